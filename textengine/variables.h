@@ -1,0 +1,63 @@
+#pragma once
+
+// Public interface of the text engine. The implementation files are owned by the text engine;
+// the generator and the tests code against these declarations.
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format_settings.h"
+#include "line_list.h"
+#include "name_value_list.h"
+
+namespace velko {
+
+// A variable list seen as the concatenation of several lists, in order. Generate keeps the
+// global variables once and puts each page's own lists in front of them without copying.
+struct VariableView {
+    std::vector<const NameValueList*> parts;
+
+    VariableView() = default;
+    VariableView(std::initializer_list<const NameValueList*> lists) : parts(lists) {}
+    VariableView(const NameValueList& list) : parts{&list} {}  // NOLINT: a list is a view
+};
+
+// What substitution needs besides the variables.
+struct ReplaceContext {
+    std::string cssVelko = "velko";       // class base of error spans ("<V>_error")
+    const FormatSettings* format = nullptr;  // locale formats for "**@datetime**"; C locale when null
+    std::string baseDir;                  // "**@import**" names are relative to this ("" = cwd)
+};
+
+// Lookup: the value of the first line whose name equals `name` ignoring ASCII case; empty when
+// there is none.
+std::string LookupVariable(const VariableView& variables, std::string_view name);
+
+// Reads the whole file as a variable list and looks the name up; empty when the file is missing.
+std::string ReadSourceVariable(const std::string& fileName, std::string_view name);
+
+// Replaces every variable marker and evaluates built-in function calls and parameterised
+// variables in `lines`, in three passes over the variables in list order. Raises VelkoError only
+// for an invalid "**@datetime**" pattern or an "**@import**" file that exists but cannot be read.
+void ReplaceVariables(const VariableView& variables, LineList& lines, const ReplaceContext& context);
+
+// The straightforward method (join, replace, split for every variable in every pass), kept as the
+// reference that the fast method is checked against.
+void ReplaceVariablesReference(const VariableView& variables, LineList& lines,
+                               const ReplaceContext& context);
+
+// Day numbers: days since 1899-12-30 00:00 local time with the time of day as fraction.
+double DayNumberFromTime(std::time_t time);
+std::time_t TimeFromDayNumber(double dayNumber);
+// Up to 15 significant digits with the locale's decimal separator ("45000.5").
+std::string FormatDayNumber(double dayNumber, const FormatSettings& format);
+// Parses a day number; invalid or empty text gives 0.
+double ParseDayNumber(std::string_view text, const FormatSettings& format);
+
+// Formats a day number with a date/time pattern ("yyyy-mm-dd hh:nn"; empty means "c").
+// Raises VelkoError naming the pattern when it is invalid.
+std::string FormatDateTime(std::string_view pattern, double dayNumber, const FormatSettings& format);
+
+}  // namespace velko
