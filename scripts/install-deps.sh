@@ -9,7 +9,7 @@ packages=(
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3
   # workbench
-  qt6-base-dev libqscintilla2-qt6-dev qt6-svg-dev libqt6svg6 fonts-dejavu-core
+  qt6-base-dev qt6-qpa-plugins libqscintilla2-qt6-dev qt6-svg-dev libqt6svg6 fonts-dejavu-core
   # GUI tests and desktop integration checks
   xvfb xauth xdotool x11-apps imagemagick desktop-file-utils appstream
 )
