@@ -1,0 +1,61 @@
+#pragma once
+
+// Public interface of the site generator: the Generate command as one function that the
+// workbench (F5) and velko-cli both call.
+
+#include <ctime>
+#include <string>
+
+#include "format_settings.h"
+#include "page_tree.h"
+#include "preferences.h"
+
+namespace velko {
+
+// A snapshot of everything Generate reads besides the project's files. The caller saves the
+// editor first and takes the snapshot; the generator never reads the environment, the clock,
+// the locale or the working directory.
+struct GenerationInput {
+    // Absolute path of the project directory (with or without a final "/"). Every project file,
+    // node texts included, is opened relative to it; the process's working directory is not
+    // used.
+    std::string projectDir;
+    // The page tree as the project holds it.
+    PageTree tree;
+    // The applied preferences (outputDir ends in "/"; an absolute outputDir is used as it is).
+    PreferenceValues preferences;
+    // The repository directory, ending in "/" (variables.repo is read from it).
+    std::string repoDir;
+    // "**gendate**": the instant of the run.
+    std::time_t generationTime = 0;
+    // Locale formats for "**filedate**", day numbers and "**@datetime**".
+    FormatSettings format;
+};
+
+// Receives what Generate reports while it runs. Every call is made on the thread that called
+// GenerateSite, in the order of the steps.
+class GenerationObserver {
+public:
+    virtual ~GenerationObserver() = default;
+    // One activity-log line for the message panel, e.g. "G: === begin ===".
+    virtual void Log(const std::string& text) = 0;
+    // The progress bar: `position` is a node index in tree order, `maximum` the node count
+    // minus 1 (never below 0). Called with position 0 at the start and again at the end.
+    virtual void Progress(int position, int maximum) {
+        (void)position;
+        (void)maximum;
+    }
+    // Called once per tree node of each walk; the workbench processes pending events here.
+    virtual void KeepAlive() {}
+};
+
+// Runs Generate on the snapshot: builds the global variables, menu and sitemap, copies the side
+// files, inserts the ".div" fragments into the template and writes one HTML page per page source
+// into the output directory, logging every step. Raises VelkoError when a step fails (output
+// directory or file not writable, a file that exists but cannot be read, a page source without
+// a "<!--" line followed by another line, a node text that would leave the output directory, an
+// invalid "**@datetime**" pattern); the message names the file and the node involved and the
+// system's reason. Files written before the error stay; the closing log lines are not written.
+void GenerateSite(const GenerationInput& input, GenerationObserver& observer);
+
+}  // namespace velko
