@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace velko {
+
+// Every modal question the workbench asks goes through this interface, so that tests can
+// answer it with scripted replies instead of a real dialog. The window uses QtInteraction
+// (qt_interaction.h); tests use a fake that records the questions.
+class Interaction {
+public:
+    virtual ~Interaction() = default;
+
+    // A confirmation box with the buttons Yes and No. True only for Yes; No and closing the
+    // box count as No.
+    virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+
+    // A plain message box with an OK button (refusals and notes).
+    virtual void ShowMessage(const std::string& text) = 0;
+
+    // An error box with an OK button; the text names the file and the reason.
+    virtual void ShowError(const std::string& text) = 0;
+
+    // The directory chooser, starting in `startDir`. Empty when the user cancels.
+    virtual std::optional<std::string> ChooseDirectory(const std::string& startDir) = 0;
+
+    // The file-open dialog, starting in `startDir`; `filter` is a name filter such as
+    // "Repository files (*.repo)" (empty: all files). Empty when the user cancels.
+    virtual std::optional<std::string> ChooseFile(const std::string& caption,
+                                                  const std::string& startDir,
+                                                  const std::string& filter) = 0;
+};
+
+}  // namespace velko

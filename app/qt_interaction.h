@@ -1,0 +1,26 @@
+#pragma once
+
+#include "interaction.h"
+
+class QWidget;
+
+namespace velko {
+
+// Interaction through the real dialogs: QMessageBox and QFileDialog, modal to `parent`.
+class QtInteraction : public Interaction {
+public:
+    explicit QtInteraction(QWidget* parent = nullptr) : parent_(parent) {}
+    void SetParent(QWidget* parent) { parent_ = parent; }
+
+    bool AskYesNo(const std::string& caption, const std::string& text) override;
+    void ShowMessage(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    std::optional<std::string> ChooseDirectory(const std::string& startDir) override;
+    std::optional<std::string> ChooseFile(const std::string& caption, const std::string& startDir,
+                                          const std::string& filter) override;
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace velko

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "interaction.h"
+#include "workbench_view.h"
+
+namespace velko {
+
+// Where the workbench starts: the start directory and the two environment variables that
+// choose the configuration directory. FromProcess() reads them from the running process.
+struct StartupEnvironment {
+    std::string startDir;       // the working directory at start, without a final "/"
+    std::string xdgConfigHome;  // XDG_CONFIG_HOME, empty when unset
+    std::string home;           // HOME
+    static StartupEnvironment FromProcess();
+};
+
+// The workbench's logic behind the main window: start-up and close, opening projects, the
+// activity log, project creation, opening and saving pages, the tree's open handlers and
+// Generate. The window forwards its events to the handlers below; everything it shows goes
+// through WorkbenchView, every question through Interaction. The project directory is the
+// process's working directory.
+class Workbench {
+public:
+    Workbench(WorkbenchView& view, Interaction& interaction,
+              StartupEnvironment environment = StartupEnvironment::FromProcess());
+    ~Workbench();
+    Workbench(const Workbench&) = delete;
+    Workbench& operator=(const Workbench&) = delete;
+
+    // Window events.
+    void FormCreate();   // start-up; call once the window exists
+    bool FormClose();    // closing; false when the window must stay open
+
+    // Commands of the window.
+    void miProjChangeClick();  // Project, "&Change …", Ctrl+O, button "change project"
+    void miEditConfigClick();  // Project, "&Edit config"
+    void miGenerateClick();    // Project, "&Generate", F5, button "generate"
+    void miProjExitClick();    // Project, "E&xit"
+    bool miEditSaveClick();    // Editor, "&Save", Ctrl+S; false when the save failed
+
+    // Tree events.
+    void tvProjectChange();              // selection changed (delivered queued)
+    void tvProjectDblClick();
+    void tvProjectKeyPress(int key);     // character code: 13 Enter, 32 Space; others ignored
+
+    // Shared routines.
+    void Log(int panel, const std::string& text);
+    void OpenProject();
+    void OpenSelectedPage();
+    std::string PageFilePath(const std::string& nodeText) const;
+    std::string SelectedName() const;     // "- no file -" when no node is selected
+    std::string CurrentFile() const;      // the text of status panel 0
+
+    // True while Generate runs; commands that change the project or the editor's file are
+    // refused meanwhile (they return at once after a message).
+    bool Busy() const;
+
+    // Workspace state, for the window and the commands of other parts.
+    const std::string& ConfigDir() const;  // ends in "/"
+    const std::string& RepoDir() const;    // ends in "/"
+
+private:
+    struct State;
+    WorkbenchView& view_;
+    Interaction& interaction_;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace velko
