@@ -1,0 +1,94 @@
+#include "activity_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "settings.h"
+
+namespace velko {
+
+ActivityLog::ActivityLog(LogView* view) : view_(view) {}
+
+void ActivityLog::SetView(LogView* view) {
+    view_ = view;
+    if (!view_) return;
+    view_->SetPanelText(0, panels_[0]);
+    view_->SetPanelText(1, panels_[1]);
+    view_->ClearPane();
+    for (const std::string& line : lines_) view_->AppendPaneLine(line);
+    view_->SetPaneEnabled(enabled_);
+}
+
+const std::string& ActivityLog::PanelText(int panel) const { return panels_[panel == 0 ? 0 : 1]; }
+
+void ActivityLog::Log(int panel, const std::string& text) {
+    const int p = panel == 0 ? 0 : 1;
+    panels_[p] = text;
+    if (view_) view_->SetPanelText(p, text);
+    if (p != 1) return;
+    if (enabled_) {
+        lines_.push_back(text);
+        if (view_) view_->AppendPaneLine(text);
+    }
+    if (debugFlag_) WriteDebugFile();
+}
+
+std::string ActivityLog::PaneText() const {
+    std::string text;
+    for (const std::string& line : lines_) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+void ActivityLog::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (view_) view_->SetPaneEnabled(enabled);
+}
+
+void ActivityLog::Clear() {
+    lines_.clear();
+    if (view_) view_->ClearPane();
+}
+
+std::string ActivityLog::DebugFilePath() const {
+    return ProjectPath(debugDirectory_, kDebugFileName);
+}
+
+// Rewritten on every message, so it is written in place without the flush to disk that
+// settings and pages get; it is only a copy of the pane.
+static bool WriteWhole(const std::string& path, const std::string& data) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        done += std::size_t(n);
+    }
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+void ActivityLog::WriteDebugFile() {
+    if (WriteWhole(DebugFilePath(), PaneText())) {
+        debugFailureReported_ = false;
+        return;
+    }
+    if (debugFailureReported_) return;
+    debugFailureReported_ = true;
+    const std::string report = "error: cannot write " + std::string(kDebugFileName);
+    lines_.push_back(report);
+    if (view_) view_->AppendPaneLine(report);
+}
+
+}  // namespace velko
