@@ -21,6 +21,8 @@ void Workbench::miEditConfigClick() {}
 void Workbench::miGenerateClick() {}
 void Workbench::miProjExitClick() { view_.CloseWindow(); }
 bool Workbench::miEditSaveClick() { return true; }
+void Workbench::cbLogEnableChange(bool) {}
+void Workbench::pmiLogClearClick() {}
 void Workbench::tvProjectChange() {}
 void Workbench::tvProjectDblClick() {}
 void Workbench::tvProjectKeyPress(int) {}

@@ -41,6 +41,11 @@ public:
     void miProjExitClick();    // Project, "E&xit"
     bool miEditSaveClick();    // Editor, "&Save", Ctrl+S; false when the save failed
 
+    // Log pane events: the window calls these instead of changing meLog itself, so that the
+    // debug copy of the log follows the pane.
+    void cbLogEnableChange(bool checked);  // "enable &log" ticked or unticked
+    void pmiLogClearClick();               // pmLog, "&Clear"
+
     // Tree events.
     void tvProjectChange();              // selection changed (delivered queued)
     void tvProjectDblClick();
