@@ -1,0 +1,65 @@
+// The copy-and-div pass: side files whose extension is in copy_fileext go to OUT with the global
+// variables replaced; ".div" fragments go into the template after their marker line.
+
+#include <string>
+
+#include "file_io.h"
+#include "generation.h"
+
+namespace velko::gen {
+
+namespace {
+
+// An extension is listed when it, in lower case and followed by ",", occurs in the setting
+// followed by ",". A text without extension matches any list (files such as CNAME are copied).
+bool IsListedForCopy(std::string_view nodeText, const std::string& copyFileExt) {
+    std::string wanted = AsciiLower(FileExtension(nodeText));
+    wanted += ',';
+    return (copyFileExt + ",").find(wanted) != std::string::npos;
+}
+
+void CopySideFile(Generation& g, const SiteNode& node, const std::string& file) {
+    CheckStaysInsideOutput(node.text, "its copy");
+    g.Log("G:   copy file " + node.text);
+    LineList lines;
+    lines.LoadFromFile(file);
+    ReplaceVariables(VariableView(g.globals), lines, g.replaceContext);
+    lines.SaveToFile(g.OutputFile(node.text));
+    g.Log("G:     " + node.text + " copied");
+}
+
+// The marker line of a fragment is "<!-- name -->", compared as a whole line ignoring case. The
+// fragment is inserted right after it as one block (its lines, each followed by LF), so a later
+// fragment of the same name lands before an earlier one, and markers inside fragments are never
+// found. A marker on the template's first line counts too.
+void InsertDiv(Generation& g, const SiteNode& node, const std::string& file) {
+    g.Log("G:   load div " + node.text);
+    LineList fragment;
+    fragment.LoadFromFile(file);
+    const std::string marker = "<!-- " + std::string(BaseNameWithoutExtension(node.text)) + " -->";
+    const long index = g.templateLines.IndexOf(marker);
+    if (index >= 0) {
+        g.Log("G:   found div " + node.text);
+        g.templateLines.insert(g.templateLines.begin() + index + 1, fragment.Text());
+    }
+    g.Log("G:   \u2026 div " + node.text + " inserted");
+}
+
+}  // namespace
+
+void CopyFilesAndInsertDivs(Generation& g) {
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+        g.Step(static_cast<int>(i));
+        const SiteNode& node = g.nodes[i];
+        const std::string file = g.ProjectFile(node.text);
+        if (!FileExists(file)) continue;
+        try {
+            if (IsListedForCopy(node.text, g.prefs.copyFileExt)) CopySideFile(g, node, file);
+            if (AsciiLower(FileExtension(node.text)) == ".div") InsertDiv(g, node, file);
+        } catch (const std::exception& error) {
+            RethrowForNode(node.text, error);
+        }
+    }
+}
+
+}  // namespace velko::gen

@@ -1,0 +1,233 @@
+// Navigation derived from the page tree: the menu and sitemap of the whole site, the breadcrumb,
+// neighbour and child variables of one page, and the numbered page references.
+
+#include <string>
+#include <vector>
+
+#include "generation.h"
+
+namespace velko::gen {
+
+namespace {
+
+std::string Indent(int level) { return std::string(static_cast<std::size_t>(level) * 4, ' '); }
+
+void AppendVariable(NameValueList& list, std::string_view name, std::string_view value) {
+    std::string line;
+    line.reserve(name.size() + 1 + value.size());
+    line += name;
+    line += '=';
+    line += value;
+    list.push_back(std::move(line));
+}
+
+// The menu and sitemap walk.
+//
+// Each listed page is one "<li>" item that stays open until the next entry of the same list
+// closes it (the "</li>" prefix), until the walk climbs above it, or until the end. The walk
+// keeps a stack of the nested lists it opened; every list remembers its level and whether it
+// already holds an item:
+//  1. lists deeper than the entry's level L are closed, innermost first, each with the indent
+//     of the level it was opened for ("  </li>", then "</ul>");
+//  2. when the innermost open list is above L, one list is opened for L (a page whose parent
+//     node is not a page may skip levels; it still gets exactly one list, which is closed
+//     exactly once, so the lists always balance);
+//  3. the entry carries the "</li>" prefix when its list already holds an item.
+// When every parent of a page is a page, step 3 gives the prefix exactly when an earlier
+// sibling got an entry. The menu shows only levels below menu_level; the sitemap all levels.
+class MenuWalk {
+public:
+    explicit MenuWalk(const Generation& g) : g_(g), p_(g.prefs) {
+        result_.menu.push_back("<ul class=\"" + p_.cssVelko + "_" + p_.cssMenu + " " + p_.cssVelko +
+                               " " + p_.cssMenu + " " + p_.cssMnLevel + "0\" id=\"" +
+                               p_.cssVelko + "_menu\">");
+        result_.sitemap.push_back("<ul class=\"" + p_.cssVelko + "_" + p_.cssSitemap + " " +
+                                  p_.cssVelko + " " + p_.cssSitemap + " " + p_.cssSmLevel +
+                                  "0\" id=\"" + p_.cssVelko + "_sitemap\">");
+        open_.push_back({0, false});
+    }
+
+    void AddEntry(const SiteNode& node) {
+        const int level = node.level;
+        while (open_.back().level > level) CloseInnermost();
+        if (open_.back().level < level) Open(level);
+        const std::string prefix = open_.back().hasItem ? "</li>" : "";
+        open_.back().hasItem = true;
+
+        const std::string htmlName = HtmlName(node.text);
+        const std::string& pageName = g_.pageNames.Lookup(node.text);
+        const std::string levelText = std::to_string(level);
+        if (InMenu(level)) {
+            result_.menu.push_back(Indent(level) + "  " + prefix + "<li class=\"" + p_.cssVelko +
+                                   " " + p_.cssMenu + " " + p_.cssMnLevel + levelText +
+                                   "\" id=\"menu_" + std::string(WithoutExtension(node.text)) +
+                                   "\">");
+            result_.menu.push_back(Indent(level + 1) + "<a class=\"" + p_.cssVelko + " " +
+                                   p_.cssMenu + "\" href=\"" + htmlName + "\">" + pageName +
+                                   "</a>");
+        }
+        result_.sitemap.push_back(Indent(level) + "  " + prefix + "<li class=\"" + p_.cssVelko +
+                                  " " + p_.cssSitemap + " " + p_.cssSmLevel + levelText + "\">");
+        result_.sitemap.push_back(Indent(level + 1) + "<a class=\"" + p_.cssVelko + " " +
+                                  p_.cssSitemap + "\" href=\"" + htmlName + "\">" + pageName +
+                                  "</a>");
+    }
+
+    MenuAndSitemap Finish() {
+        while (open_.size() > 1) CloseInnermost();
+        const bool rootHasEntry = open_.front().hasItem;
+        if (rootHasEntry && InMenu(0)) result_.menu.push_back("  </li>");
+        result_.menu.push_back("</ul> <!-- menu level0 -->");
+        if (rootHasEntry) result_.sitemap.push_back("  </li>");
+        result_.sitemap.push_back("</ul> <!-- sitemap level0 -->");
+        return std::move(result_);
+    }
+
+private:
+    struct OpenList {
+        int level;
+        bool hasItem;
+    };
+
+    bool InMenu(int level) const { return level < p_.menuLevel; }
+
+    void Open(int level) {
+        const std::string levelText = std::to_string(level);
+        if (InMenu(level)) {
+            result_.menu.push_back(Indent(level) + "<ul class=\"" + p_.cssVelko + " " + p_.cssMenu +
+                                   " " + p_.cssMnLevel + levelText + "\">");
+        }
+        result_.sitemap.push_back(Indent(level) + "<ul class=\"" + p_.cssVelko + " " +
+                                  p_.cssSitemap + " " + p_.cssSmLevel + levelText + "\">");
+        open_.push_back({level, false});
+    }
+
+    void CloseInnermost() {
+        const int level = open_.back().level;
+        open_.pop_back();
+        if (InMenu(level)) {
+            result_.menu.push_back(Indent(level) + "  </li>");
+            result_.menu.push_back(Indent(level) + "</ul>");
+        }
+        result_.sitemap.push_back(Indent(level) + "  </li>");
+        result_.sitemap.push_back(Indent(level) + "</ul>");
+    }
+
+    const Generation& g_;
+    const PreferenceValues& p_;
+    std::vector<OpenList> open_;
+    MenuAndSitemap result_;
+};
+
+// Appends "**X name**" and "**X file**" for a neighbour or child: its page name and link when
+// its text has the ".source" extension (the file is not checked), else the user's markers.
+void AddPageReference(const Generation& g, int node, std::string_view x,
+                      NameValueList& variables) {
+    std::string name = "*no_name*";
+    std::string link = "*no_link*";
+    if (node >= 0 && FileExtension(g.nodes[node].text) == ".source") {
+        name = g.pageNames.Lookup(g.nodes[node].text);
+        link = HtmlName(g.nodes[node].text);
+    }
+    AppendVariable(variables, "**" + std::string(x) + "name**", name);
+    AppendVariable(variables, "**" + std::string(x) + "file**", link);
+}
+
+}  // namespace
+
+MenuAndSitemap BuildMenuAndSitemap(Generation& g) {
+    MenuWalk walk(g);
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+        SiteNode& node = g.nodes[i];
+        if (node.hidden) {  // a hidden page gets no entry and does not move the progress bar
+            node.hidden = false;
+            continue;
+        }
+        g.Step(static_cast<int>(i));
+        if (!node.isPage) continue;
+        walk.AddEntry(node);
+        g.Log("G:       menu entry " + node.text + " added");
+    }
+    return walk.Finish();
+}
+
+void AddReferenceVariables(Generation& g, const LineList& references) {
+    for (std::size_t i = 0; i < references.size(); ++i) {
+        const std::string number = std::to_string(i);
+        AppendVariable(g.globals, "**pageref" + number + "**", HtmlName(references[i]));
+        AppendVariable(g.globals, "**nameref" + number + "**", g.pageNames.Lookup(references[i]));
+    }
+}
+
+void AddBreadcrumb(const Generation& g, int node, NameValueList& variables) {
+    const PreferenceValues& p = g.prefs;
+    // The texts from the root down to the page, joined with "/", every ".source" removed.
+    std::vector<int> chain;
+    for (int n = node; n >= 0; n = g.nodes[n].parent) chain.push_back(n);
+    std::string joined;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (it != chain.rbegin()) joined += '/';
+        joined += g.nodes[*it].text;
+    }
+    std::string path;
+    path.reserve(joined.size());
+    static constexpr std::string_view kSource = ".source";
+    for (std::size_t pos = 0; pos < joined.size();) {
+        if (joined.compare(pos, kSource.size(), kSource) == 0) {
+            pos += kSource.size();
+        } else {
+            path += joined[pos++];
+        }
+    }
+    AppendVariable(variables, "**breadcrumbnames**", path);
+
+    std::string text = "<span class=\"" + p.cssVelko + "_" + p.cssBreadcrumb + " " + p.cssVelko +
+                       " " + p.cssBreadcrumb + "\">";
+    std::string_view rest = path;
+    int k = 0;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view element = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        text += "<a class=\"" + p.cssVelko + " " + p.cssBreadcrumb + "\" href=\"";
+        text += element;
+        text += ".html\">";
+        text += g.pageNames.Lookup(std::string(element) + ".source");
+        text += "</a>";
+        if (!rest.empty()) {
+            text += "<span class=\"" + p.cssVelko + " " + p.cssBreadcrumb + " " + p.cssBcLevel +
+                    std::to_string(k + 1) + "\">*bullet*";
+        }
+        ++k;
+    }
+    for (int i = 0; i < k; ++i) text += "</span>";
+    AppendVariable(variables, "**breadcrumb**", text);
+}
+
+void AddNeighbourAndChildVariables(const Generation& g, int node, NameValueList& variables) {
+    const SiteNode& self = g.nodes[node];
+    const int count = static_cast<int>(g.nodes.size());
+    AddPageReference(g, self.parent, "parent", variables);
+    AddPageReference(g, node + 1 < count ? node + 1 : -1, "next", variables);
+    AddPageReference(g, node - 1, "prev", variables);
+    AddPageReference(g, self.nextSibling, "nextsibling", variables);
+    AddPageReference(g, self.prevSibling, "prevsibling", variables);
+
+    if (self.firstChild < 0) {
+        AppendVariable(variables, "**childlinks**", "*no_link*");
+        return;
+    }
+    const std::string& v = g.prefs.cssVelko;
+    std::string links = "<ul class=\"" + v + " childlinks\">";
+    int k = 0;
+    for (int child = self.firstChild; child >= 0; child = g.nodes[child].nextSibling, ++k) {
+        const std::string& text = g.nodes[child].text;
+        AddPageReference(g, child, "child" + std::to_string(k), variables);
+        links += "<li class=\"" + v + " childlink\"><a class=\"" + v + " childlink\" href=\"" +
+                 HtmlName(text) + "\">" + g.pageNames.Lookup(text) + "</a></li>";
+    }
+    links += "</ul>";
+    AppendVariable(variables, "**childlinks**", links);
+}
+
+}  // namespace velko::gen

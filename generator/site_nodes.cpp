@@ -1,0 +1,96 @@
+// The flattened page tree, the page-name list and the node-text helpers of one run.
+
+#include <string>
+
+#include "generation.h"
+#include "velko_error.h"
+
+namespace velko::gen {
+
+std::vector<SiteNode> FlattenTree(const PageTree& tree) {
+    const std::vector<NodeId> order = tree.InTreeOrder();
+    std::unordered_map<NodeId, int> indexOf;
+    indexOf.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) indexOf.emplace(order[i], static_cast<int>(i));
+    auto index = [&](NodeId id) { return id == kNoNode ? -1 : indexOf.at(id); };
+
+    std::vector<SiteNode> nodes(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const NodeId id = order[i];
+        SiteNode& node = nodes[i];
+        node.text = tree.Text(id);
+        node.parent = index(tree.Parent(id));
+        node.level = node.parent < 0 ? 0 : nodes[node.parent].level + 1;
+        node.firstChild = index(tree.FirstChild(id));
+        node.nextSibling = index(tree.NextSibling(id));
+        node.prevSibling = index(tree.PreviousSibling(id));
+    }
+    return nodes;
+}
+
+void PageNames::Add(std::string_view nodeText, std::string name) {
+    names_.emplace(AsciiLower(nodeText), std::move(name));  // the first page of a text wins
+}
+
+const std::string& PageNames::Lookup(std::string_view text) const {
+    const auto found = names_.find(AsciiLower(text));
+    return found == names_.end() ? empty_ : found->second;
+}
+
+std::string_view WithoutExtension(std::string_view text) {
+    return text.substr(0, text.size() - FileExtension(text).size());
+}
+
+std::string HtmlName(std::string_view text) {
+    std::string name(WithoutExtension(text));
+    name += ".html";
+    return name;
+}
+
+std::string_view BaseNameWithoutExtension(std::string_view text) {
+    std::string_view name = WithoutExtension(text);
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+void CheckStaysInsideOutput(std::string_view text, std::string_view what) {
+    bool leaves = !text.empty() && text.front() == '/';
+    std::size_t start = 0;
+    while (!leaves && start <= text.size()) {
+        std::size_t slash = text.find('/', start);
+        if (slash == std::string_view::npos) slash = text.size();
+        leaves = text.substr(start, slash - start) == "..";
+        start = slash + 1;
+    }
+    if (leaves) {
+        throw VelkoError(std::string(what) +
+                         " would be written outside the output directory (the node text is "
+                         "absolute or has a \"..\" part); give the node a path inside the project");
+    }
+}
+
+void RethrowForNode(const std::string& nodeText, const std::exception& error) {
+    throw VelkoError("node '" + nodeText + "': " + error.what());
+}
+
+Generation::Generation(const GenerationInput& input, GenerationObserver& observer)
+    : input(input), observer(observer), prefs(input.preferences) {
+    projectDir = input.projectDir;
+    while (projectDir.size() > 1 && projectDir.back() == '/') projectDir.pop_back();
+    out = prefs.outputDir;
+    if (out.empty() || out.back() != '/') out += '/';
+    outPath = ProjectFile(out);
+    replaceContext.cssVelko = prefs.cssVelko;
+    replaceContext.format = &input.format;
+    replaceContext.baseDir = projectDir;
+}
+
+std::string Generation::ProjectFile(std::string_view name) const {
+    if (!name.empty() && name.front() == '/') return std::string(name);
+    std::string path = projectDir;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+}  // namespace velko::gen
