@@ -1,39 +1,107 @@
 #include "workbench.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+
+#include "line_list.h"
+#include "workbench_state.h"
+
 namespace velko {
 
-struct Workbench::State {
-    std::string configDir;
-    std::string repoDir;
-};
+namespace {
 
-Workbench::Workbench(WorkbenchView& view, Interaction& interaction, StartupEnvironment)
-    : view_(view), interaction_(interaction), state_(std::make_unique<State>()) {}
+std::string EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
+
+StartupEnvironment StartupEnvironment::FromProcess() {
+    return {WorkingDirectory(), EnvironmentValue("XDG_CONFIG_HOME"), EnvironmentValue("HOME")};
+}
+
+std::string WorkingDirectory() {
+    std::vector<char> buffer(PATH_MAX);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return ".";
+        buffer.resize(buffer.size() * 2);
+    }
+    std::string dir(buffer.data());
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+std::string ToEditorText(const std::string& bytes) {
+    LineList lines = LineList::FromText(bytes);
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+std::string FromEditorText(const std::string& text) { return LineList::FromText(text).Text(); }
+
+int CaretValue(const std::string& text) {
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return 0;
+    return value;
+}
+
+std::string ShiftFunctionKey(int keyCode) {
+    // Key codes 112 ... 135 are F1 ... F24.
+    if (keyCode < 113 || keyCode > 135) return "";
+    return "Shift+F" + std::to_string(keyCode - 111);
+}
+
+std::vector<TreeRow> TreeRows(const PageTree& tree) {
+    std::vector<TreeRow> rows;
+    rows.reserve(tree.Count());
+    for (NodeId node : tree.InTreeOrder()) rows.push_back({tree.Level(node), tree.Text(node)});
+    return rows;
+}
+
+NodeId NodeAtRow(const PageTree& tree, int row) {
+    if (row < 0) return kNoNode;
+    NodeId node = tree.First();
+    for (int i = 0; i < row && node != kNoNode; ++i) node = tree.Next(node);
+    return node;
+}
+
+std::string NodePath(const PageTree& tree, NodeId node) {
+    std::string path;
+    for (NodeId n = node; n != kNoNode; n = tree.Parent(n))
+        path = n == node ? tree.Text(n) : tree.Text(n) + "/" + path;
+    return path;
+}
+
+Workbench::Workbench(WorkbenchView& view, Interaction& interaction, StartupEnvironment environment)
+    : view_(view),
+      interaction_(interaction),
+      state_(std::make_unique<State>(view, std::move(environment))) {}
 
 Workbench::~Workbench() = default;
 
-StartupEnvironment StartupEnvironment::FromProcess() { return {}; }
+void Workbench::Log(int panel, const std::string& text) { state_->log.Log(panel, text); }
 
-void Workbench::FormCreate() {}
-bool Workbench::FormClose() { return true; }
-void Workbench::miProjChangeClick() {}
-void Workbench::miEditConfigClick() {}
-void Workbench::miGenerateClick() {}
-void Workbench::miProjExitClick() { view_.CloseWindow(); }
-bool Workbench::miEditSaveClick() { return true; }
-void Workbench::cbLogEnableChange(bool) {}
-void Workbench::pmiLogClearClick() {}
-void Workbench::tvProjectChange() {}
-void Workbench::tvProjectDblClick() {}
-void Workbench::tvProjectKeyPress(int) {}
-void Workbench::Log(int panel, const std::string& text) { view_.SetPanelText(panel, text); }
-void Workbench::OpenProject() {}
-void Workbench::OpenSelectedPage() {}
-std::string Workbench::PageFilePath(const std::string& nodeText) const { return nodeText; }
-std::string Workbench::SelectedName() const { return "- no file -"; }
-std::string Workbench::CurrentFile() const { return view_.PanelText(0); }
-bool Workbench::Busy() const { return false; }
-const std::string& Workbench::ConfigDir() const { return state_->configDir; }
-const std::string& Workbench::RepoDir() const { return state_->repoDir; }
+void Workbench::cbLogEnableChange(bool checked) {
+    if (state_->log.Enabled() != checked) state_->log.SetEnabled(checked);
+}
+
+void Workbench::pmiLogClearClick() { state_->log.Clear(); }
+
+std::string Workbench::CurrentFile() const { return state_->log.CurrentFile(); }
+
+bool Workbench::Busy() const { return state_->generating; }
+
+const std::string& Workbench::ConfigDir() const { return state_->settings.configDir; }
+const std::string& Workbench::RepoDir() const { return state_->settings.repoDir; }
 
 }  // namespace velko

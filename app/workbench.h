@@ -69,6 +69,18 @@ public:
 
 private:
     struct State;
+    // True (after telling the user) while Generate runs: the command must not start.
+    bool RefuseWhileGenerating();
+    // Stores the caret of the file being left under name + ".X" / ".Y" in positionList.
+    void StoreCaret(const std::string& fileName);
+    void RestoreCaret(const std::string& fileName);
+    // Reads the project's position.list when another project directory is opened; the
+    // positions of the project left are written to its own position.list first.
+    void SwitchPositionList();
+    // Loads a file into the editor; false (after an error message) when it cannot be read,
+    // the editor then unchanged.
+    bool LoadIntoEditor(const std::string& path);
+
     WorkbenchView& view_;
     Interaction& interaction_;
     std::unique_ptr<State> state_;

@@ -50,7 +50,7 @@ public:
     virtual bool LogEnabled() const = 0;
     virtual void SetLogEnabled(bool enabled) = 0;  // also ticks or unticks cbLogEnable
 
-    // Page tree tvProject: mirrors the rows given; fully expanded.
+    // Page tree tvProject: mirrors the rows given, fully expanded, with no node selected.
     virtual void ShowTree(const std::vector<TreeRow>& rows) = 0;
     virtual int SelectedNode() const = 0;        // tree-order index, -1 when none
     virtual void SelectNode(int index) = 0;      // -1 clears the selection
