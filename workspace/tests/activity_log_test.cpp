@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "activity_log.h"
+#include "file_io.h"
+#include "temp_dir.h"
+
+namespace velko {
+namespace {
+
+// Records what a view is told, to check that it mirrors the log.
+class RecordingView : public LogView {
+public:
+    void SetPanelText(int panel, const std::string& text) override { panels[panel] = text; }
+    void AppendPaneLine(const std::string& line) override { pane.push_back(line); }
+    void ClearPane() override { pane.clear(); }
+    void SetPaneEnabled(bool on) override { enabled = on; }
+    std::string panels[2];
+    std::vector<std::string> pane;
+    bool enabled = true;
+};
+
+class ActivityLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log.SetView(&view);
+        log.SetDebugDirectory(dir.Path());
+    }
+    std::string DebugFile() const {
+        return FileExists(dir / "velko_debug.log") ? ReadFile(dir / "velko_debug.log") : "<none>";
+    }
+    TempDir dir;
+    RecordingView view;
+    ActivityLog log;
+};
+
+TEST_F(ActivityLogTest, PanelsStartAsNoFileAndOk) {
+    EXPECT_EQ(view.panels[0], "- no file -");
+    EXPECT_EQ(view.panels[1], "ok");
+    EXPECT_EQ(log.CurrentFile(), "- no file -");
+}
+
+TEST_F(ActivityLogTest, PanelZeroChangesOnlyTheFilePanel) {
+    log.SetDebugFlag(true);
+    log.Log(1, "first");
+    log.Log(0, "index.source");
+    EXPECT_EQ(log.CurrentFile(), "index.source");
+    EXPECT_EQ(view.panels[0], "index.source");
+    EXPECT_EQ(view.panels[1], "first");
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"first"}));
+    EXPECT_EQ(DebugFile(), "first\n");
+}
+
+TEST_F(ActivityLogTest, DisabledPaneKeepsItsLinesWhileTheStatusPanelAndDebugFileGoOn) {
+    log.SetDebugFlag(true);
+    log.Log("Initilizing \xE2\x80\xA6");
+    log.SetEnabled(false);
+    EXPECT_FALSE(view.enabled);
+    log.Log("hidden");
+    EXPECT_EQ(view.panels[1], "hidden");
+    EXPECT_EQ(DebugFile(), "Initilizing \xE2\x80\xA6\n");  // rewritten with the unchanged pane
+    log.SetEnabled(true);
+    log.Log("shown");
+    EXPECT_EQ(view.pane, (std::vector<std::string>{"Initilizing \xE2\x80\xA6", "shown"}));
+    EXPECT_EQ(DebugFile(), "Initilizing \xE2\x80\xA6\nshown\n");
+}
+
+TEST_F(ActivityLogTest, ClearThenNextMessage) {
+    struct Case {
+        const char* name;
+        bool enabled;
+        std::string file;
+    };
+    for (const Case& c : {Case{"enabled", true, "after\n"}, Case{"disabled", false, ""}}) {
+        ActivityLog fresh(&view);
+        fresh.SetDebugDirectory(dir.Path());
+        fresh.SetDebugFlag(true);
+        fresh.Log("before");
+        fresh.Clear();
+        EXPECT_TRUE(view.pane.empty()) << c.name;
+        fresh.SetEnabled(c.enabled);
+        fresh.Log("after");
+        EXPECT_EQ(DebugFile(), c.file) << c.name;
+    }
+}
+
+TEST_F(ActivityLogTest, NoDebugFileWithoutTheFlag) {
+    log.Log("x");
+    EXPECT_EQ(DebugFile(), "<none>");
+}
+
+TEST_F(ActivityLogTest, UnwritableDebugFileIsReportedOnceAndLoggingGoesOn) {
+    log.SetDebugFlag(true);
+    log.SetDebugDirectory(dir / "missing");
+    log.Log("one");
+    log.Log("two");
+    EXPECT_EQ(log.Lines(),
+              (std::vector<std::string>{"one", "error: cannot write velko_debug.log", "two"}));
+    EXPECT_EQ(view.panels[1], "two");
+    log.SetDebugDirectory(dir.Path());  // writable again, then failing again: reported again
+    log.Log("three");
+    log.SetDebugDirectory(dir / "missing");
+    log.Log("four");
+    EXPECT_EQ(log.Lines().back(), "error: cannot write velko_debug.log");
+    EXPECT_EQ(DebugFile(), "one\nerror: cannot write velko_debug.log\ntwo\nthree\n");
+}
+
+TEST_F(ActivityLogTest, AViewAttachedLaterShowsTheWholeState) {
+    log.Log("a");
+    log.Log(0, "f");
+    log.SetEnabled(false);
+    RecordingView late;
+    log.SetView(&late);
+    EXPECT_EQ(late.pane, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(late.panels[0], "f");
+    EXPECT_FALSE(late.enabled);
+}
+
+}  // namespace
+}  // namespace velko
