@@ -3,6 +3,7 @@
 // Public interface of the text engine. The implementation files are owned by the text engine;
 // the generator and the tests code against these declarations.
 
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ struct ReplaceContext {
     std::string cssVelko = "velko";       // class base of error spans ("<V>_error")
     const FormatSettings* format = nullptr;  // locale formats for "**@datetime**"; C locale when null
     std::string baseDir;                  // "**@import**" names are relative to this ("" = cwd)
+    // Bounds for substitutions that would never end or exhaust memory (a value that doubles in
+    // every pass, a parameterised variable that calls itself through nested calls). Past them
+    // substitution stops with VelkoError.
+    std::size_t maxTextBytes = std::size_t{256} << 20;
+    long maxCalls = 200000;  // calls of functions and parameterised variables, nested ones included
 };
 
 // Lookup: the value of the first line whose name equals `name` ignoring ASCII case; empty when
@@ -47,6 +53,13 @@ void ReplaceVariables(const VariableView& variables, LineList& lines, const Repl
 // reference that the fast method is checked against.
 void ReplaceVariablesReference(const VariableView& variables, LineList& lines,
                                const ReplaceContext& context);
+
+// Reads the bracket group of the first call of `name` in `lines` into `parameters` (one entry
+// more than written; "#_#" stands for "|"; quoted entries may hold "|"), removes the group from
+// the text, keeping the name, and replaces the variables inside the parameters when they hold a
+// "*". Returns false and leaves the lines unchanged when there is no valid bracket group.
+bool ReadParameters(LineList& lines, std::string_view name, const VariableView& variables,
+                    const ReplaceContext& context, std::vector<std::string>& parameters);
 
 // Day numbers: days since 1899-12-30 00:00 local time with the time of day as fraction.
 double DayNumberFromTime(std::time_t time);
