@@ -21,7 +21,9 @@ void ActivityLog::SetView(LogView* view) {
     view_->SetPaneEnabled(enabled_);
 }
 
-const std::string& ActivityLog::PanelText(int panel) const { return panels_[panel == 0 ? 0 : 1]; }
+const std::string& ActivityLog::PanelText(int panel) const {
+    return panels_[panel == 0 ? 0 : 1];
+}
 
 void ActivityLog::Log(int panel, const std::string& text) {
     const int p = panel == 0 ? 0 : 1;

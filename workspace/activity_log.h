@@ -9,7 +9,7 @@ namespace velko {
 // What shows the log: the workbench's status bar and log pane, velko-cli's stdout. The
 // ActivityLog holds the state; a view only mirrors it.
 class LogView {
-public:
+  public:
     virtual ~LogView() = default;
     // Status-bar panel 0 (the current file) or 1 (the last message) got a new text.
     virtual void SetPanelText(int panel, const std::string& text) = 0;
@@ -30,7 +30,7 @@ public:
 // appends "error: cannot write velko_debug.log" to the pane (even a disabled one) and logging
 // goes on; after a successful write a later failure is reported again.
 class ActivityLog {
-public:
+  public:
     static constexpr std::string_view kDebugFileName = "velko_debug.log";
     static constexpr std::string_view kNoFile = "- no file -";
 
@@ -58,7 +58,7 @@ public:
     void SetDebugDirectory(std::string directory) { debugDirectory_ = std::move(directory); }
     std::string DebugFilePath() const;
 
-private:
+  private:
     void WriteDebugFile();
 
     LogView* view_ = nullptr;

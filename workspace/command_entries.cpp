@@ -22,7 +22,9 @@ int AppendCommandEntries(const NameValueList& source, std::vector<CommandEntry>&
     return added;
 }
 
-std::string CommandsRepoPath(const std::string& repoDir) { return repoDir + "commands.repo"; }
+std::string CommandsRepoPath(const std::string& repoDir) {
+    return repoDir + "commands.repo";
+}
 
 bool AppendRepositoryCommands(const std::string& repoDir, std::vector<CommandEntry>& entries) {
     const std::string path = CommandsRepoPath(repoDir);

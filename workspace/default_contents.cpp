@@ -40,8 +40,8 @@ static std::string Lines(std::initializer_list<std::string_view> lines) {
 }
 
 std::string DefaultTemplateText(std::string_view stylesheetName) {
-    const std::string link =
-        "  <link rel=\"stylesheet\" type=\"text/css\" href=\"" + std::string(stylesheetName) + "\" />";
+    const std::string link = "  <link rel=\"stylesheet\" type=\"text/css\" href=\"" +
+                             std::string(stylesheetName) + "\" />";
     return Lines({
         "<!doctype html>",
         "<html>",
@@ -109,7 +109,9 @@ std::string DefaultPageSourceText() {
     });
 }
 
-std::string DefaultCompletionListText() { return Lines({"p", "=<p>|</p>"}); }
+std::string DefaultCompletionListText() {
+    return Lines({"p", "=<p>|</p>"});
+}
 
 std::string DefaultVariablesListText(std::string_view configDir) {
     return Lines({
@@ -151,13 +153,15 @@ DefaultContent DefaultContentFor(std::string_view nodeText, const DefaultContent
     if (ext == ".repo")
         ApplyRow(content, repo, {}, Lines({"#You find this repo in " + context.configDir}));
     if (node == "variables.list")
-        ApplyRow(content, repo, {"variables.list.repo"}, DefaultVariablesListText(context.configDir));
+        ApplyRow(content, repo, {"variables.list.repo"},
+                 DefaultVariablesListText(context.configDir));
     if (node == "preferences.list")
         ApplyRow(content, repo, {"preferences.list.repo"},
                  Lines({"template_name=velko.template", "stylesheet_name=stylesheet.css"}));
     if (node == "objects.list")
-        ApplyRow(content, repo, {"objects.list.repo"},
-                 Lines({"images=" + context.outputDir + "images", "tables=tables", "imports=imports"}));
+        ApplyRow(
+            content, repo, {"objects.list.repo"},
+            Lines({"images=" + context.outputDir + "images", "tables=tables", "imports=imports"}));
     if (node == "autocomplete.list")
         ApplyRow(content, repo, {"autocomplete.list.repo"}, DefaultCompletionListText());
     return content;

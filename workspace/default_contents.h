@@ -24,8 +24,8 @@ struct DefaultContentContext {
 };
 
 struct DefaultContent {
-    bool matched = false;  // a row held: the editor is to be marked modified
-    std::string text;      // editor text: a replacement file's bytes, or the built-in lines + LF
+    bool matched = false;    // a row held: the editor is to be marked modified
+    std::string text;        // editor text: a replacement file's bytes, or the built-in lines + LF
     std::string loadedFrom;  // the replacement file used, "" for built-in text
 };
 

@@ -10,8 +10,7 @@ namespace velko {
 
 std::string TreeParseError::Message(std::string_view fileName) const {
     return std::string(fileName) + " line " + std::to_string(lineNumber) + ": level " +
-           std::to_string(level) + " is more than one level deeper than the line before: " +
-           text;
+           std::to_string(level) + " is more than one level deeper than the line before: " + text;
 }
 
 void PageTree::Clear() {
@@ -24,13 +23,17 @@ bool PageTree::IsValid(NodeId node) const {
     return node >= 0 && std::size_t(node) < nodes_.size() && nodes_[std::size_t(node)].alive;
 }
 
-const std::string& PageTree::Text(NodeId node) const { return nodes_.at(std::size_t(node)).text; }
+const std::string& PageTree::Text(NodeId node) const {
+    return nodes_.at(std::size_t(node)).text;
+}
 
 void PageTree::SetText(NodeId node, std::string text) {
     nodes_.at(std::size_t(node)).text = std::move(text);
 }
 
-NodeId PageTree::Parent(NodeId node) const { return nodes_.at(std::size_t(node)).parent; }
+NodeId PageTree::Parent(NodeId node) const {
+    return nodes_.at(std::size_t(node)).parent;
+}
 
 NodeId PageTree::FirstChild(NodeId node) const {
     return node == kNoNode ? firstTop_ : nodes_.at(std::size_t(node)).firstChild;
@@ -40,8 +43,12 @@ NodeId PageTree::LastChild(NodeId node) const {
     return node == kNoNode ? lastTop_ : nodes_.at(std::size_t(node)).lastChild;
 }
 
-NodeId PageTree::NextSibling(NodeId node) const { return nodes_.at(std::size_t(node)).next; }
-NodeId PageTree::PreviousSibling(NodeId node) const { return nodes_.at(std::size_t(node)).prev; }
+NodeId PageTree::NextSibling(NodeId node) const {
+    return nodes_.at(std::size_t(node)).next;
+}
+NodeId PageTree::PreviousSibling(NodeId node) const {
+    return nodes_.at(std::size_t(node)).prev;
+}
 
 std::vector<NodeId> PageTree::Children(NodeId node) const {
     std::vector<NodeId> children;
@@ -101,7 +108,9 @@ NodeId PageTree::Previous(NodeId node) const {
     return DeepestLast(*this, prev);
 }
 
-NodeId PageTree::Last() const { return lastTop_ == kNoNode ? kNoNode : DeepestLast(*this, lastTop_); }
+NodeId PageTree::Last() const {
+    return lastTop_ == kNoNode ? kNoNode : DeepestLast(*this, lastTop_);
+}
 
 std::vector<NodeId> PageTree::InTreeOrder() const {
     std::vector<NodeId> order;
@@ -121,12 +130,17 @@ NodeId PageTree::NewNode(std::string text) {
 
 void PageTree::Unlink(NodeId id) {
     Node& node = nodes_[std::size_t(id)];
-    NodeId& first = node.parent == kNoNode ? firstTop_ : nodes_[std::size_t(node.parent)].firstChild;
+    NodeId& first =
+        node.parent == kNoNode ? firstTop_ : nodes_[std::size_t(node.parent)].firstChild;
     NodeId& last = node.parent == kNoNode ? lastTop_ : nodes_[std::size_t(node.parent)].lastChild;
-    if (node.prev != kNoNode) nodes_[std::size_t(node.prev)].next = node.next;
-    else first = node.next;
-    if (node.next != kNoNode) nodes_[std::size_t(node.next)].prev = node.prev;
-    else last = node.prev;
+    if (node.prev != kNoNode)
+        nodes_[std::size_t(node.prev)].next = node.next;
+    else
+        first = node.next;
+    if (node.next != kNoNode)
+        nodes_[std::size_t(node.next)].prev = node.prev;
+    else
+        last = node.prev;
     node.parent = node.prev = node.next = kNoNode;
 }
 
@@ -137,8 +151,10 @@ void PageTree::LinkAsLastChild(NodeId id, NodeId parent) {
     node.parent = parent;
     node.prev = last;
     node.next = kNoNode;
-    if (last != kNoNode) nodes_[std::size_t(last)].next = id;
-    else first = id;
+    if (last != kNoNode)
+        nodes_[std::size_t(last)].next = id;
+    else
+        first = id;
     last = id;
 }
 
@@ -148,8 +164,10 @@ void PageTree::LinkBefore(NodeId id, NodeId target) {
     node.parent = t.parent;
     node.next = target;
     node.prev = t.prev;
-    if (t.prev != kNoNode) nodes_[std::size_t(t.prev)].next = id;
-    else (t.parent == kNoNode ? firstTop_ : nodes_[std::size_t(t.parent)].firstChild) = id;
+    if (t.prev != kNoNode)
+        nodes_[std::size_t(t.prev)].next = id;
+    else
+        (t.parent == kNoNode ? firstTop_ : nodes_[std::size_t(t.parent)].firstChild) = id;
     t.prev = id;
 }
 
@@ -159,8 +177,10 @@ void PageTree::LinkBehind(NodeId id, NodeId target) {
     node.parent = t.parent;
     node.prev = target;
     node.next = t.next;
-    if (t.next != kNoNode) nodes_[std::size_t(t.next)].prev = id;
-    else (t.parent == kNoNode ? lastTop_ : nodes_[std::size_t(t.parent)].lastChild) = id;
+    if (t.next != kNoNode)
+        nodes_[std::size_t(t.next)].prev = id;
+    else
+        (t.parent == kNoNode ? lastTop_ : nodes_[std::size_t(t.parent)].lastChild) = id;
     t.next = id;
 }
 
@@ -222,9 +242,15 @@ bool PageTree::Move(NodeId node, NodeId target, MoveRelation relation) {
     if (!IsValid(node) || !IsValid(target) || IsInSubtree(target, node)) return false;
     Unlink(node);
     switch (relation) {
-        case MoveRelation::AsChild: LinkAsLastChild(node, target); break;
-        case MoveRelation::Before: LinkBefore(node, target); break;
-        case MoveRelation::Behind: LinkBehind(node, target); break;
+        case MoveRelation::AsChild:
+            LinkAsLastChild(node, target);
+            break;
+        case MoveRelation::Before:
+            LinkBefore(node, target);
+            break;
+        case MoveRelation::Behind:
+            LinkBehind(node, target);
+            break;
     }
     return true;
 }

@@ -30,7 +30,7 @@ struct TreeParseError {
 // The page tree of a project: ordered top-level nodes, each with ordered children. Every walk
 // is iterative, so any depth of nesting is safe.
 class PageTree {
-public:
+  public:
     PageTree() = default;
 
     void Clear();
@@ -76,10 +76,10 @@ public:
     void Delete(NodeId node);
 
     // The four move commands; each returns false and changes nothing when its condition fails.
-    bool MoveUp(NodeId node);         // before its previous sibling
-    bool MoveDown(NodeId node);       // behind its next sibling
-    bool MoveToParent(NodeId node);   // leaves its parent, placed directly before it
-    bool MoveToChild(NodeId node);    // becomes the last child of its previous sibling
+    bool MoveUp(NodeId node);        // before its previous sibling
+    bool MoveDown(NodeId node);      // behind its next sibling
+    bool MoveToParent(NodeId node);  // leaves its parent, placed directly before it
+    bool MoveToChild(NodeId node);   // becomes the last child of its previous sibling
     // Moves `node` with its subtree relative to `target`: as its last child, directly before
     // it or directly behind it. Refused (false, nothing moves) when `target` lies in `node`'s
     // own subtree, including `node` itself.
@@ -94,7 +94,7 @@ public:
     // uses CR LF; project creation LF.
     std::string Write(std::string_view lineEnd = "\r\n") const;
 
-private:
+  private:
     struct Node {
         std::string text;
         NodeId parent = kNoNode;

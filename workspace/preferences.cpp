@@ -79,8 +79,7 @@ PreferenceValues ApplyPreferences(const NameValueList& preferences,
     return v;
 }
 
-LoadedPreferences LoadPreferences(const std::string& projectDir,
-                                  const PreferenceValues& previous) {
+LoadedPreferences LoadPreferences(const std::string& projectDir, const PreferenceValues& previous) {
     const std::string path = ProjectPath(projectDir, "preferences.list");
     LoadedPreferences loaded;
     if (FileExists(path)) loaded.list.LoadFromFile(path);

@@ -6,7 +6,9 @@
 
 namespace velko {
 
-std::string OsName() { return "Linux"; }
+std::string OsName() {
+    return "Linux";
+}
 
 ExternalPrograms DefaultExternalPrograms(std::string_view osName) {
     ExternalPrograms programs{"firefox", "mousepad", "thunar"};
@@ -33,8 +35,8 @@ std::string ProjectPath(const std::string& projectDir, std::string_view name) {
 
 std::string ChooseConfigDir(const StartEnvironment& env) {
     if (FileExists(ProjectPath(env.startDir, "velko.config"))) return WithSlash(env.startDir);
-    const std::string base = env.xdgConfigHome.empty() ? WithSlash(env.home) + ".config/"
-                                                       : WithSlash(env.xdgConfigHome);
+    const std::string base =
+        env.xdgConfigHome.empty() ? WithSlash(env.home) + ".config/" : WithSlash(env.xdgConfigHome);
     return base + "Velko/";
 }
 
@@ -56,7 +58,8 @@ WorkspaceSettings LoadConfiguration(const StartEnvironment& env, ActivityLog* lo
     settings.configDir = ChooseConfigDir(env);
     EnsureDirectory(settings.configDir, log);
     if (log) log->Log(1, "  Configdir: " + settings.configDir);
-    if (FileExists(settings.ConfigFilePath())) settings.configList.LoadFromFile(settings.ConfigFilePath());
+    if (FileExists(settings.ConfigFilePath()))
+        settings.configList.LoadFromFile(settings.ConfigFilePath());
     if (!settings.configList.IsSet("proj_dir")) {
         const bool project = FileExists(ProjectPath(env.startDir, "project.velko"));
         settings.configList.SetValue("proj_dir", WithSlash(project ? env.startDir : env.home));

@@ -37,10 +37,10 @@ std::string ChooseConfigDir(const StartEnvironment& env);
 
 // The global workspace state fixed at start-up.
 struct WorkspaceSettings {
-    std::string configDir;     // ends in "/"
-    std::string repoDir;       // ends in "/"
-    NameValueList configList;  // velko.config in memory (written at close and on project change)
-    ExternalPrograms programs; // each cut to 255 bytes in memory; configList keeps the whole value
+    std::string configDir;      // ends in "/"
+    std::string repoDir;        // ends in "/"
+    NameValueList configList;   // velko.config in memory (written at close and on project change)
+    ExternalPrograms programs;  // each cut to 255 bytes in memory; configList keeps the whole value
 
     std::string ConfigFilePath() const { return configDir + "velko.config"; }
     // The directory start-up should make the working directory (the proj_dir value).

@@ -42,13 +42,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const NodeId node = order[data[i] % order.size()];
         const NodeId target = order[data[i + 1] % order.size()];
         switch (data[i] % 7) {
-            case 0: tree.MoveUp(node); break;
-            case 1: tree.MoveDown(node); break;
-            case 2: tree.MoveToParent(node); break;
-            case 3: tree.MoveToChild(node); break;
-            case 4: tree.Move(node, target, velko::MoveRelation(data[i + 1] % 3)); break;
-            case 5: tree.Delete(node); break;
-            case 6: tree.InsertAtLevelOf(node, "new.source"); break;
+            case 0:
+                tree.MoveUp(node);
+                break;
+            case 1:
+                tree.MoveDown(node);
+                break;
+            case 2:
+                tree.MoveToParent(node);
+                break;
+            case 3:
+                tree.MoveToChild(node);
+                break;
+            case 4:
+                tree.Move(node, target, velko::MoveRelation(data[i + 1] % 3));
+                break;
+            case 5:
+                tree.Delete(node);
+                break;
+            case 6:
+                tree.InsertAtLevelOf(node, "new.source");
+                break;
         }
         CheckConsistent(tree);
     }

@@ -1,9 +1,10 @@
+#include "activity_log.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "activity_log.h"
 #include "file_io.h"
 #include "temp_dir.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 // Records what a view is told, to check that it mirrors the log.
 class RecordingView : public LogView {
-public:
+  public:
     void SetPanelText(int panel, const std::string& text) override { panels[panel] = text; }
     void AppendPaneLine(const std::string& line) override { pane.push_back(line); }
     void ClearPane() override { pane.clear(); }
@@ -23,7 +24,7 @@ public:
 };
 
 class ActivityLogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         log.SetView(&view);
         log.SetDebugDirectory(dir.Path());

@@ -1,6 +1,7 @@
+#include "command_entries.h"
+
 #include <gtest/gtest.h>
 
-#include "command_entries.h"
 #include "file_io.h"
 #include "temp_dir.h"
 
@@ -16,7 +17,8 @@ TEST(CommandEntries, EachSourceEndsAtItsFirstUnsetNumber) {
     const Case cases[] = {
         {"gap after 1", {"ext_command1=One:one", "ext_command3=Three:three"}, {"&1 One"}},
         {"empty value ends", {"ext_command1=A:a", "ext_command2=", "ext_command3=C:c"}, {"&1 A"}},
-        {"order of lines does not matter", {"EXT_COMMAND2=B:b", "ext_command1=A:a"},
+        {"order of lines does not matter",
+         {"EXT_COMMAND2=B:b", "ext_command1=A:a"},
          {"&1 A", "&2 B"}},
         {"no first entry", {"ext_command2=B:b"}, {}},
     };
@@ -49,7 +51,8 @@ TEST(CommandEntries, NumberingRunsOnFromTheRepositoryIntoThePreferences) {
     NameValueList prefs{"ext_command1=P1:p", "ext_command2=P2:q"};
     EXPECT_EQ(ReadCommandEntries(repoDir, prefs).front().caption, "&1 P1");  // no commands.repo
 
-    WriteFileAtomic(repoDir + "commands.repo", "ext_command1=R1:a\next_command2=R2:b\next_command3=R3:c\n");
+    WriteFileAtomic(repoDir + "commands.repo",
+                    "ext_command1=R1:a\next_command2=R2:b\next_command3=R3:c\n");
     const std::vector<CommandEntry> entries = ReadCommandEntries(repoDir, prefs);
     ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(entries[2].caption, "&3 R3");

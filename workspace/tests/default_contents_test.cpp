@@ -1,9 +1,10 @@
+#include "default_contents.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "default_contents.h"
 #include "file_io.h"
 #include "line_list.h"
 #include "page_tree.h"
@@ -30,7 +31,7 @@ TEST(NewProject, ProjectFileTexts) {
 }
 
 class DefaultContentTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         context.repoDir = repo.Path() + "/";
         context.configDir = "/home/u/.config/Velko/";
@@ -80,7 +81,8 @@ TEST_F(DefaultContentTest, SettingsNamesDecideTheTemplateAndStylesheetRows) {
     context.templateName = "main.html";
     context.stylesheetName = "site.css";
     EXPECT_FALSE(Content("velko.template").matched);
-    EXPECT_EQ(Lines("main.html")[8], "  <link rel=\"stylesheet\" type=\"text/css\" href=\"site.css\" />");
+    EXPECT_EQ(Lines("main.html")[8],
+              "  <link rel=\"stylesheet\" type=\"text/css\" href=\"site.css\" />");
     EXPECT_EQ(Lines("site.css").size(), 20u);
 }
 
@@ -95,7 +97,7 @@ TEST_F(DefaultContentTest, ReplacementFilesInTheRepositoryInRowOrder) {
     struct Case {
         const char* node;
         std::vector<std::string> files;  // written into repoDir, content = the file's name
-        std::string expected;             // the file whose content comes back, "" = built in
+        std::string expected;            // the file whose content comes back, "" = built in
     };
     const Case cases[] = {
         {"velko.template", {"velko.template.repo"}, "velko.template.repo"},

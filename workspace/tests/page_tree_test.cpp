@@ -1,7 +1,8 @@
+#include "page_tree.h"
+
 #include <gtest/gtest.h>
 
 #include "file_io.h"
-#include "page_tree.h"
 #include "temp_dir.h"
 #include "velko_error.h"
 
@@ -58,7 +59,11 @@ TEST(PageTree, TooDeepLineStopsWithLevelAndTextAndKeepsWhatWasRead) {
     };
     const Case cases[] = {
         {"two levels deeper", "a\n\tb\n\t\t\tx y\nlater\n", 3, 3, "x y", {"0:a", "1:b"}},
-        {"indented first line then the same indentation", "  first\n  second\n", 2, 2, "second",
+        {"indented first line then the same indentation",
+         "  first\n  second\n",
+         2,
+         2,
+         "second",
          {"0:first"}},
     };
     for (const Case& c : cases) {
@@ -71,8 +76,9 @@ TEST(PageTree, TooDeepLineStopsWithLevelAndTextAndKeepsWhatWasRead) {
         EXPECT_EQ(Outline(tree), c.kept) << c.name;
     }
     PageTree tree;
-    EXPECT_EQ(tree.Parse("a\n\t\tb\n")->Message(),
-              "project.velko line 2: level 2 is more than one level deeper than the line before: b");
+    EXPECT_EQ(
+        tree.Parse("a\n\t\tb\n")->Message(),
+        "project.velko line 2: level 2 is more than one level deeper than the line before: b");
 }
 
 TEST(PageTree, WritesTabsAndTheChosenLineEnd) {
@@ -105,8 +111,8 @@ TEST(PageTree, ProjectFileOnDisk) {
 TEST(PageTree, NavigationInTreeOrderAndAmongSiblings) {
     PageTree tree;
     tree.Parse("a\n\tb\n\t\tc\n\td\ne\n");
-    const NodeId a = Find(tree, "a"), b = Find(tree, "b"), c = Find(tree, "c"),
-                 d = Find(tree, "d"), e = Find(tree, "e");
+    const NodeId a = Find(tree, "a"), b = Find(tree, "b"), c = Find(tree, "c"), d = Find(tree, "d"),
+                 e = Find(tree, "e");
     EXPECT_EQ(tree.InTreeOrder(), (std::vector<NodeId>{a, b, c, d, e}));
     EXPECT_EQ(tree.Next(c), d);
     EXPECT_EQ(tree.Next(d), e);
@@ -166,7 +172,8 @@ TEST(PageTree, TheFourMovesAndTheirConditions) {
         {"to parent", "c", &PageTree::MoveToParent, true, "c\na\n\tb\n\t\tb1\n\td\ne\n"},
         {"to parent on top level", "e", &PageTree::MoveToParent, false, start},
         {"to child", "c", &PageTree::MoveToChild, true, "a\n\tb\n\t\tb1\n\t\tc\n\td\ne\n"},
-        {"to child of top level", "e", &PageTree::MoveToChild, true, "a\n\tb\n\t\tb1\n\tc\n\td\n\te\n"},
+        {"to child of top level", "e", &PageTree::MoveToChild, true,
+         "a\n\tb\n\t\tb1\n\tc\n\td\n\te\n"},
         {"to child without previous sibling", "b", &PageTree::MoveToChild, false, start},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,8 @@
+#include "preferences.h"
+
 #include <gtest/gtest.h>
 
 #include "file_io.h"
-#include "preferences.h"
 #include "temp_dir.h"
 
 namespace velko {
@@ -55,18 +56,49 @@ TEST(Preferences, ApplyingWalkComparesNamesExactlyAndLaterLinesWin) {
         std::string outputDir, cssMnLevel;
     };
     const Case cases[] = {
-        {"capitals count as set but do not apply", {"APP_MAX=1", "Write_Debug_File=1"},
-         false, false, true, 0, "", ""},
-        {"exact flags", {"app_max=1", "write_debug_file=1", "ed_opt_specchar=0"},
-         true, true, false, 0, "", ""},
-        {"flags need the exact text", {"app_max=yes", "write_debug_file= 1", "ed_opt_specchar=no"},
-         false, false, true, 0, "", ""},
-        {"later line overrides", {"menu_level=2", "menu_level=5", "css_mnlevel=a", "css_mnlevel=nav"},
-         false, false, true, 5, "", "nav"},
+        {"capitals count as set but do not apply",
+         {"APP_MAX=1", "Write_Debug_File=1"},
+         false,
+         false,
+         true,
+         0,
+         "",
+         ""},
+        {"exact flags",
+         {"app_max=1", "write_debug_file=1", "ed_opt_specchar=0"},
+         true,
+         true,
+         false,
+         0,
+         "",
+         ""},
+        {"flags need the exact text",
+         {"app_max=yes", "write_debug_file= 1", "ed_opt_specchar=no"},
+         false,
+         false,
+         true,
+         0,
+         "",
+         ""},
+        {"later line overrides",
+         {"menu_level=2", "menu_level=5", "css_mnlevel=a", "css_mnlevel=nav"},
+         false,
+         false,
+         true,
+         5,
+         "",
+         "nav"},
         {"non-number menu level", {"menu_level=two"}, false, false, true, 3, "", ""},
         {"partly a number", {"menu_level=2x"}, false, false, true, 3, "", ""},
         {"negative menu level", {"menu_level=-1"}, false, false, true, -1, "", ""},
-        {"output_dir always gets a slash", {"output_dir=site/"}, false, false, true, 0, "site//", ""},
+        {"output_dir always gets a slash",
+         {"output_dir=site/"},
+         false,
+         false,
+         true,
+         0,
+         "site//",
+         ""},
         {"empty output_dir", {"output_dir="}, false, false, true, 0, "/", ""},
     };
     for (const Case& c : cases) {

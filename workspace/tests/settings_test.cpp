@@ -1,9 +1,10 @@
+#include "settings.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "activity_log.h"
 #include "file_io.h"
-#include "settings.h"
 #include "temp_dir.h"
 
 namespace velko {
@@ -41,8 +42,9 @@ TEST(Settings, FirstStartCreatesEveryLevelAndFillsTheDefaults) {
     EXPECT_EQ(s.programs.internet, "firefox");
     SaveConfiguration(s);
     EXPECT_EQ(ReadFile(s.configDir + "velko.config"),
-              "proj_dir=" + home.Path() + "/\napp_internet=firefox\napp_editor=mousepad\n"
-              "app_explorer=thunar\n");
+              "proj_dir=" + home.Path() +
+                  "/\napp_internet=firefox\napp_editor=mousepad\n"
+                  "app_explorer=thunar\n");
 }
 
 TEST(Settings, StartDirectoryWithAProjectBecomesProjDir) {
@@ -57,8 +59,8 @@ TEST(Settings, StoredValuesWinAndLongProgramsAreCutInMemoryOnly) {
     const std::string longBrowser(300, 'b');
     MakeDirectories(cfg / "Velko");
     WriteFileAtomic(cfg / "Velko/velko.config", "proj_dir=/p\nrepo_dir=" + cfg.Path() +
-                                              "/shared\napp_internet=" + longBrowser +
-                                              "\napp_explorer=\n");
+                                                    "/shared\napp_internet=" + longBrowser +
+                                                    "\napp_explorer=\n");
     WorkspaceSettings s = LoadWorkspaceSettings({start.Path(), cfg.Path(), "/nohome"}, nullptr);
     EXPECT_EQ(s.ProjectDir(), "/p");
     EXPECT_EQ(s.repoDir, cfg.Path() + "/shared/");

@@ -10,7 +10,7 @@ namespace velko {
 
 // A fresh directory under /tmp, removed with everything in it at the end of the test.
 class TempDir {
-public:
+  public:
     TempDir() {
         char tmpl[] = "/tmp/velko-ws-XXXXXX";
         path_ = ::mkdtemp(tmpl);
@@ -24,7 +24,7 @@ public:
     const std::string& Path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
