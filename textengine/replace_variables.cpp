@@ -1,12 +1,345 @@
+// The fast substitution. It gives byte for byte the result of the reference method (join, replace
+// and split for every variable line in every pass) while touching only the names that occur:
+//
+//  1. The text is held as one string, in the form that splitting and joining again gives ("the
+//     canonical form": no CR, every line ended by LF). A text whose lines held line breaks stays
+//     as it came until the first step that would set the lines from it; then it is brought into
+//     canonical form once.
+//  2. One multi-pattern scan over the text marks which names occur (`occurs_`, never missing a
+//     name that occurs, possibly holding one that no longer does).
+//  3. Each pass visits, in list order, only the variable lines whose names are marked (`pending_`).
+//  4. After an edit, new occurrences can only lie across the changed stretch, so only that stretch
+//     widened by the longest name on each side is scanned again. A name found there is marked,
+//     and its lines later in the list become pending for this pass.
+//  5. An inserted value that holds CR is brought into canonical form where it lands: a CR before
+//     LF (also the LF of the line end right after the value) is dropped, any other CR becomes LF.
+//
+// Built-in functions and parameterised variables work on the held string with the same steps as
+// the reference; calls inside parameters run a nested substitution that shares the compiled names.
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
+#include "name_matcher.h"
 #include "substitution.h"
 
 namespace velko {
 
+namespace {
+
+using calls::LineKind;
+using calls::ReadStatus;
+using calls::SharedState;
+using calls::VariableLine;
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The variable list prepared once per substitution: the distinct names, which lines use each
+// name, and the automaton that finds them.
+struct CompiledVariables {
+    std::vector<VariableLine> lines;
+    std::vector<std::int32_t> nameOfLine;  // index into names, -1 for lines that do nothing
+    std::vector<std::string_view> names;
+    std::vector<std::int32_t> lineStart;  // lines of name k: lineIndex[lineStart[k] .. lineStart[k+1])
+    std::vector<std::int32_t> lineIndex;
+    std::vector<char> valueHasCr;  // per line
+    std::vector<char> nameHasLf;   // per line
+    std::size_t firstPlain = kNone;  // the first plain variable line
+    std::optional<NameMatcher> matcher;
+
+    explicit CompiledVariables(const VariableView& variables)
+        : lines(calls::FlattenVariables(variables)) {
+        std::unordered_map<std::string_view, std::int32_t> byName;
+        nameOfLine.assign(lines.size(), -1);
+        valueHasCr.assign(lines.size(), 0);
+        nameHasLf.assign(lines.size(), 0);
+        std::vector<std::int32_t> counts;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const VariableLine& line = lines[i];
+            if (line.kind == LineKind::Skip) continue;
+            if (line.kind == LineKind::Plain && firstPlain == kNone) firstPlain = i;
+            const auto [it, added] =
+                byName.emplace(line.name, static_cast<std::int32_t>(names.size()));
+            if (added) {
+                names.push_back(line.name);
+                counts.push_back(0);
+            }
+            nameOfLine[i] = it->second;
+            ++counts[it->second];
+            valueHasCr[i] = line.value.find('\r') != std::string_view::npos;
+            nameHasLf[i] = line.name.find('\n') != std::string_view::npos;
+        }
+        lineStart.assign(names.size() + 1, 0);
+        for (std::size_t k = 0; k < names.size(); ++k) lineStart[k + 1] = lineStart[k] + counts[k];
+        lineIndex.resize(lineStart.back());
+        std::vector<std::int32_t> filled(names.size(), 0);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (nameOfLine[i] >= 0)
+                lineIndex[lineStart[nameOfLine[i]] + filled[nameOfLine[i]]++] =
+                    static_cast<std::int32_t>(i);
+        if (!names.empty()) matcher.emplace(names);
+    }
+};
+
+bool IsCanonical(const LineList& lines) {
+    for (const std::string& line : lines)
+        if (line.find_first_of("\r\n") != std::string::npos) return false;
+    return true;
+}
+
+class FastRun {
+public:
+    FastRun(const CompiledVariables& compiled, SharedState& shared, int depth)
+        : compiled_(compiled), shared_(shared), depth_(depth) {}
+
+    void Run(LineList& lines) {
+        if (compiled_.names.empty()) return;  // no line can change anything
+        text_ = lines.Text();
+        canonical_ = IsCanonical(lines);
+        occurs_.assign(compiled_.names.size(), 0);
+        pending_.assign((compiled_.lines.size() + 63) / 64, 0);
+        ScanRange(0, text_.size());
+        for (int pass = 0; pass < 3; ++pass) RunPass(pass);
+        if (touched_) lines.SetText(text_);
+    }
+
+private:
+    void RunPass(int pass) {
+        inPass_ = true;
+        current_ = -1;
+        std::fill(pending_.begin(), pending_.end(), 0);
+        // Every line of every marked name is pending; drop names that are no longer marked and
+        // duplicates (a name cleared and marked again is listed twice).
+        std::vector<std::int32_t> still;
+        for (std::int32_t name : occurList_) {
+            if (occurs_[name] != 1) continue;
+            occurs_[name] = 2;
+            still.push_back(name);
+            SetPending(name, -1);
+        }
+        for (std::int32_t name : still) occurs_[name] = 1;
+        occurList_ = std::move(still);
+        // The reference sets the lines from the text at the first plain variable, occurring or not.
+        if (pass == 0 && !canonical_ && compiled_.firstPlain != kNone)
+            pending_[compiled_.firstPlain / 64] |= std::uint64_t{1} << (compiled_.firstPlain % 64);
+
+        for (std::size_t word = 0; word < pending_.size(); ++word) {
+            while (pending_[word] != 0) {
+                const int bit = __builtin_ctzll(pending_[word]);
+                pending_[word] &= pending_[word] - 1;
+                const std::size_t line = word * 64 + static_cast<std::size_t>(bit);
+                current_ = static_cast<long>(line);
+                switch (compiled_.lines[line].kind) {
+                case LineKind::Plain: ProcessPlain(line); break;
+                case LineKind::Function: ProcessFunction(line); break;
+                case LineKind::Parameterised: ProcessParameterised(line); break;
+                case LineKind::Skip: break;
+                }
+            }
+        }
+        inPass_ = false;
+    }
+
+    void SetPending(std::int32_t name, long after) {
+        for (std::int32_t k = compiled_.lineStart[name]; k < compiled_.lineStart[name + 1]; ++k) {
+            const std::int32_t line = compiled_.lineIndex[k];
+            if (line > after) pending_[line / 64] |= std::uint64_t{1} << (line % 64);
+        }
+    }
+
+    void Mark(std::size_t name) {
+        if (occurs_[name] != 0) return;
+        occurs_[name] = 1;
+        occurList_.push_back(static_cast<std::int32_t>(name));
+        if (inPass_) SetPending(static_cast<std::int32_t>(name), current_);
+    }
+
+    void ScanRange(std::size_t begin, std::size_t end) {
+        compiled_.matcher->Scan(text_, begin, end, [this](std::size_t name) { Mark(name); });
+    }
+
+    void RescanAll() {
+        for (std::int32_t name : occurList_) occurs_[name] = 0;
+        occurList_.clear();
+        ScanRange(0, text_.size());
+    }
+
+    // Scans the stretches [start, start + length) of the text, each widened by the longest name
+    // less one byte on both sides; `starts` ascend.
+    void RescanStretches(const std::vector<std::size_t>& starts, std::size_t length) {
+        const std::size_t widen = compiled_.matcher->LongestName() - 1;
+        std::size_t windowBegin = kNone;
+        std::size_t windowEnd = 0;
+        for (std::size_t start : starts) {
+            const std::size_t begin = start > widen ? start - widen : 0;
+            const std::size_t end = std::min(text_.size(), start + length + widen);
+            if (windowBegin != kNone && begin <= windowEnd) {
+                windowEnd = std::max(windowEnd, end);
+                continue;
+            }
+            if (windowBegin != kNone) ScanRange(windowBegin, windowEnd);
+            windowBegin = begin;
+            windowEnd = end;
+        }
+        if (windowBegin != kNone) ScanRange(windowBegin, windowEnd);
+    }
+
+    void Canonicalize() {
+        std::string out;
+        out.reserve(text_.size() + 1);
+        for (std::size_t i = 0; i < text_.size(); ++i) {
+            const char c = text_[i];
+            if (c != '\r')
+                out += c;
+            else if (i + 1 >= text_.size() || text_[i + 1] != '\n')
+                out += '\n';
+        }
+        if (!out.empty() && out.back() != '\n') out += '\n';
+        text_ = std::move(out);
+        canonical_ = true;
+        RescanAll();
+    }
+
+    // The text changed at [at, at + length); before, it was as it came or canonical.
+    void AfterEdit(std::size_t at, std::size_t length) {
+        if (!canonical_) {
+            Canonicalize();
+            return;
+        }
+        std::size_t end = at + length;
+        if (std::memchr(text_.data() + at, '\r', length) != nullptr) {
+            std::string fixed;
+            for (std::size_t k = at; k < end; ++k) {
+                if (text_[k] != '\r')
+                    fixed += text_[k];
+                else if (k + 1 >= text_.size() || text_[k + 1] != '\n')
+                    fixed += '\n';
+            }
+            text_.replace(at, length, fixed);
+            end = at + fixed.size();
+        }
+        if (!text_.empty() && text_.back() != '\n') {
+            text_ += '\n';
+            end = text_.size();
+        }
+        RescanStretches({at}, end - at);
+    }
+
+    void ProcessPlain(std::size_t line) {
+        touched_ = true;
+        const VariableLine& variable = compiled_.lines[line];
+        const std::int32_t name = compiled_.nameOfLine[line];
+        if (!canonical_) {
+            text_ = calls::ReplaceAll(text_, variable.name, variable.value, shared_);
+            Canonicalize();
+            return;
+        }
+        if (occurs_[name] == 0) return;
+        occurs_[name] = 0;  // every occurrence goes; the rescans mark the ones the values bring
+        std::vector<std::size_t> inserted;
+        std::string replaced =
+            calls::ReplaceAll(text_, variable.name, variable.value, shared_, &inserted);
+        if (inserted.empty()) return;
+        text_ = std::move(replaced);
+        if (compiled_.valueHasCr[line] || compiled_.nameHasLf[line]) {
+            canonical_ = false;
+            Canonicalize();
+        } else {
+            RescanStretches(inserted, variable.value.size());
+        }
+    }
+
+    void ProcessFunction(std::size_t line) {
+        const VariableLine& variable = compiled_.lines[line];
+        const std::int32_t name = compiled_.nameOfLine[line];
+        if (occurs_[name] == 0) return;
+        if (text_.find(variable.name) == std::string::npos) {
+            occurs_[name] = 0;
+            return;
+        }
+        touched_ = true;
+        shared_.CountCall();
+        std::vector<std::string> entries;
+        const ReadStatus status = Read(variable.name, entries);
+        ReplaceFirst(variable.name,
+                     status == ReadStatus::Ok
+                         ? calls::EvaluateFunction(variable.name, entries, shared_)
+                         : calls::FailedCallResult(status, shared_.context));
+        if (text_.find(variable.name) == std::string::npos) occurs_[name] = 0;
+    }
+
+    void ProcessParameterised(std::size_t line) {
+        const VariableLine& variable = compiled_.lines[line];
+        const std::int32_t name = compiled_.nameOfLine[line];
+        if (occurs_[name] == 0) return;
+        int expansions = 0;
+        while (text_.find(variable.name) != std::string::npos) {
+            touched_ = true;
+            if (expansions == calls::kMaxExpansionsPerPass) {
+                ReplaceFirst(variable.name, calls::TooManyExpansionsSpan(shared_.context));
+                break;
+            }
+            ++expansions;
+            shared_.CountCall();
+            std::vector<std::string> entries;
+            const ReadStatus status = Read(variable.name, entries);
+            ReplaceFirst(variable.name,
+                         status == ReadStatus::Ok
+                             ? calls::ExpandParameterised(variable.value, entries, shared_)
+                             : calls::FailedCallResult(status, shared_.context));
+        }
+        if (text_.find(variable.name) == std::string::npos) occurs_[name] = 0;
+    }
+
+    ReadStatus Read(std::string_view name, std::vector<std::string>& entries) {
+        entries.clear();
+        const auto group = calls::FindBracketGroup(text_, name);
+        if (!group) return ReadStatus::Failed;
+        const std::string parameterText =
+            text_.substr(group->paramStart, group->paramEnd - group->paramStart);
+        text_.erase(group->groupStart, group->groupEnd - group->groupStart);
+        AfterEdit(group->groupStart, 0);
+        entries = calls::SplitParameters(parameterText);
+        if (parameterText.find('*') == std::string::npos) return ReadStatus::Ok;
+        if (depth_ + 1 > calls::kMaxNestingDepth) return ReadStatus::TooDeep;
+        LineList nested(std::move(entries));
+        FastRun(compiled_, shared_, depth_ + 1).Run(nested);
+        entries = std::move(nested);
+        return ReadStatus::Ok;
+    }
+
+    void ReplaceFirst(std::string_view name, const std::string& result) {
+        const std::size_t at = text_.find(name);
+        if (at == std::string::npos) return;
+        shared_.CheckSize(text_.size() - name.size() + result.size());
+        text_.replace(at, name.size(), result);
+        AfterEdit(at, result.size());
+    }
+
+    const CompiledVariables& compiled_;
+    SharedState& shared_;
+    int depth_;
+
+    std::string text_;             // the lines' text, each line followed by LF
+    bool canonical_ = true;        // text_ is as splitting and joining would leave it
+    bool touched_ = false;         // a step has set the lines from the text
+    std::vector<char> occurs_;     // per name: 0 not marked, 1 marked (may no longer occur)
+    std::vector<std::int32_t> occurList_;  // the marked names (may hold stale or repeated ones)
+    std::vector<std::uint64_t> pending_;   // per variable line: still to visit in this pass
+    long current_ = -1;            // the variable line being visited
+    bool inPass_ = false;
+};
+
+}  // namespace
+
 void ReplaceVariables(const VariableView& variables, LineList& lines, const ReplaceContext& context) {
-    ReplaceVariablesReference(variables, lines, context);
+    const CompiledVariables compiled(variables);
+    SharedState shared(context);
+    FastRun(compiled, shared, 0).Run(lines);
 }
 
 bool ReadParameters(LineList& lines, std::string_view name, const VariableView& variables,

@@ -1,0 +1,65 @@
+#pragma once
+
+// Finds which of many names occur in a stretch of text with one pass over it (an Aho-Corasick
+// automaton). The trie is built from the sorted names, so the children of a node are stored
+// contiguously and in byte order; the root has a full table because the scan spends most of its
+// time there.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace velko {
+
+class NameMatcher {
+public:
+    // `names` must be distinct and non-empty; a match reports the name's index in this vector.
+    explicit NameMatcher(const std::vector<std::string_view>& names);
+
+    std::size_t LongestName() const { return longest_; }
+
+    // Calls found(index) for every occurrence of a name that lies wholly in text[begin, end).
+    template <typename Found>
+    void Scan(std::string_view text, std::size_t begin, std::size_t end, Found&& found) const {
+        std::int32_t state = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            while (true) {
+                const std::int32_t next = state == 0 ? root_[c] : Child(state, c);
+                if (next >= 0) {
+                    state = next;
+                    break;
+                }
+                if (state == 0) break;
+                state = nodes_[state].fail;
+            }
+            for (std::int32_t s = nodes_[state].name >= 0 ? state : nodes_[state].output; s > 0;
+                 s = nodes_[s].output)
+                found(static_cast<std::size_t>(nodes_[s].name));
+        }
+    }
+
+private:
+    struct Node {
+        std::int32_t firstChild = 0;  // index into edges_
+        std::int32_t childCount = 0;
+        std::int32_t fail = 0;
+        std::int32_t output = 0;  // next node on the fail chain that ends a name, 0 for none
+        std::int32_t name = -1;   // index of the name ending here
+    };
+    struct Edge {
+        unsigned char byte;
+        std::int32_t target;
+    };
+
+    std::int32_t Child(std::int32_t node, unsigned char c) const;
+
+    std::vector<Node> nodes_;
+    std::vector<Edge> edges_;
+    std::array<std::int32_t, 256> root_{};
+    std::size_t longest_ = 0;
+};
+
+}  // namespace velko
