@@ -1,11 +1,57 @@
-#include <cstdio>
-#include <cstring>
+// velko-cli: the headless front of Velko. Parses the command line and runs one subcommand.
+
+#include <clocale>
+#include <csignal>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli_commands.h"
+#include "cli_options.h"
+#include "cli_output.h"
+#include "velko_error.h"
+
+namespace velko::cli {
+
+void PrintError(const std::string& message) {
+    WriteAllStderr("velko-cli: error: " + message + "\n");
+}
+
+}  // namespace velko::cli
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("velko-cli %s\n", VELKO_VERSION);
-        return 0;
+    using namespace velko::cli;
+    // Dates, times and numbers in generated pages follow the user's locale.
+    std::setlocale(LC_ALL, "");
+    // A closed pipe on stdout is reported as a write error rather than killing the process.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const ParseResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        WriteAllStderr("velko-cli: " + parsed.error + "\n" + kUsage);
+        return 2;
     }
-    std::fprintf(stderr, "usage: velko-cli --version\n");
-    return 2;
+    try {
+        switch (parsed.options.command) {
+            case CommandKind::Help:
+                WriteAllStdout(kHelp);
+                return 0;
+            case CommandKind::Version:
+                WriteAllStdout(std::string("velko-cli ") + VELKO_VERSION + "\n");
+                return 0;
+            case CommandKind::Markdown:
+                return RunMarkdown(parsed.options);
+            case CommandKind::New:
+                return RunNew(parsed.options);
+            case CommandKind::Generate:
+                return RunGenerate(parsed.options);
+        }
+    } catch (const velko::VelkoError& error) {
+        PrintError(error.what());
+        return 1;
+    } catch (const std::exception& error) {
+        PrintError(error.what());
+        return 1;
+    }
+    return 0;
 }

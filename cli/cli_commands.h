@@ -1,0 +1,22 @@
+#pragma once
+
+// The subcommands of velko-cli. Each returns the process exit status; failures that stop a
+// command arrive as VelkoError and are reported by main.
+
+#include "cli_options.h"
+
+namespace velko::cli {
+
+// Reads stdin as bytes, converts it as one Markdown page and writes the HTML lines to stdout.
+int RunMarkdown(const CliOptions& options);
+
+// Creates a project with its default files.
+int RunNew(const CliOptions& options);
+
+// Generates the site of a project.
+int RunGenerate(const CliOptions& options);
+
+// Writes "velko-cli: error: " + message + LF to stderr.
+void PrintError(const std::string& message);
+
+}  // namespace velko::cli

@@ -1,0 +1,186 @@
+#include "cli_options.h"
+
+namespace velko::cli {
+
+const char* const kUsage =
+    "usage: velko-cli generate [PROJECT_DIR] [--quiet]\n"
+    "       velko-cli markdown [--page NAME] [--class CLASS]\n"
+    "       velko-cli new --cms|--simple DIR\n"
+    "       velko-cli --help | --version\n";
+
+const char* const kHelp =
+    "velko-cli: generates a Velko web site project without the workbench.\n"
+    "\n"
+    "usage: velko-cli generate [PROJECT_DIR] [--quiet]\n"
+    "       velko-cli markdown [--page NAME] [--class CLASS]\n"
+    "       velko-cli new --cms|--simple DIR\n"
+    "       velko-cli --help | --version\n"
+    "\n"
+    "commands:\n"
+    "  generate   Generates the site of the project in PROJECT_DIR (default: the current\n"
+    "             directory, which must hold project.velko) exactly as the workbench's F5 does.\n"
+    "             Every log line goes to stdout; a progress bar goes to stderr on a terminal.\n"
+    "             --quiet   print no log lines\n"
+    "  markdown   Converts Velko Markdown read from stdin to HTML on stdout.\n"
+    "             --page NAME    page name used for heading anchors (default index.source)\n"
+    "             --class CLASS  base CSS class of the generated elements (default velko_md)\n"
+    "  new        Creates a project in DIR (created when missing) with its default files:\n"
+    "             --cms     a CMS project: template, stylesheet, head and menu fragments and\n"
+    "                       three pages\n"
+    "             --simple  a simple project: preferences and one HTML page\n"
+    "\n"
+    "The configuration (velko.config) is found as the workbench finds it: in the directory\n"
+    "velko-cli was started in, else in $XDG_CONFIG_HOME/Velko/, else in $HOME/.config/Velko/.\n"
+    "velko-cli reads it but never creates or writes it.\n"
+    "\n"
+    "environment:\n"
+    "  SOURCE_DATE_EPOCH  generation time in seconds since 1970 (for reproducible output)\n"
+    "  LC_ALL, LC_TIME, LC_NUMERIC  date, time and number formats of the generated pages\n"
+    "\n"
+    "exit status: 0 success, 1 the command failed, 2 wrong usage.\n";
+
+namespace {
+
+// Takes the value of an option given as "--name VALUE" or "--name=VALUE". Returns false and
+// sets `error` when the value is missing.
+bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
+               std::string& value, std::string& error) {
+    const std::string& arg = args[i];
+    if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+        arg[name.size()] == '=') {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    if (i + 1 >= args.size()) {
+        error = "option " + name + " needs a value";
+        return false;
+    }
+    value = args[++i];
+    return true;
+}
+
+bool IsOption(const std::string& arg, const std::string& name) {
+    return arg == name || (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+                           arg[name.size()] == '=');
+}
+
+ParseResult ParseGenerate(const std::vector<std::string>& args) {
+    ParseResult result;
+    result.options.command = CommandKind::Generate;
+    bool haveDir = false;
+    bool onlyOperands = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!onlyOperands && arg == "--") {
+            onlyOperands = true;
+        } else if (!onlyOperands && arg == "--quiet") {
+            result.options.quiet = true;
+        } else if (!onlyOperands && arg.size() > 1 && arg[0] == '-') {
+            result.error = "unknown option for generate: " + arg;
+            return result;
+        } else if (haveDir) {
+            result.error = "generate takes one project directory, not also: " + arg;
+            return result;
+        } else {
+            result.options.projectDir = arg;
+            haveDir = true;
+        }
+    }
+    return result;
+}
+
+ParseResult ParseMarkdown(const std::vector<std::string>& args) {
+    ParseResult result;
+    result.options.command = CommandKind::Markdown;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (IsOption(arg, "--page")) {
+            if (!TakeValue(args, i, "--page", result.options.pageName, result.error)) return result;
+        } else if (IsOption(arg, "--class")) {
+            if (!TakeValue(args, i, "--class", result.options.classBase, result.error))
+                return result;
+        } else {
+            result.error = "unexpected argument for markdown: " + arg;
+            return result;
+        }
+    }
+    return result;
+}
+
+ParseResult ParseNew(const std::vector<std::string>& args) {
+    ParseResult result;
+    result.options.command = CommandKind::New;
+    bool haveKind = false;
+    bool haveDir = false;
+    bool onlyOperands = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!onlyOperands && arg == "--") {
+            onlyOperands = true;
+        } else if (!onlyOperands && (arg == "--cms" || arg == "--simple")) {
+            const ProjectKind kind = arg == "--cms" ? ProjectKind::Cms : ProjectKind::Simple;
+            if (haveKind && kind != result.options.projectKind) {
+                result.error = "new takes either --cms or --simple, not both";
+                return result;
+            }
+            result.options.projectKind = kind;
+            haveKind = true;
+        } else if (!onlyOperands && arg.size() > 1 && arg[0] == '-') {
+            result.error = "unknown option for new: " + arg;
+            return result;
+        } else if (haveDir) {
+            result.error = "new takes one directory, not also: " + arg;
+            return result;
+        } else if (arg.empty()) {
+            result.error = "new needs a directory name, not an empty one";
+            return result;
+        } else {
+            result.options.newDir = arg;
+            haveDir = true;
+        }
+    }
+    if (!haveKind) {
+        result.error = "new needs --cms or --simple";
+    } else if (!haveDir) {
+        result.error = "new needs the directory of the new project";
+    }
+    return result;
+}
+
+}  // namespace
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    ParseResult result;
+    if (args.empty()) {
+        result.error = "no command given";
+        return result;
+    }
+    // "--help" anywhere before "--" asks for help, also after a command ("generate --help").
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (arg == "--help" || arg == "-h") {
+            result.options.command = CommandKind::Help;
+            return result;
+        }
+    }
+    const std::string& first = args[0];
+    if (first == "help" && args.size() == 1) {
+        result.options.command = CommandKind::Help;
+        return result;
+    }
+    if (first == "--version") {
+        if (args.size() > 1) {
+            result.error = "--version takes no arguments";
+        } else {
+            result.options.command = CommandKind::Version;
+        }
+        return result;
+    }
+    if (first == "generate") return ParseGenerate(args);
+    if (first == "markdown") return ParseMarkdown(args);
+    if (first == "new") return ParseNew(args);
+    result.error = "unknown command: " + first;
+    return result;
+}
+
+}  // namespace velko::cli

@@ -1,0 +1,38 @@
+#pragma once
+
+// Command line of velko-cli: which subcommand to run and its arguments.
+
+#include <string>
+#include <vector>
+
+namespace velko::cli {
+
+enum class CommandKind { Help, Version, Generate, Markdown, New };
+enum class ProjectKind { Cms, Simple };
+
+struct CliOptions {
+    CommandKind command = CommandKind::Help;
+    // generate
+    std::string projectDir = ".";
+    bool quiet = false;
+    // markdown
+    std::string pageName = "index.source";
+    std::string classBase = "velko_md";
+    // new
+    ProjectKind projectKind = ProjectKind::Cms;
+    std::string newDir;
+};
+
+// Result of parsing: the options, or the reason the command line is wrong (non-empty `error`).
+struct ParseResult {
+    CliOptions options;
+    std::string error;
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// The short usage (for wrong usage, on stderr) and the full help text (for --help, on stdout).
+extern const char* const kUsage;
+extern const char* const kHelp;
+
+}  // namespace velko::cli

@@ -1,0 +1,344 @@
+// Runs the built velko-cli as a process: exit codes, stdout and stderr of every subcommand, the
+// configuration lookup, SOURCE_DATE_EPOCH, and new followed by generate.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "convert_markdown.h"
+#include "default_contents.h"
+#include "file_io.h"
+#include "line_list.h"
+#include "preferences.h"
+
+namespace velko {
+namespace {
+
+struct CliResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// The environment of a run: nothing of the caller's, so a user's configuration never leaks in.
+using Environment = std::map<std::string, std::string>;
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/velko-cli-test-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        MakeDirectories(dir_ + "/home");
+        env_ = {{"HOME", dir_ + "/home"}, {"XDG_CONFIG_HOME", dir_ + "/xdg"},
+                {"LC_ALL", "C"},          {"TZ", "UTC"}};
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    // Runs velko-cli with `args` in `cwd` (default: the test directory), `input` on stdin.
+    CliResult Run(const std::vector<std::string>& args, const std::string& input = "",
+                  std::string cwd = "") const {
+        if (cwd.empty()) cwd = dir_;
+        const std::string in = dir_ + "/.stdin", out = dir_ + "/.stdout", err = dir_ + "/.stderr";
+        WriteFileAtomic(in, input);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fdIn = ::open(in.c_str(), O_RDONLY);
+            const int fdOut = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int fdErr = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fdIn < 0 || fdOut < 0 || fdErr < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
+            ::dup2(fdIn, 0);
+            ::dup2(fdOut, 1);
+            ::dup2(fdErr, 2);
+            std::vector<std::string> envText;
+            for (const auto& [name, value] : env_) envText.push_back(name + "=" + value);
+            std::vector<char*> argv{const_cast<char*>(VELKO_CLI_PATH)};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            std::vector<char*> envp;
+            for (std::string& e : envText) envp.push_back(e.data());
+            envp.push_back(nullptr);
+            ::execve(VELKO_CLI_PATH, argv.data(), envp.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        CliResult result;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.out = ReadFile(out);
+        result.err = ReadFile(err);
+        return result;
+    }
+
+    void Write(const std::string& relative, const std::string& text) const {
+        const std::string path = dir_ + "/" + relative;
+        MakeDirectories(path.substr(0, path.rfind('/')));
+        WriteFileAtomic(path, text);
+    }
+    std::string Read(const std::string& relative) const { return ReadFile(dir_ + "/" + relative); }
+    bool Exists(const std::string& relative) const { return FileExists(dir_ + "/" + relative); }
+
+    // A small project: one Markdown page whose body is `body`, a template showing the body.
+    void WriteProject(const std::string& dir, const std::string& body) const {
+        Write(dir + "/project.velko", "velko.template\nvariables.list\nindex.source\n");
+        Write(dir + "/velko.template", "<html>\n<!-- content -->\n</html>\n");
+        Write(dir + "/variables.list", "*site*=Test\n");
+        Write(dir + "/index.source",
+              "*pagename*=Home\n<!-- head -->\n<!-- MarkDown -->\n\n" + body + "\n");
+    }
+
+    std::string dir_;
+    Environment env_;
+};
+
+bool HasEscape(const std::string& text) { return text.find('\x1b') != std::string::npos; }
+
+std::vector<std::string> Lines(const std::string& text) { return LineList::FromText(text); }
+
+TEST_F(CliTest, HelpAndVersionPrintToStdoutAndSucceed) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"generate", "--help"}, {"new", "--help"}}) {
+        const CliResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 0) << args[0];
+        EXPECT_NE(r.out.find("usage: velko-cli generate [PROJECT_DIR] [--quiet]"), std::string::npos);
+        EXPECT_NE(r.out.find("velko-cli new --cms|--simple DIR"), std::string::npos);
+        EXPECT_EQ(r.err, "");
+        EXPECT_FALSE(HasEscape(r.out));
+    }
+    const CliResult version = Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "velko-cli " VELKO_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+TEST_F(CliTest, WrongUsagePrintsTheUsageToStderrAndExits2) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"--version", "extra"},
+        {"generate", "a", "b"},
+        {"generate", "--loud"},
+        {"markdown", "--page"},
+        {"markdown", "--class"},
+        {"markdown", "stray.md"},
+        {"new", "dir"},
+        {"new", "--cms"},
+        {"new", "--cms", "--simple", "dir"},
+        {"new", "--cms", "a", "b"},
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        const CliResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 2) << joined;
+        EXPECT_EQ(r.out, "") << joined;
+        EXPECT_EQ(r.err.rfind("velko-cli: ", 0), 0u) << joined << r.err;
+        EXPECT_NE(r.err.find("usage: velko-cli generate"), std::string::npos) << joined;
+        EXPECT_FALSE(HasEscape(r.err));
+    }
+    EXPECT_FALSE(DirectoryExists(dir_ + "/dir"));
+}
+
+TEST_F(CliTest, MarkdownConvertsStdinLineByLineLikeTheConverter) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::vector<std::string> lines;  // the input as lines
+        std::string page, classBase;
+    };
+    const std::vector<Case> cases = {
+        {{"markdown"}, "# Title\r\nHello\rworld\n", {"# Title", "Hello", "world"}, "index.source",
+         "velko_md"},
+        {{"markdown", "--page", "about.source", "--class", "md"},
+         "## Part\n-one\n--two\n\n+---\n|a|b|\n+---",
+         {"## Part", "-one", "--two", "", "+---", "|a|b|", "+---"}, "about.source", "md"},
+        {{"markdown", "--page=x.source", "--class=c"}, "text", {"text"}, "x.source", "c"},
+        {{"markdown"}, "", {}, "index.source", "velko_md"},
+    };
+    for (const Case& c : cases) {
+        LineList expected(c.lines);
+        ConvertMarkDown(expected, c.page, c.classBase, nullptr);
+        const CliResult r = Run(c.args, c.input);
+        EXPECT_EQ(r.exitCode, 0) << c.input;
+        EXPECT_EQ(r.out, expected.Text()) << c.input;
+        EXPECT_EQ(r.err, "");
+    }
+    // The page name makes the heading anchors and the class is on every element.
+    const CliResult r = Run({"markdown", "--page", "about.source", "--class", "md"}, "## Part\n");
+    EXPECT_NE(r.out.find("name=\"_hn0_about.source\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("<h2 class=\"md\">"), std::string::npos) << r.out;
+}
+
+TEST_F(CliTest, NewCmsProjectWritesTheProjectFileAndEveryDefaultFile) {
+    const CliResult r = Run({"new", "--cms", "site/deep"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string p = "site/deep/";
+    EXPECT_EQ(Read(p + "project.velko"), std::string(kCmsProjectText));
+    EXPECT_EQ(Read(p + "project.velko").size(), 186u);
+
+    std::string preferences;
+    for (const PreferenceKey& key : kPreferenceKeys) {
+        preferences += std::string(key.name) + "=" + std::string(key.defaultValue) + "\n";
+    }
+    EXPECT_EQ(Read(p + "preferences.list"), preferences);
+
+    const std::string configDir = dir_ + "/xdg/Velko/";
+    EXPECT_EQ(Read(p + "variables.list"), DefaultVariablesListText(configDir));
+    EXPECT_EQ(Read(p + "objects.list"), "images=website/images\ntables=tables\nimports=imports\n");
+    EXPECT_EQ(Read(p + "autocomplete.list"), DefaultCompletionListText());
+    EXPECT_EQ(Read(p + "velko.template"), DefaultTemplateText("stylesheet.css"));
+    EXPECT_EQ(Read(p + "stylesheet.css"), DefaultStylesheetText());
+    EXPECT_EQ(Read(p + "head.div"), "<h1>head.div</h1>\n");
+    EXPECT_EQ(Read(p + "menu.div"), "<h1>menu.div</h1>\n");
+    for (const char* page : {"index.source", "page1.source", "page2.source"}) {
+        EXPECT_EQ(Read(p + page), DefaultPageSourceText()) << page;
+    }
+    // ".repo" nodes live in the repository, which is created for them.
+    EXPECT_EQ(Read("xdg/Velko/repository/clip.repo"), "#You find this repo in " + configDir + "\n");
+    EXPECT_EQ(Read("xdg/Velko/repository/variables.repo"),
+              "#You find this repo in " + configDir + "\n");
+    // No configuration file is written.
+    EXPECT_FALSE(Exists("xdg/Velko/velko.config"));
+}
+
+TEST_F(CliTest, NewNeverReplacesAFileAndRefusesAnExistingProject) {
+    Write("p/index.source", "mine\n");
+    Write("xdg/Velko/repository/source.repo", "*pagename*=From repo\n<!-- x -->\n");
+    ASSERT_EQ(Run({"new", "--cms", "p"}).exitCode, 0);
+    EXPECT_EQ(Read("p/index.source"), "mine\n");
+    EXPECT_EQ(Read("p/page1.source"), "*pagename*=From repo\n<!-- x -->\n");
+
+    Write("p/head.div", "changed\n");
+    const std::string before = Read("p/project.velko");
+    const CliResult again = Run({"new", "--simple", "p"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.err.rfind("velko-cli: error: ", 0), 0u) << again.err;
+    EXPECT_NE(again.err.find("project.velko"), std::string::npos) << again.err;
+    EXPECT_EQ(Read("p/project.velko"), before);
+    EXPECT_EQ(Read("p/head.div"), "changed\n");
+}
+
+TEST_F(CliTest, NewSimpleProjectHoldsTheProjectFileAndThePreferencesOnly) {
+    ASSERT_EQ(Run({"new", "--simple", "s"}).exitCode, 0);
+    EXPECT_EQ(Read("s/project.velko"), "preferences.list\nindex.html\n");
+    EXPECT_EQ(Lines(Read("s/preferences.list")).size(), 20u);
+    EXPECT_FALSE(Exists("s/index.html"));
+    EXPECT_FALSE(DirectoryExists(dir_ + "/xdg"));
+}
+
+TEST_F(CliTest, NewThenGenerateBuildsTheDefaultSite) {
+    ASSERT_EQ(Run({"new", "--cms", "site"}).exitCode, 0);
+    const CliResult r = Run({"generate", "site"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // stderr is no terminal: no progress bar
+    const std::vector<std::string> log = Lines(r.out);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "G: === begin ===");
+    EXPECT_EQ(log.back(), "G: === generate done ===");
+    for (const char* page : {"index.html", "page1.html", "page2.html", "stylesheet.css"}) {
+        EXPECT_TRUE(Exists(std::string("site/website/") + page)) << page;
+    }
+    EXPECT_NE(Read("site/website/index.html").find("<h1>head.div</h1>"), std::string::npos);
+
+    // The same run from inside the project directory, quietly.
+    const CliResult quiet = Run({"generate", "--quiet"}, "", dir_ + "/site");
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(CliTest, GenerateReadsButNeverWritesConfigurationOrPreferences) {
+    WriteProject("p", "Hello");
+    Write("p/preferences.list", "output_dir=out\n");
+    const CliResult r = Run({"generate", "p"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Exists("p/out/index.html"));
+    EXPECT_EQ(Read("p/preferences.list"), "output_dir=out\n");
+    EXPECT_FALSE(DirectoryExists(dir_ + "/xdg"));
+    EXPECT_FALSE(DirectoryExists(dir_ + "/home/.config"));
+}
+
+TEST_F(CliTest, ConfigurationIsFoundLikeTheWorkbenchFindsIt) {
+    // Where velko.config lies and which environment the run gets; repo_dir in it names the
+    // repository whose variables.repo defines *who*.
+    struct Case {
+        std::string configDir;  // relative to the test directory
+        std::string cwd;
+        bool withXdg;
+    };
+    const std::vector<Case> cases = {
+        {"start", "start", true},            // the start directory wins over XDG_CONFIG_HOME
+        {"xdg/Velko", "", true},             // XDG_CONFIG_HOME/Velko/
+        {"home/.config/Velko", "", false},   // HOME/.config/Velko/ without XDG_CONFIG_HOME
+    };
+    WriteProject("p", "*who*");
+    Write("repo/variables.repo", "*who*=from the repository\n");
+    Write("xdg/Velko/velko.config", "repo_dir=" + dir_ + "/elsewhere\n");
+    for (const Case& c : cases) {
+        Write(c.configDir + "/velko.config", "proj_dir=/nowhere\nrepo_dir=" + dir_ + "/repo\n");
+        if (!c.withXdg) env_.erase("XDG_CONFIG_HOME");
+        const CliResult r = Run({"generate", dir_ + "/p"}, "", c.cwd.empty() ? "" : dir_ + "/" + c.cwd);
+        ASSERT_EQ(r.exitCode, 0) << c.configDir << r.err;
+        EXPECT_NE(r.out.find("G:   … repo vars added"), std::string::npos) << c.configDir;
+        EXPECT_NE(Read("p/website/index.html").find("from the repository"), std::string::npos)
+            << c.configDir;
+        std::remove((dir_ + "/" + c.configDir + "/velko.config").c_str());
+        std::remove((dir_ + "/p/index.source_cached").c_str());
+    }
+}
+
+TEST_F(CliTest, SourceDateEpochFixesTheGenerationTimeInLocalTime) {
+    WriteProject("p", "**@datetime**((**gendate**|yyyy-mm-dd hh:nn:ss))");
+    struct Case {
+        std::string tz, expected;
+    };
+    for (const Case& c : {Case{"UTC", "2023-11-14 22:13:20"}, Case{"JST-9", "2023-11-15 07:13:20"}}) {
+        env_["TZ"] = c.tz;
+        env_["SOURCE_DATE_EPOCH"] = "1700000000";
+        std::remove((dir_ + "/p/index.source_cached").c_str());
+        const CliResult r = Run({"generate", "p", "--quiet"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(Read("p/website/index.html").find(c.expected), std::string::npos)
+            << c.tz << "\n" << Read("p/website/index.html");
+    }
+    // Not a whole number of seconds: the current time, with a warning.
+    env_["SOURCE_DATE_EPOCH"] = "17e8";
+    std::remove((dir_ + "/p/index.source_cached").c_str());
+    const CliResult r = Run({"generate", "p", "--quiet"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("velko-cli: warning: SOURCE_DATE_EPOCH"), std::string::npos) << r.err;
+    EXPECT_EQ(Read("p/website/index.html").find("2023-11-1"), std::string::npos);
+}
+
+TEST_F(CliTest, GenerateErrorsExit1WithTheMessageOnStderr) {
+    MakeDirectories(dir_ + "/empty");
+    struct Case {
+        std::string dir, mentions;
+    };
+    WriteProject("bad", "x");
+    Write("bad/index.source", "*pagename*=Broken\nno comment line at all\n");
+    for (const Case& c : {Case{"empty", "project.velko"}, Case{"missing", "missing"},
+                          Case{"bad", "index.source"}}) {
+        const CliResult r = Run({"generate", c.dir});
+        EXPECT_EQ(r.exitCode, 1) << c.dir;
+        EXPECT_EQ(r.err.rfind("velko-cli: error: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("G: === generate done ==="), std::string::npos);
+        EXPECT_FALSE(HasEscape(r.err));
+    }
+    // The log lines written before the error are on stdout.
+    EXPECT_EQ(Lines(Run({"generate", "bad"}).out).front(), "G: === begin ===");
+}
+
+}  // namespace
+}  // namespace velko
