@@ -1,0 +1,126 @@
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+class QsciMacro;
+
+namespace velko {
+
+struct KeyBinding;
+
+// One entry of the completion list: Shift+Space replaces `token` before the caret by `text`,
+// leaving the caret where the "|" of the text was.
+struct CompletionEntry {
+    QString token;
+    QString text;
+};
+
+// Parses the autocomplete.list format: a token line, then one or more lines starting with "="
+// that hold the replacement text (joined by line breaks). Lines before the first token and
+// tokens without text are skipped.
+QList<CompletionEntry> ParseCompletionList(const QStringList& lines);
+
+// The editor seEditor: QScintilla with the HTML lexer, Velko's key bindings, gutter, change
+// marks, bookmarks, completion and macro recorder.
+class SourceEditor : public QsciScintilla {
+    Q_OBJECT
+
+public:
+    enum class SelectionMode { Normal, Column, Line };
+
+    // Marker numbers: bookmarks 0 to 9 use the markers of the same number.
+    static constexpr int kChangedMarker = 11;  // changed since loading, not saved
+    static constexpr int kSavedMarker = 12;    // changed since loading and saved
+    // Indicator for "highlight all occurrences" (sky blue background).
+    static constexpr int kHighlightIndicator = 8;
+
+    explicit SourceEditor(QWidget* parent = nullptr);
+
+    // The file's text: setting it clears the undo history, the change marks and the bookmarks
+    // but keeps the modified flag as it was. The text read back has trailing spaces removed from
+    // the changed lines while trimming is on.
+    void SetFileText(const QString& text);
+    QString FileText() const;
+    bool IsModified() const;
+    // Clearing the flag marks the text as saved: changed lines turn green and, while trimming is
+    // on, their trailing spaces go from the buffer too.
+    void SetModifiedFlag(bool modified);
+
+    // The three per-project options.
+    void SetOptions(bool showSpecialChars, bool tabsToSpaces, bool trimTrailingSpaces);
+    bool ShowSpecialChars() const { return showSpecialChars_; }
+    bool TabsToSpaces() const { return tabsToSpaces_; }
+    bool TrimTrailingSpaces() const { return trimTrailingSpaces_; }
+
+    // The completion list (Shift+Space).
+    void SetCompletionList(const QList<CompletionEntry>& entries);
+    const QList<CompletionEntry>& CompletionList() const { return completions_; }
+    // Expands the token before the caret; when no token matches exactly, offers the matching
+    // entries in a list. False when nothing was expanded or offered.
+    bool ExpandCompletion();
+
+    // Replaces the selection, or inserts at the caret, by one tab character as one undo step;
+    // tabs-to-spaces does not convert it.
+    void InsertTab();
+
+    // Zooms the text (and the gutter with it) by whole points.
+    void ZoomBy(int points);
+
+    // Runs one key binding's command.
+    void Execute(const KeyBinding& binding);
+    void SetBookmark(int number);
+    void GotoBookmark(int number);
+    bool HasBookmark(int number) const;
+    void SetSelectionMode(SelectionMode mode);
+    SelectionMode CurrentSelectionMode() const { return selectionMode_; }
+    void ToggleMacroRecording();
+    void PlayMacro();
+    bool IsRecordingMacro() const { return recording_; }
+
+    // Lines (0-based) carrying a change mark: changed since loading, and of those the saved ones.
+    QList<int> ChangedLines() const;
+    QList<int> SavedLines() const;
+
+    // The font the editor and the tree start with.
+    static QFont DefaultFont();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void SetUpLexerAndFont();
+    void SetUpGutter();
+    void SetUpColours();
+    void OnModified(int position, int modificationType, int length);
+    void MarkChanged(int fromLine, int toLine);
+    void UpdateLineNumberWidth();
+    void TrimChangedLines();
+    void ExpandEntry(const CompletionEntry& entry, int tokenStart);
+    void OnUserListSelection(int id, const QString& choice);
+    void MoveToVisibleLine(bool bottom, bool extend);
+    void IndentSelection(bool indent);
+    const KeyBinding* BindingFor(const QKeyEvent* event) const;
+    int TokenStart() const;
+
+    QList<CompletionEntry> completions_;
+    QsciMacro* macro_;
+    bool recording_ = false;
+    bool loading_ = false;
+    bool forcedModified_ = false;
+    bool showSpecialChars_ = true;
+    bool tabsToSpaces_ = true;
+    bool trimTrailingSpaces_ = true;
+    SelectionMode selectionMode_ = SelectionMode::Normal;
+    std::array<int, 10> bookmarkColumns_{};
+    int lineNumberDigits_ = 0;
+    int pendingTokenStart_ = -1;
+};
+
+}  // namespace velko
