@@ -82,6 +82,9 @@ void AppendClassSuffix(const ConversionState& state, long position, std::string&
 void TrimInPlace(std::string& text);
 std::string_view TrimView(std::string_view text);
 
+// Makes the text built in `scratch` the current line (the scratch buffer stays for reuse).
+void TakeScratch(ConversionState& state);
+
 // Closes the pending block in front of the current line: the line becomes the pending text
 // followed by what it held, the pending text becomes empty and the list depth 0.
 void ClosePendingInFront(ConversionState& state);

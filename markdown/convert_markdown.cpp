@@ -28,11 +28,12 @@ bool ApplyModeSwitch(ConversionState& state) {
             state.htmlMode = true;
             return true;
         case '[': {
-            std::string out = "<!-- HTML --><pre class=\"";
+            std::string& out = state.scratch;
+            out = "<!-- HTML --><pre class=\"";
             out += state.baseClass;
             AppendClassSuffix(state, 0, out);
             out += "\">";
-            line.swap(out);
+            TakeScratch(state);
             state.htmlMode = true;
             return true;
         }
@@ -105,7 +106,7 @@ void ConvertEscapedLine(ConversionState& state) {
         out += line;
         out += " -->";
     }
-    line.swap(out);
+    TakeScratch(state);
 }
 
 // 5c: the open block continues; the line is indented one level deeper than the list depth.
@@ -113,7 +114,7 @@ void ConvertContinuationLine(ConversionState& state) {
     std::string& out = state.scratch;
     out.assign(2 * (state.listDepth + 1), ' ');
     out += state.line;
-    state.line.swap(out);
+    TakeScratch(state);
 }
 
 // 5d: a plain line with no block open starts a paragraph.
@@ -126,7 +127,7 @@ void ConvertNewParagraph(ConversionState& state) {
     AppendClassSuffix(state, 0, out);
     out += "\">";
     out += state.line;
-    state.line.swap(out);
+    TakeScratch(state);
     state.pending = "</p>";
 }
 
@@ -168,26 +169,43 @@ void Dispatch(ConversionState& state) {
     }
 }
 
+// Finds the placeholder from `from` on. It is looked for by its "!", which is rare in a page,
+// rather than by its "<", which opens every tag.
+std::size_t FindHeadingListPlaceholder(const std::string& line, std::size_t from) {
+    const std::size_t size = line.size();
+    const std::size_t length = kHeadingListPlaceholder.size();
+    const char* data = line.data();
+    std::size_t at = from + 1;
+    while (at + length <= size + 1) {
+        const void* hit = std::memchr(data + at, '!', size - at);
+        if (hit == nullptr) return std::string::npos;
+        at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+        if (at + length > size + 1) return std::string::npos;
+        if (std::memcmp(data + at - 1, kHeadingListPlaceholder.data(), length) == 0)
+            return at - 1;
+        ++at;
+    }
+    return std::string::npos;
+}
+
 // Step 7: puts the heading list in place of every placeholder, in one left-to-right pass per
 // line; the inserted text is not searched again.
 void PlaceHeadingList(LineList& lines, const std::string& headingList) {
     std::string out;
     for (std::string& line : lines) {
         if (line.size() < kHeadingListPlaceholder.size()) continue;
-        const void* hit = memmem(line.data(), line.size(), kHeadingListPlaceholder.data(),
-                                 kHeadingListPlaceholder.size());
-        if (hit == nullptr) continue;
+        std::size_t at = FindHeadingListPlaceholder(line, 0);
+        if (at == std::string::npos) continue;
         out.clear();
         std::size_t from = 0;
-        std::size_t at = static_cast<const char*>(hit) - line.data();
         while (at != std::string::npos) {
             out.append(line, from, at - from);
             out += headingList;
             from = at + kHeadingListPlaceholder.size();
-            at = line.find(kHeadingListPlaceholder, from);
+            at = FindHeadingListPlaceholder(line, from);
         }
         out.append(line, from);
-        line.swap(out);
+        line = std::string(out);
     }
 }
 
@@ -218,10 +236,17 @@ void AppendClassSuffix(const ConversionState& state, long position, std::string&
 
 void ClosePendingInFront(ConversionState& state) {
     if (state.pending.empty()) return;
-    state.pending += state.line;
-    state.line.swap(state.pending);
+    state.scratch.assign(state.pending);
+    state.scratch += state.line;
+    TakeScratch(state);
     state.pending.clear();
     state.listDepth = 0;
+}
+
+void TakeScratch(ConversionState& state) {
+    // A new string allocates exactly the text's size; growing the old line in place would
+    // over-allocate, and on a big page that is a good part of the memory.
+    state.line = std::string(state.scratch);
 }
 
 }  // namespace markdown

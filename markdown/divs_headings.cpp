@@ -105,7 +105,7 @@ void ConvertHeading(ConversionState& state) {
     out += "</h";
     out += levelText;
     out += '>';
-    line.swap(out);
+    TakeScratch(state);
 
     state.pending.clear();
     state.listDepth = 0;
@@ -122,7 +122,7 @@ void ConvertBlockquote(ConversionState& state) {
     AppendClassSuffix(state, 0, out);
     out += "\">";
     out.append(state.line, 1);
-    state.line.swap(out);
+    TakeScratch(state);
     state.pending = "</blockquote>";
     state.listDepth = 0;
 }
@@ -149,7 +149,7 @@ void ConvertDivStart(ConversionState& state) {
         out += line;
     }
     out += "\">";
-    line.swap(out);
+    TakeScratch(state);
     ClosePendingInFront(state);
 }
 
@@ -168,7 +168,7 @@ void ConvertDivEnd(ConversionState& state) {
     out += "</div><!-- Div: ";
     out += line;
     out += " -->";
-    line.swap(out);
+    TakeScratch(state);
     ClosePendingInFront(state);
 }
 

@@ -233,7 +233,7 @@ void SpanPass(ConversionState& state) {
                 break;
         }
     }
-    state.line.swap(out);
+    TakeScratch(state);
 }
 
 }  // namespace velko::markdown

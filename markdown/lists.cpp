@@ -124,7 +124,7 @@ void ConvertListItem(ConversionState& state) {
     } else {
         out += text;
     }
-    state.line.swap(out);
+    TakeScratch(state);
 
     state.listDepth = markers;
     state.pending.swap(closers);
@@ -139,7 +139,7 @@ void ConvertFurtherDefinitions(ConversionState& state) {
     out.clear();
     AppendIndent(out, depth);
     AppendWithDefinitions(out, state.line, tag, tag);
-    state.line.swap(out);
+    TakeScratch(state);
 }
 
 }  // namespace velko::markdown

@@ -117,7 +117,7 @@ void ConvertTableMarker(ConversionState& state) {
         WriteRow(state, out);
     }
     out += state.sectionText;
-    state.line.swap(out);
+    TakeScratch(state);
 
     for (std::size_t i = 0; i < state.cellsUsed; ++i) state.cellBuffers[i].clear();
     state.cellsUsed = 0;

@@ -6,6 +6,7 @@
 // convert and write times go to standard error.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -36,6 +43,17 @@ bool ReadChunks(int fd, const auto& onChunk) {
     }
 }
 
+std::size_t CountByte(std::string_view text, char c) {
+    std::size_t count = 0;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while ((p = static_cast<const char*>(std::memchr(p, c, std::size_t(end - p)))) != nullptr) {
+        ++count;
+        ++p;
+    }
+    return count;
+}
+
 // Reads the file into `lines` by the line-list rules (CR LF, LF or CR end a line; a final line
 // end adds no empty line). A first pass counts the lines so the list is allocated once.
 bool LoadLines(const char* path, velko::LineList& lines) {
@@ -43,38 +61,47 @@ bool LoadLines(const char* path, velko::LineList& lines) {
     if (fd < 0) return false;
     std::size_t breaks = 0;
     bool ok = ReadChunks(fd, [&](std::string_view chunk) {
-        for (char c : chunk) breaks += (c == '\n') | (c == '\r');
+        breaks += CountByte(chunk, '\n') + CountByte(chunk, '\r');
     });
     if (ok && ::lseek(fd, 0, SEEK_SET) != 0) ok = false;
     lines.reserve(breaks + 1);
     std::string partial;
     bool skipLf = false;  // the previous chunk ended in CR: a leading LF belongs to it
+    auto addLine = [&](std::string_view piece) {
+        if (partial.empty()) {
+            lines.emplace_back(piece);
+        } else {
+            partial.append(piece);
+            lines.emplace_back(partial);
+            partial.clear();
+        }
+    };
     if (ok) {
         ok = ReadChunks(fd, [&](std::string_view chunk) {
-            std::size_t i = 0;
-            if (skipLf && !chunk.empty() && chunk[0] == '\n') i = 1;
+            if (skipLf && !chunk.empty() && chunk[0] == '\n') chunk.remove_prefix(1);
             skipLf = false;
-            std::size_t start = i;
-            for (; i < chunk.size(); ++i) {
-                const char c = chunk[i];
-                if (c != '\n' && c != '\r') continue;
-                if (partial.empty()) {
-                    lines.emplace_back(chunk.substr(start, i - start));
-                } else {
-                    partial.append(chunk.substr(start, i - start));
-                    lines.emplace_back(std::move(partial));
-                    partial.clear();
-                }
-                if (c == '\r') {
-                    if (i + 1 < chunk.size()) {
-                        if (chunk[i + 1] == '\n') ++i;
-                    } else {
+            while (!chunk.empty()) {
+                const char* data = chunk.data();
+                const char* lf = static_cast<const char*>(std::memchr(data, '\n', chunk.size()));
+                const std::size_t lfAt = lf == nullptr ? chunk.size() : std::size_t(lf - data);
+                const char* cr = static_cast<const char*>(std::memchr(data, '\r', lfAt));
+                if (cr != nullptr) {
+                    const std::size_t crAt = std::size_t(cr - data);
+                    addLine(chunk.substr(0, crAt));
+                    if (crAt + 1 == chunk.size()) {
                         skipLf = true;
+                        chunk.remove_prefix(crAt + 1);
+                    } else {
+                        chunk.remove_prefix(crAt + (chunk[crAt + 1] == '\n' ? 2 : 1));
                     }
+                } else if (lf != nullptr) {
+                    addLine(chunk.substr(0, lfAt));
+                    chunk.remove_prefix(lfAt + 1);
+                } else {
+                    partial.append(chunk);
+                    chunk = {};
                 }
-                start = i + 1;
             }
-            partial.append(chunk.substr(start));
         });
     }
     if (!partial.empty()) lines.push_back(std::move(partial));
@@ -139,10 +166,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double readMs = MillisecondsSince(start);
+    const long readPeak = PeakKilobytes();
 
     start = Clock::now();
     velko::ConvertMarkDown(lines, page, classBase);
     const double convertMs = MillisecondsSince(start);
+    const long convertPeak = PeakKilobytes();
 
     start = Clock::now();
     if (!WriteLines(lines)) {
@@ -152,7 +181,9 @@ int main(int argc, char** argv) {
     }
     const double writeMs = MillisecondsSince(start);
     if (timing)
-        std::fprintf(stderr, "read %.1f ms, convert %.1f ms, write %.1f ms\n", readMs, convertMs,
-                     writeMs);
+        std::fprintf(stderr,
+                     "read %.1f ms (peak %ld KB), convert %.1f ms (peak %ld KB), write %.1f ms "
+                     "(peak %ld KB)\n",
+                     readMs, readPeak, convertMs, convertPeak, writeMs, PeakKilobytes());
     return 0;
 }
