@@ -34,7 +34,7 @@ double MillisecondsSince(Clock::time_point start) {
 }
 
 bool ReadChunks(int fd, const auto& onChunk) {
-    static char buffer[1 << 20];
+    static char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0) return true;
@@ -111,7 +111,7 @@ bool LoadLines(const char* path, velko::LineList& lines) {
 
 bool WriteLines(const velko::LineList& lines) {
     std::string buffer;
-    buffer.reserve(1 << 20);
+    buffer.reserve(1 << 16);
     auto flush = [&] {
         std::size_t done = 0;
         while (done < buffer.size()) {
@@ -125,7 +125,7 @@ bool WriteLines(const velko::LineList& lines) {
     for (const std::string& line : lines) {
         buffer += line;
         buffer += '\n';
-        if (buffer.size() >= (1 << 20) && !flush()) return false;
+        if (buffer.size() >= (1 << 16) && !flush()) return false;
     }
     return flush();
 }
