@@ -7,7 +7,7 @@ packages=(
   # build
   g++ cmake ninja-build pkg-config
   # tests, benchmarks, fuzzing
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3 cmark time valgrind
   # workbench
   qt6-base-dev qt6-qpa-plugins libqscintilla2-qt6-dev qt6-svg-dev libqt6svg6 fonts-dejavu-core
   # GUI tests and desktop integration checks
