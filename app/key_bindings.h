@@ -2,7 +2,6 @@
 
 #include <QKeySequence>
 #include <QString>
-
 #include <vector>
 
 namespace velko {
@@ -34,8 +33,8 @@ struct KeyBinding {
     QKeySequence keys;
     QKeySequence secondKeys;
     EditorAction action = EditorAction::Scintilla;
-    int sciMessage = 0;  // for EditorAction::Scintilla
-    int argument = 0;    // bookmark number
+    int sciMessage = 0;             // for EditorAction::Scintilla
+    int argument = 0;               // bookmark number
     bool extendsSelection = false;  // a Shift variant of a caret movement
 };
 

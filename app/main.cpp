@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
     // Without a desktop's icon theme, use a common one when it is installed; the window falls back
     // to its bundled icons for anything missing.
     const QString theme = QIcon::themeName();
-    if ((theme.isEmpty() || theme == QLatin1String("hicolor")) && QDir(QStringLiteral("/usr/share/icons/Adwaita")).exists()) {
+    if ((theme.isEmpty() || theme == QLatin1String("hicolor")) &&
+        QDir(QStringLiteral("/usr/share/icons/Adwaita")).exists()) {
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     }
     velko::TfrmMain frmMain;

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -12,7 +13,6 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QLabel>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -21,7 +21,9 @@
 #include "source_editor.h"
 
 // The bundled icons live in the library; the resource must be registered by name.
-static void InitIconResources() { Q_INIT_RESOURCE(icons); }
+static void InitIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace velko {
 namespace {
@@ -31,12 +33,17 @@ constexpr int kUnfoldedToolsHeight = 111;
 const QString kFoldedCaption = QStringLiteral("⇲");
 const QString kUnfoldedCaption = QStringLiteral("⇱");
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-std::string S(const QString& text) { return text.toUtf8().toStdString(); }
+QString Q(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+std::string S(const QString& text) {
+    return text.toUtf8().toStdString();
+}
 
 }  // namespace
 
-TfrmMain::TfrmMain(Interaction* interaction, std::optional<StartupEnvironment> environment, QWidget* parent)
+TfrmMain::TfrmMain(Interaction* interaction, std::optional<StartupEnvironment> environment,
+                   QWidget* parent)
     : QMainWindow(parent) {
     InitIconResources();
     setObjectName(QStringLiteral("frmMain"));
@@ -77,8 +84,8 @@ TfrmMain::TfrmMain(Interaction* interaction, std::optional<StartupEnvironment> e
         ownInteraction_ = std::make_unique<QtInteraction>(this);
         interaction = ownInteraction_.get();
     }
-    workbench_ = std::make_unique<Workbench>(*this, *interaction,
-                                             environment ? *environment : StartupEnvironment::FromProcess());
+    workbench_ = std::make_unique<Workbench>(
+        *this, *interaction, environment ? *environment : StartupEnvironment::FromProcess());
     ConnectHandlers();
     // Key preview and the Ctrl+wheel zoom: the window sees wheel events before its children.
     qApp->installEventFilter(this);
@@ -98,11 +105,13 @@ void TfrmMain::FormCreate() {
 // ---- Connections -------------------------------------------------------------------------
 
 void TfrmMain::ConnectAction(const char* name, void (TfrmMain::*handler)()) {
-    if (QAction* action = FindAction(QString::fromLatin1(name))) connect(action, &QAction::triggered, this, handler);
+    if (QAction* action = FindAction(QString::fromLatin1(name)))
+        connect(action, &QAction::triggered, this, handler);
 }
 
 void TfrmMain::ConnectButton(const char* name, void (TfrmMain::*handler)()) {
-    if (QToolButton* button = FindButton(QString::fromLatin1(name))) connect(button, &QToolButton::clicked, this, handler);
+    if (QToolButton* button = FindButton(QString::fromLatin1(name)))
+        connect(button, &QToolButton::clicked, this, handler);
 }
 
 void TfrmMain::ConnectHandlers() {
@@ -130,9 +139,11 @@ void TfrmMain::ConnectHandlers() {
     connect(cbLogEnable_, &QCheckBox::toggled, this, &TfrmMain::cbLogEnableChange);
     // The tree reports a changed selection from the event loop, after the command that changed
     // it has returned.
-    connect(tvProject_, &QTreeWidget::itemSelectionChanged, this, [this] { workbench_->tvProjectChange(); },
-            Qt::QueuedConnection);
-    connect(tvProject_, &QTreeWidget::itemDoubleClicked, this, [this] { workbench_->tvProjectDblClick(); });
+    connect(
+        tvProject_, &QTreeWidget::itemSelectionChanged, this,
+        [this] { workbench_->tvProjectChange(); }, Qt::QueuedConnection);
+    connect(tvProject_, &QTreeWidget::itemDoubleClicked, this,
+            [this] { workbench_->tvProjectDblClick(); });
     connect(tvProject_, &QWidget::customContextMenuRequested, this, &TfrmMain::OnTreeContextMenu);
     connect(seEditor_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { pmEditor_->popup(seEditor_->mapToGlobal(position)); });
@@ -142,11 +153,21 @@ void TfrmMain::ConnectHandlers() {
             [this](const QPoint& position) { pmLog_->popup(pnlLog_->mapToGlobal(position)); });
 }
 
-void TfrmMain::OnGenerate() { workbench_->miGenerateClick(); }
-void TfrmMain::OnProjectChange() { workbench_->miProjChangeClick(); }
-void TfrmMain::OnEditSave() { workbench_->miEditSaveClick(); }
-void TfrmMain::OnEditConfig() { workbench_->miEditConfigClick(); }
-void TfrmMain::OnProjectExit() { workbench_->miProjExitClick(); }
+void TfrmMain::OnGenerate() {
+    workbench_->miGenerateClick();
+}
+void TfrmMain::OnProjectChange() {
+    workbench_->miProjChangeClick();
+}
+void TfrmMain::OnEditSave() {
+    workbench_->miEditSaveClick();
+}
+void TfrmMain::OnEditConfig() {
+    workbench_->miEditConfigClick();
+}
+void TfrmMain::OnProjectExit() {
+    workbench_->miProjExitClick();
+}
 
 void TfrmMain::OnTreeContextMenu(const QPoint& position) {
     // A right click selects the node under the pointer first.
@@ -202,13 +223,21 @@ void TfrmMain::FormMouseWheel(Qt::KeyboardModifiers modifiers, int wheelDelta) {
     tvProject_->setFont(font);
 }
 
-void TfrmMain::cbLogEnableChange() { workbench_->cbLogEnableChange(cbLogEnable_->isChecked()); }
+void TfrmMain::cbLogEnableChange() {
+    workbench_->cbLogEnableChange(cbLogEnable_->isChecked());
+}
 
-void TfrmMain::pmiLogClearClick() { workbench_->pmiLogClearClick(); }
+void TfrmMain::pmiLogClearClick() {
+    workbench_->pmiLogClearClick();
+}
 
-void TfrmMain::miEditFocusPrjClick() { tvProject_->setFocus(Qt::ShortcutFocusReason); }
+void TfrmMain::miEditFocusPrjClick() {
+    tvProject_->setFocus(Qt::ShortcutFocusReason);
+}
 
-void TfrmMain::pmiEditorInsertTabClick() { seEditor_->InsertTab(); }
+void TfrmMain::pmiEditorInsertTabClick() {
+    seEditor_->InsertTab();
+}
 
 void TfrmMain::sbEditorMoreClick() {
     if (sbEditorMore_->text() == kFoldedCaption) {
@@ -222,11 +251,17 @@ void TfrmMain::sbEditorMoreClick() {
 
 // ---- WorkbenchView -----------------------------------------------------------------------
 
-void TfrmMain::SetCaption(const std::string& caption) { setWindowTitle(Q(caption)); }
+void TfrmMain::SetCaption(const std::string& caption) {
+    setWindowTitle(Q(caption));
+}
 
-void TfrmMain::Maximize() { setWindowState(windowState() | Qt::WindowMaximized); }
+void TfrmMain::Maximize() {
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
 
-void TfrmMain::CloseWindow() { close(); }
+void TfrmMain::CloseWindow() {
+    close();
+}
 
 void TfrmMain::FoldEditorTools() {
     sbEditorMore_->setText(kFoldedCaption);
@@ -244,7 +279,9 @@ void TfrmMain::SetPanelText(int panel, const std::string& text) {
     label->setText(Q(text));
 }
 
-std::string TfrmMain::PanelText(int panel) const { return S((panel == 0 ? sbVelkoPanel0_ : sbVelkoPanel1_)->text()); }
+std::string TfrmMain::PanelText(int panel) const {
+    return S((panel == 0 ? sbVelkoPanel0_ : sbVelkoPanel1_)->text());
+}
 
 void TfrmMain::AppendLogLine(const std::string& line) {
     meLog_->appendPlainText(Q(line));
@@ -256,9 +293,13 @@ std::string TfrmMain::LogText() const {
     return S(meLog_->toPlainText()) + "\n";
 }
 
-void TfrmMain::ClearLog() { meLog_->clear(); }
+void TfrmMain::ClearLog() {
+    meLog_->clear();
+}
 
-bool TfrmMain::LogEnabled() const { return meLog_->isEnabled(); }
+bool TfrmMain::LogEnabled() const {
+    return meLog_->isEnabled();
+}
 
 void TfrmMain::SetLogEnabled(bool enabled) {
     meLog_->setEnabled(enabled);
@@ -311,13 +352,21 @@ void TfrmMain::SelectNode(int index) {
     tvProject_->scrollToItem(item);
 }
 
-std::string TfrmMain::EditorText() const { return S(seEditor_->FileText()); }
+std::string TfrmMain::EditorText() const {
+    return S(seEditor_->FileText());
+}
 
-void TfrmMain::SetEditorText(const std::string& text) { seEditor_->SetFileText(Q(text)); }
+void TfrmMain::SetEditorText(const std::string& text) {
+    seEditor_->SetFileText(Q(text));
+}
 
-bool TfrmMain::EditorModified() const { return seEditor_->IsModified(); }
+bool TfrmMain::EditorModified() const {
+    return seEditor_->IsModified();
+}
 
-void TfrmMain::SetEditorModified(bool modified) { seEditor_->SetModifiedFlag(modified); }
+void TfrmMain::SetEditorModified(bool modified) {
+    seEditor_->SetModifiedFlag(modified);
+}
 
 int TfrmMain::CaretLine() const {
     int line = 0, index = 0;
@@ -334,7 +383,8 @@ int TfrmMain::CaretColumn() const {
 void TfrmMain::SetCaret(int line, int column) {
     const int lastLine = std::max(0, seEditor_->lines() - 1);
     line = std::clamp(line, 0, lastLine);
-    const int lineLength = static_cast<int>(seEditor_->text(line).remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).size());
+    const int lineLength = static_cast<int>(
+        seEditor_->text(line).remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).size());
     column = std::clamp(column, 0, lineLength);
     seEditor_->setCursorPosition(line, column);
     seEditor_->ensureCursorVisible();
@@ -351,23 +401,37 @@ void TfrmMain::SetCompletionList(const std::vector<std::string>& lines) {
     seEditor_->SetCompletionList(ParseCompletionList(list));
 }
 
-void TfrmMain::SetProgressMaximum(int maximum) { pbEditor_->setMaximum(maximum); }
+void TfrmMain::SetProgressMaximum(int maximum) {
+    pbEditor_->setMaximum(maximum);
+}
 
-void TfrmMain::SetProgressValue(int value) { pbEditor_->setValue(value); }
+void TfrmMain::SetProgressValue(int value) {
+    pbEditor_->setValue(value);
+}
 
-void TfrmMain::SetProgressTextVisible(bool visible) { pbEditor_->setTextVisible(visible); }
+void TfrmMain::SetProgressTextVisible(bool visible) {
+    pbEditor_->setTextVisible(visible);
+}
 
-void TfrmMain::RepaintProgress() { pbEditor_->repaint(); }
+void TfrmMain::RepaintProgress() {
+    pbEditor_->repaint();
+}
 
 void TfrmMain::SetRepaintSuspended(bool suspended) {
     tvProject_->setUpdatesEnabled(!suspended);
     seEditor_->setUpdatesEnabled(!suspended);
 }
 
-void TfrmMain::ProcessEvents() { QCoreApplication::processEvents(); }
+void TfrmMain::ProcessEvents() {
+    QCoreApplication::processEvents();
+}
 
-void TfrmMain::FocusEditor() { seEditor_->setFocus(Qt::OtherFocusReason); }
+void TfrmMain::FocusEditor() {
+    seEditor_->setFocus(Qt::OtherFocusReason);
+}
 
-void TfrmMain::FocusTree() { tvProject_->setFocus(Qt::OtherFocusReason); }
+void TfrmMain::FocusTree() {
+    tvProject_->setFocus(Qt::OtherFocusReason);
+}
 
 }  // namespace velko

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMainWindow>
-
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,7 +33,7 @@ class SourceEditor;
 class TfrmMain : public QMainWindow, public WorkbenchView {
     Q_OBJECT
 
-public:
+  public:
     // `interaction` answers the modal questions; without one the window asks with real dialogs.
     // `environment` is where the workbench starts (the running process's by default).
     explicit TfrmMain(Interaction* interaction = nullptr,
@@ -90,7 +89,8 @@ public:
     int CaretLine() const override;
     int CaretColumn() const override;
     void SetCaret(int line, int column) override;
-    void SetEditorOptions(bool showSpecialChars, bool tabsToSpaces, bool trimTrailingSpaces) override;
+    void SetEditorOptions(bool showSpecialChars, bool tabsToSpaces,
+                          bool trimTrailingSpaces) override;
     void SetCompletionList(const std::vector<std::string>& lines) override;
     void SetProgressMaximum(int maximum) override;
     void SetProgressValue(int value) override;
@@ -102,11 +102,11 @@ public:
     void FocusEditor() override;
     void FocusTree() override;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     // Panes (main_window_panes.cpp).
     QWidget* BuildProjectPane();
     QWidget* BuildEditorPane();
@@ -120,8 +120,8 @@ private:
     void BuildProjectMenu();
     void BuildEditorMenu();
     void BuildLogMenu();
-    QAction* AddEntry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& keys = {},
-                      bool enabled = true);
+    QAction* AddEntry(QMenu* menu, const char* name, const QString& caption,
+                      const QKeySequence& keys = {}, bool enabled = true);
     void AddSeparator(QMenu* menu, const char* name);
     // Connections to the workbench logic and the window's own handlers.
     void ConnectHandlers();

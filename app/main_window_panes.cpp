@@ -24,7 +24,8 @@ namespace {
 
 constexpr int kStripHeight = 31;
 constexpr int kButtonTop = 4;
-const QString kEscapesHelp = QStringLiteral("(\\:→=, \\b→#8, \\t→#9, \\n→#10, \\f→#12, \\r→#13, \\\\→\\)");
+const QString kEscapesHelp =
+    QStringLiteral("(\\:→=, \\b→#8, \\t→#9, \\n→#10, \\f→#12, \\r→#13, \\\\→\\)");
 
 // A tool strip: single border, no bevel, window background colour.
 QFrame* MakeStrip(QWidget* parent, const char* name) {
@@ -104,8 +105,10 @@ QWidget* TfrmMain::BuildProjectPane() {
     tvProject_->setFont(treeFont);
     // The selection is hidden while the tree has no focus.
     QPalette palette = tvProject_->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Base));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::Text));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::Text));
     tvProject_->setPalette(palette);
     layout->addWidget(tvProject_, 1);
     return pnlProject_;
@@ -128,7 +131,8 @@ QWidget* TfrmMain::BuildEditorTools() {
     AddToolButton(pnlEditorIcons_, "sbEditorFind", 112, "edit-find", "search ...");
     AddToolButton(pnlEditorIcons_, "sbEditorReplace", 136, "edit-find-replace", "replace ...");
     AddToolButton(pnlEditorIcons_, "sbEditorColor", 176, "color-select", "insert Color ...");
-    AddToolButton(pnlEditorIcons_, "sbEditorObject", 200, "insert-image", "insert Object (Image,Table,…) ...");
+    AddToolButton(pnlEditorIcons_, "sbEditorObject", 200, "insert-image",
+                  "insert Object (Image,Table,…) ...");
     AddToolButton(pnlEditorIcons_, "sbEditorInternalLink", 224, "insert-link",
                   "internal link to page selected in project tree");
 
@@ -139,7 +143,8 @@ QWidget* TfrmMain::BuildEditorTools() {
     search->setObjectName(QStringLiteral("leEditorSearch"));
     search->setGeometry(6, 22, 184, 24);
     search->setToolTip(QStringLiteral("Search text\n\n") + kEscapesHelp);
-    auto* findDirect = AddToolButton(gbEditorSearch_, "sbEditorFindDirect", 192, "edit-find", "Start search");
+    auto* findDirect =
+        AddToolButton(gbEditorSearch_, "sbEditorFindDirect", 192, "edit-find", "Start search");
     findDirect->move(192, 23);
     auto* allPages = new QCheckBox(QStringLiteral("on all pages"), gbEditorSearch_);
     allPages->setObjectName(QStringLiteral("cbEditorAllPages"));
@@ -153,10 +158,11 @@ QWidget* TfrmMain::BuildEditorTools() {
     replace->setObjectName(QStringLiteral("meEditorReplace"));
     replace->setGeometry(6, 20, 176, 56);
     replace->setLineWrapMode(QPlainTextEdit::NoWrap);
-    replace->setToolTip(QStringLiteral("old text1=new text1\nold text2=new text2\nold text3=new text3\n\n") +
-                        kEscapesHelp);
-    auto* replaceList =
-        AddToolButton(gbEditorReplaceList_, "sbEditorReplaceList", 188, "edit-find-replace", "Start replace");
+    replace->setToolTip(
+        QStringLiteral("old text1=new text1\nold text2=new text2\nold text3=new text3\n\n") +
+        kEscapesHelp);
+    auto* replaceList = AddToolButton(gbEditorReplaceList_, "sbEditorReplaceList", 188,
+                                      "edit-find-replace", "Start replace");
     replaceList->move(188, 22);
     return pnlEditorIcons_;
 }

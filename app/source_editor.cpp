@@ -1,7 +1,5 @@
 #include "source_editor.h"
 
-#include "key_bindings.h"
-
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qscimacro.h>
 
@@ -10,6 +8,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPalette>
+
+#include "key_bindings.h"
 
 namespace velko {
 namespace {
@@ -26,7 +26,16 @@ const QColor kChangedColour(252, 233, 0);
 const QColor kSavedColour(0, 160, 0);
 const QColor kSkyBlue(135, 206, 235);
 
-bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+bool IsSpaceOrTab(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The text between two positions as bytes; the component's range read adds a terminating zero.
+QByteArray Range(const QsciScintilla& editor, long start, long end) {
+    QByteArray bytes = editor.bytes(static_cast<int>(start), static_cast<int>(end));
+    if (!bytes.isEmpty() && bytes.endsWith('\0')) bytes.chop(1);
+    return bytes;
+}
 
 }  // namespace
 
@@ -95,9 +104,11 @@ SourceEditor::SourceEditor(QWidget* parent) : QsciScintilla(parent), macro_(new 
     // Only Velko's binding table drives the keys: the component's own key map is cleared.
     SendScintilla(SCI_CLEARALLCMDKEYS);
 
-    connect(this, QOverload<int, int, const char*, int, int, int, int, int, int, int>::of(
-                      &QsciScintillaBase::SCN_MODIFIED),
-            this, [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+    connect(this,
+            QOverload<int, int, const char*, int, int, int, int, int, int, int>::of(
+                &QsciScintillaBase::SCN_MODIFIED),
+            this,
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
                 OnModified(position, type, length);
             });
     connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] {
@@ -162,7 +173,7 @@ void SourceEditor::SetUpGutter() {
 
     setFolding(BoxedTreeFoldStyle, kFoldMargin);
     setFoldMarginColors(QColor(Qt::white), QColor(Qt::white));
-    SendScintilla(SCI_SETFOLDFLAGS, 16);  // a grey line below a folded block
+    SendScintilla(SCI_SETFOLDFLAGS, 16);             // a grey line below a folded block
     for (int marker = 25; marker <= 31; ++marker) {  // the fold markers
         setMarkerForegroundColor(QColor(Qt::white), marker);
         setMarkerBackgroundColor(QColor(Qt::gray), marker);
@@ -185,7 +196,8 @@ void SourceEditor::UpdateLineNumberWidth() {
     if (digits == lineNumberDigits_) return;
     lineNumberDigits_ = digits;
     const QByteArray sample(digits, '0');
-    const int width = static_cast<int>(SendScintilla(SCI_TEXTWIDTH, STYLE_LINENUMBER, sample.constData()));
+    const int width =
+        static_cast<int>(SendScintilla(SCI_TEXTWIDTH, STYLE_LINENUMBER, sample.constData()));
     setMarginWidth(kLineNumberMargin, width + 4);
 }
 
@@ -206,7 +218,7 @@ void SourceEditor::SetFileText(const QString& text) {
 QString SourceEditor::FileText() const {
     if (!trimTrailingSpaces_) return text();
     const unsigned mask = (1u << kChangedMarker) | (1u << kSavedMarker);
-    QByteArray bytes = const_cast<SourceEditor*>(this)->bytes(0, length());
+    const QByteArray bytes = Range(*this, 0, length());
     QByteArray result;
     result.reserve(bytes.size());
     int line = 0;
@@ -231,7 +243,9 @@ QString SourceEditor::FileText() const {
     return QString::fromUtf8(result);
 }
 
-bool SourceEditor::IsModified() const { return forcedModified_ || isModified(); }
+bool SourceEditor::IsModified() const {
+    return forcedModified_ || isModified();
+}
 
 void SourceEditor::SetModifiedFlag(bool modified) {
     if (modified) {
@@ -255,7 +269,9 @@ void SourceEditor::TrimChangedLines() {
         const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
         const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
         long keep = end;
-        while (keep > start && IsSpaceOrTab(static_cast<char>(SendScintilla(SCI_GETCHARAT, keep - 1)))) --keep;
+        while (keep > start &&
+               IsSpaceOrTab(static_cast<char>(SendScintilla(SCI_GETCHARAT, keep - 1))))
+            --keep;
         if (keep == end) continue;
         if (!grouped) {
             beginUndoAction();
@@ -314,15 +330,19 @@ void SourceEditor::SetOptions(bool showSpecialChars, bool tabsToSpaces, bool tri
     setIndentationsUseTabs(!tabsToSpaces);
 }
 
-void SourceEditor::SetCompletionList(const QList<CompletionEntry>& entries) { completions_ = entries; }
+void SourceEditor::SetCompletionList(const QList<CompletionEntry>& entries) {
+    completions_ = entries;
+}
 
 int SourceEditor::TokenStart() const {
     auto* self = const_cast<SourceEditor*>(this);
     const long caret = self->SendScintilla(SCI_GETCURRENTPOS);
-    const long lineStart = self->SendScintilla(SCI_POSITIONFROMLINE, self->SendScintilla(SCI_LINEFROMPOSITION, caret));
-    const QString before = QString::fromUtf8(self->bytes(static_cast<int>(lineStart), static_cast<int>(caret)));
+    const long lineStart =
+        self->SendScintilla(SCI_POSITIONFROMLINE, self->SendScintilla(SCI_LINEFROMPOSITION, caret));
+    const QString before = QString::fromUtf8(Range(*this, lineStart, caret));
     qsizetype start = before.size();
-    while (start > 0 && !before[start - 1].isSpace() && !kWordEndChars.contains(before[start - 1])) --start;
+    while (start > 0 && !before[start - 1].isSpace() && !kWordEndChars.contains(before[start - 1]))
+        --start;
     return static_cast<int>(lineStart + before.left(start).toUtf8().size());
 }
 
@@ -330,7 +350,7 @@ bool SourceEditor::ExpandCompletion() {
     if (isReadOnly()) return false;
     const int tokenStart = TokenStart();
     const int caret = static_cast<int>(SendScintilla(SCI_GETCURRENTPOS));
-    const QString token = QString::fromUtf8(bytes(tokenStart, caret));
+    const QString token = QString::fromUtf8(Range(*this, tokenStart, caret));
     for (Qt::CaseSensitivity sensitivity : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
         for (const CompletionEntry& entry : completions_) {
             if (entry.token.compare(token, sensitivity) == 0) {
@@ -493,45 +513,86 @@ void SourceEditor::IndentSelection(bool indent) {
 
 void SourceEditor::Execute(const KeyBinding& binding) {
     switch (binding.action) {
-    case EditorAction::Scintilla: {
-        int message = binding.sciMessage;
-        if (selectionMode_ == SelectionMode::Column && binding.extendsSelection) {
-            switch (message) {
-            case SCI_LINEUPEXTEND: message = SCI_LINEUPRECTEXTEND; break;
-            case SCI_LINEDOWNEXTEND: message = SCI_LINEDOWNRECTEXTEND; break;
-            case SCI_CHARLEFTEXTEND: message = SCI_CHARLEFTRECTEXTEND; break;
-            case SCI_CHARRIGHTEXTEND: message = SCI_CHARRIGHTRECTEXTEND; break;
-            case SCI_VCHOMEEXTEND: message = SCI_VCHOMERECTEXTEND; break;
-            case SCI_LINEENDEXTEND: message = SCI_LINEENDRECTEXTEND; break;
-            case SCI_PAGEUPEXTEND: message = SCI_PAGEUPRECTEXTEND; break;
-            case SCI_PAGEDOWNEXTEND: message = SCI_PAGEDOWNRECTEXTEND; break;
-            default: break;
+        case EditorAction::Scintilla: {
+            int message = binding.sciMessage;
+            if (selectionMode_ == SelectionMode::Column && binding.extendsSelection) {
+                switch (message) {
+                    case SCI_LINEUPEXTEND:
+                        message = SCI_LINEUPRECTEXTEND;
+                        break;
+                    case SCI_LINEDOWNEXTEND:
+                        message = SCI_LINEDOWNRECTEXTEND;
+                        break;
+                    case SCI_CHARLEFTEXTEND:
+                        message = SCI_CHARLEFTRECTEXTEND;
+                        break;
+                    case SCI_CHARRIGHTEXTEND:
+                        message = SCI_CHARRIGHTRECTEXTEND;
+                        break;
+                    case SCI_VCHOMEEXTEND:
+                        message = SCI_VCHOMERECTEXTEND;
+                        break;
+                    case SCI_LINEENDEXTEND:
+                        message = SCI_LINEENDRECTEXTEND;
+                        break;
+                    case SCI_PAGEUPEXTEND:
+                        message = SCI_PAGEUPRECTEXTEND;
+                        break;
+                    case SCI_PAGEDOWNEXTEND:
+                        message = SCI_PAGEDOWNRECTEXTEND;
+                        break;
+                    default:
+                        break;
+                }
             }
+            SendScintilla(static_cast<unsigned int>(message));
+            if (selectionMode_ == SelectionMode::Line && binding.extendsSelection) {
+                SetSelectionMode(SelectionMode::Line);  // show the selection as whole lines
+            }
+            break;
         }
-        SendScintilla(static_cast<unsigned int>(message));
-        if (selectionMode_ == SelectionMode::Line && binding.extendsSelection) {
-            SetSelectionMode(SelectionMode::Line);  // show the selection as whole lines
+        case EditorAction::PageTop:
+            MoveToVisibleLine(false, binding.extendsSelection);
+            break;
+        case EditorAction::PageBottom:
+            MoveToVisibleLine(true, binding.extendsSelection);
+            break;
+        case EditorAction::InsertLine: {
+            const long caret = SendScintilla(SCI_GETCURRENTPOS);
+            SendScintilla(SCI_INSERTTEXT, caret, "\n");
+            SendScintilla(SCI_SETEMPTYSELECTION, caret);
+            break;
         }
-        break;
-    }
-    case EditorAction::PageTop: MoveToVisibleLine(false, binding.extendsSelection); break;
-    case EditorAction::PageBottom: MoveToVisibleLine(true, binding.extendsSelection); break;
-    case EditorAction::InsertLine: {
-        const long caret = SendScintilla(SCI_GETCURRENTPOS);
-        SendScintilla(SCI_INSERTTEXT, caret, "\n");
-        SendScintilla(SCI_SETEMPTYSELECTION, caret);
-        break;
-    }
-    case EditorAction::BlockIndent: IndentSelection(true); break;
-    case EditorAction::BlockUnindent: IndentSelection(false); break;
-    case EditorAction::SetBookmark: SetBookmark(binding.argument); break;
-    case EditorAction::GotoBookmark: GotoBookmark(binding.argument); break;
-    case EditorAction::NormalSelect: SetSelectionMode(SelectionMode::Normal); break;
-    case EditorAction::ColumnSelect: SetSelectionMode(SelectionMode::Column); break;
-    case EditorAction::LineSelect: SetSelectionMode(SelectionMode::Line); break;
-    case EditorAction::MatchBracket: moveToMatchingBrace(); break;
-    case EditorAction::MacroRecord: ToggleMacroRecording(); break;
-    case EditorAction::MacroPlay: PlayMacro(); break;
+        case EditorAction::BlockIndent:
+            IndentSelection(true);
+            break;
+        case EditorAction::BlockUnindent:
+            IndentSelection(false);
+            break;
+        case EditorAction::SetBookmark:
+            SetBookmark(binding.argument);
+            break;
+        case EditorAction::GotoBookmark:
+            GotoBookmark(binding.argument);
+            break;
+        case EditorAction::NormalSelect:
+            SetSelectionMode(SelectionMode::Normal);
+            break;
+        case EditorAction::ColumnSelect:
+            SetSelectionMode(SelectionMode::Column);
+            break;
+        case EditorAction::LineSelect:
+            SetSelectionMode(SelectionMode::Line);
+            break;
+        case EditorAction::MatchBracket:
+            moveToMatchingBrace();
+            break;
+        case EditorAction::MacroRecord:
+            ToggleMacroRecording();
+            break;
+        case EditorAction::MacroPlay:
+            PlayMacro();
+            break;
     }
 }
 
@@ -554,10 +615,12 @@ const KeyBinding* SourceEditor::BindingFor(const QKeyEvent* event) const {
 bool SourceEditor::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+        const Qt::KeyboardModifiers mods =
+            key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
         const bool typing = !key->text().isEmpty() && key->text().at(0).isPrint() &&
                             !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        const bool ours = BindingFor(key) != nullptr || key->keyCombination() == CompletionKeys()[0] ||
+        const bool ours = BindingFor(key) != nullptr ||
+                          key->keyCombination() == CompletionKeys()[0] ||
                           (key->key() == Qt::Key_Escape && isListActive());
         key->setAccepted(ours || typing);
         return true;

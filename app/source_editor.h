@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <array>
 
 class QsciMacro;
@@ -31,7 +30,7 @@ QList<CompletionEntry> ParseCompletionList(const QStringList& lines);
 class SourceEditor : public QsciScintilla {
     Q_OBJECT
 
-public:
+  public:
     enum class SelectionMode { Normal, Column, Line };
 
     // Marker numbers: bookmarks 0 to 9 use the markers of the same number.
@@ -90,11 +89,11 @@ public:
     // The font the editor and the tree start with.
     static QFont DefaultFont();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void SetUpLexerAndFont();
     void SetUpGutter();
     void SetUpColours();

@@ -1,0 +1,452 @@
+// The main window itself: its components, menus and tool buttons, the editor's behaviour and
+// the window's small handlers. The workbench logic behind it has its own tests.
+
+#include "main_window.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <set>
+
+#include "fake_view.h"
+#include "key_bindings.h"
+#include "sandbox.h"
+#include "source_editor.h"
+
+using namespace velko;
+using namespace velko::testing;
+
+namespace {
+
+// A window started in an empty directory of its own sandbox (FormCreate not run).
+struct Window {
+    Sandbox box;
+    FakeInteraction ask;
+    TfrmMain frm{&ask, box.Env(box.Path("start"))};
+};
+
+struct EntryCase {
+    const char* name;
+    const char* caption;
+    const char* shortcut;  // portable text
+    bool enabled;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void componentsCarryTheirNames() {
+        Window w;
+        for (const char* name :
+             {"pnlProject", "pnlProjectIcons", "tvProject", "splProjectEditor", "pnlEditor",
+              "pnlEditorIcons", "gbEditorSearch", "gbEditorReplaceList", "leEditorSearch",
+              "cbEditorAllPages", "meEditorReplace", "seEditor", "pbEditor", "splEditorLog",
+              "pnlLog", "cbLogEnable", "meLog", "sbVelko", "mmVelko"}) {
+            QVERIFY2(w.frm.findChild<QWidget*>(QString::fromLatin1(name)) != nullptr, name);
+        }
+        QCOMPARE(w.frm.windowTitle(), QStringLiteral("Velko"));
+        QCOMPARE(w.frm.PanelText(0), std::string("- no file -"));
+        QCOMPARE(w.frm.PanelText(1), std::string("ok"));
+        QCOMPARE(w.frm.pbEditor()->value(), 0);
+        QVERIFY(!w.frm.pbEditor()->isTextVisible());
+    }
+
+    void toolButtonsHaveIconsAndToolTips() {
+        Window w;
+        const std::vector<std::pair<const char*, const char*>> buttons{
+            {"sbProjectOpen", "change project"},
+            {"sbProjectGenerate", "generate"},
+            {"sbProjectShow", "show HTML"},
+            {"sbProjectRenameEntry", "rename"},
+            {"sbProjectInsertEntry", "insert"},
+            {"sbProjectDeleteEntry", "delete"},
+            {"sbProjectEntryUp", "up"},
+            {"sbProjectEntryDown", "down"},
+            {"sbProjectEntryParent", "parent"},
+            {"sbProjectEntryChild", "child"},
+            {"sbEditorCut", "cut"},
+            {"sbEditorCopy", "copy"},
+            {"sbEditorPaste", "paste"},
+            {"sbEditorFind", "search ..."},
+            {"sbEditorReplace", "replace ..."},
+            {"sbEditorColor", "insert Color ..."},
+            {"sbEditorObject", "insert Object (Image,Table,…) ..."},
+            {"sbEditorInternalLink", "internal link to page selected in project tree"},
+        };
+        for (const auto& [name, tip] : buttons) {
+            QToolButton* button = w.frm.FindButton(QString::fromLatin1(name));
+            QVERIFY2(button, name);
+            QCOMPARE(button->toolTip(), QString::fromUtf8(tip));
+            QVERIFY2(!button->icon().pixmap(16, 16).isNull(), name);
+        }
+        QCOMPARE(w.frm.findChild<QFrame*>("pnlProjectIcons")->findChildren<QToolButton*>().size(),
+                 10);
+        QCOMPARE(w.frm.sbEditorMore()->toolTip(), QStringLiteral("show more options ..."));
+        // Only the commands that exist so far are enabled.
+        QVERIFY(w.frm.FindButton("sbProjectOpen")->isEnabled());
+        QVERIFY(w.frm.FindButton("sbProjectGenerate")->isEnabled());
+        QVERIFY(!w.frm.FindButton("sbProjectRenameEntry")->isEnabled());
+        QVERIFY(!w.frm.FindButton("sbEditorFind")->isEnabled());
+    }
+
+    void menuEntriesHaveTheirCaptionsAndShortcuts() {
+        Window w;
+        const std::vector<EntryCase> entries{
+            {"miProjChange", "&Change …", "Ctrl+O", true},
+            {"miEditConfig", "&Edit config", "", true},
+            {"miProjGen", "&Generate", "F5", true},
+            {"miProjShow", "&Show", "F9", false},
+            {"miProjTidyUp", "&Tidy up", "", false},
+            {"miProjExit", "E&xit", "", true},
+            {"miEditSave", "&Save", "Ctrl+S", true},
+            {"miEditCut", "&Cut", "", false},
+            {"miEditCopy", "C&opy", "", false},
+            {"miEditPaste", "&Paste", "", false},
+            {"miEditFind", "&Find …", "Ctrl+F", false},
+            {"miEditFindNext", "Find &next", "Ctrl+L", false},
+            {"miEditReplace", "&Replace …", "Ctrl+H", false},
+            {"miEditInsColor", "&Color …", "Shift+Alt+C", false},
+            {"MenuItem6", "&Object", "Shift+Alt+O", false},
+            {"miEditInsRef", "&Reference", "Shift+Alt+R", false},
+            {"miEditFocusPrj", "Focus &Project", "F3", true},
+            {"miHelpReference", "&Reference (HML/CSS/…)", "Ctrl+F1", false},
+            {"MenuItem1", "&Velko", "F1", false},
+            {"MenuItem4", "&Markdown", "", false},
+            {"miHelpEditorKeys", "&Editor …", "Shift+F1", false},
+            {"miHelpAbout", "&About …", "Ctrl+Shift+F1", false},
+            {"pmiProjectInsert", "Ins&ert", "E", false},
+            {"pmiProjectExpandAll", "Expand &all", "3", false},
+            {"pmiProjectCollapse", "Co&llapse", "1", false},
+            {"pmiEditorInsertColor", "Insert co&lor", "", false},
+            {"pmiEditorInsertTab", "Insert &tab", "Ctrl+Tab", true},
+            {"pmiEditorHelpRef", "&Help reference", "", false},
+            {"pmiLogClear", "&Clear", "", true},
+        };
+        for (const EntryCase& entry : entries) {
+            QAction* action = w.frm.FindAction(QString::fromLatin1(entry.name));
+            QVERIFY2(action, entry.name);
+            QCOMPARE(action->text(), QString::fromUtf8(entry.caption));
+            QCOMPARE(action->shortcut(),
+                     QKeySequence(QString::fromLatin1(entry.shortcut), QKeySequence::PortableText));
+            QVERIFY2(action->isEnabled() == entry.enabled, entry.name);
+        }
+        QAction* rename = w.frm.FindAction("pmiProjectRename");
+        QCOMPARE(rename->shortcuts(),
+                 (QList<QKeySequence>{QKeySequence(Qt::Key_F2), QKeySequence(Qt::Key_R)}));
+        QStringList top;
+        for (QAction* action : w.frm.menuBar()->actions()) top << action->text();
+        QCOMPARE(top, (QStringList{"&Project", "&Editor", "&Command", "&Help"}));
+        QVERIFY(w.frm.miCommand()->actions().isEmpty());
+    }
+
+    void commandMenuIsReplacedAsAWhole() {
+        Window w;
+        w.frm.SetCommandMenu(
+            {{"&1 Check", 1, "Shift+F2", "tidy -q *file*"}, {"&2 List", 2, "Shift+F3", "ls"}});
+        w.frm.SetCommandMenu({{"&1 Check", 1, "Shift+F2", "tidy -q *file*"}});
+        const QList<QAction*> actions = w.frm.miCommand()->actions();
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions[0]->text(), QStringLiteral("&1 Check"));
+        QCOMPARE(actions[0]->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F2));
+        QCOMPARE(actions[0]->toolTip(), QStringLiteral("tidy -q *file*"));
+    }
+
+    void logPaneLooksAndSwitchesAsDesigned() {
+        Window w;
+        QPlainTextEdit* log = w.frm.meLog();
+        QVERIFY(log->isReadOnly());
+        QCOMPARE(log->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(log->palette().color(QPalette::Base), QColor(255, 229, 229));
+        QVERIFY(w.frm.cbLogEnable()->isChecked());
+
+        w.frm.AppendLogLine("first");
+        w.frm.AppendLogLine("second");
+        QCOMPARE(w.frm.LogText(), std::string("first\nsecond\n"));
+        w.frm.cbLogEnable()->setChecked(false);  // the user unticks "enable &log"
+        QVERIFY(!log->isEnabled());
+        w.frm.SetLogEnabled(true);
+        QVERIFY(log->isEnabled());
+        QVERIFY(w.frm.cbLogEnable()->isChecked());
+
+        w.frm.SetPanelText(1, "latest");
+        w.frm.FindAction("pmiLogClear")->trigger();
+        QCOMPARE(w.frm.LogText(), std::string());
+        QCOMPARE(w.frm.PanelText(1), std::string("latest"));  // the status bar keeps its text
+    }
+
+    void editorStripFoldsAndUnfolds() {
+        Window w;
+        w.frm.FoldEditorTools();
+        QCOMPARE(w.frm.pnlEditorIcons()->height(), 31);
+        QCOMPARE(w.frm.sbEditorMore()->text(), QStringLiteral("⇲"));
+        w.frm.sbEditorMore()->click();
+        QCOMPARE(w.frm.pnlEditorIcons()->height(), 111);
+        QCOMPARE(w.frm.sbEditorMore()->text(), QStringLiteral("⇱"));
+        w.frm.sbEditorMore()->click();
+        QCOMPARE(w.frm.pnlEditorIcons()->height(), 31);
+        QCOMPARE(w.frm.sbEditorMore()->text(), QStringLiteral("⇲"));
+    }
+
+    void ctrlWheelZoomsEditorAndTreeTogether() {
+        Window w;
+        SourceEditor* editor = w.frm.seEditor();
+        const int treePoints = w.frm.tvProject()->font().pointSize();
+        const int zoom = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM));
+        w.frm.FormMouseWheel(Qt::ControlModifier, 120);
+        QCOMPARE(w.frm.tvProject()->font().pointSize(), treePoints + 1);
+        QCOMPARE(static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM)), zoom + 1);
+        w.frm.FormMouseWheel(Qt::ControlModifier, -120);
+        w.frm.FormMouseWheel(Qt::ControlModifier, 0);  // zero counts as a step down
+        QCOMPARE(w.frm.tvProject()->font().pointSize(), treePoints - 1);
+        QCOMPARE(static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM)), zoom - 1);
+        w.frm.FormMouseWheel(Qt::NoModifier, 120);
+        QCOMPARE(w.frm.tvProject()->font().pointSize(), treePoints - 1);
+
+        // A real wheel event over the editor takes the same road.
+        w.frm.show();
+        QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(editor->viewport(), &wheel);
+        QCOMPARE(w.frm.tvProject()->font().pointSize(), treePoints);
+        QCOMPARE(static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM)), zoom);
+    }
+
+    void treeMirrorsRowsAndSelectsByTreeOrder() {
+        Window w;
+        w.frm.ShowTree({{0, "index.source"},
+                        {1, "a.source"},
+                        {2, "a1.source"},
+                        {1, "b.source"},
+                        {0, "x.css"}});
+        QTreeWidget* tree = w.frm.tvProject();
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->child(0)->child(0)->text(0), QStringLiteral("a1.source"));
+        QCOMPARE(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("b.source"));
+        QVERIFY(tree->topLevelItem(0)->child(0)->isExpanded());
+        QCOMPARE(w.frm.SelectedNode(), -1);
+        w.frm.SelectNode(3);
+        QCOMPARE(w.frm.SelectedNode(), 3);
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("b.source"));
+        w.frm.SelectNode(-1);
+        QCOMPARE(w.frm.SelectedNode(), -1);
+    }
+
+    void focusProjectGivesTheTreeTheFocus() {
+        Window w;
+        w.frm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w.frm));
+        w.frm.FocusEditor();
+        w.frm.FindAction("miEditFocusPrj")->trigger();
+        QVERIFY(w.frm.tvProject()->hasFocus());
+    }
+
+    void insertTabReplacesTheSelectionInOneUndoStep() {
+        Window w;
+        SourceEditor* editor = w.frm.seEditor();
+        QVERIFY(editor->TabsToSpaces());
+        editor->SetFileText("abc def");
+        editor->setSelection(0, 1, 0, 6);
+        w.frm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w.frm));
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(editor->text(), QStringLiteral("a\tf"));
+        editor->undo();
+        QCOMPARE(editor->text(), QStringLiteral("abc def"));
+    }
+
+    void shiftSpaceExpandsTheTokenBeforeTheCaret() {
+        Window w;
+        SourceEditor* editor = w.frm.seEditor();
+        editor->SetFileText("x p");
+        editor->setCursorPosition(0, 3);
+        QTest::keyClick(editor, Qt::Key_Space, Qt::ShiftModifier);
+        QCOMPARE(editor->text(), QStringLiteral("x <p></p>"));
+        int line = 0, index = 0;
+        editor->getCursorPosition(&line, &index);
+        QCOMPARE(index, 5);  // where the "|" was
+
+        // A project's list replaces the built-in one; a multi-line text keeps its line breaks.
+        w.frm.SetCompletionList(
+            {"tab", "=<table>", "=  <tr>|</tr>", "=</table>", "b", "=<b>|</b>"});
+        QCOMPARE(editor->CompletionList().size(), 2);
+        editor->SetFileText("(tab");
+        editor->setCursorPosition(0, 4);
+        QVERIFY(editor->ExpandCompletion());
+        QCOMPARE(editor->text(), QStringLiteral("(<table>\n  <tr></tr>\n</table>"));
+        editor->getCursorPosition(&line, &index);
+        QCOMPARE(line, 1);
+        QCOMPARE(index, 6);
+        editor->SetFileText("p");
+        editor->setCursorPosition(0, 1);
+        QVERIFY(!editor->ExpandCompletion());  // "p" is gone with the built-in list
+    }
+
+    void completionListParsing_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("expected");  // token, text, token, text, ...
+        QTest::newRow("default") << QStringList{"p", "=<p>|</p>"} << QStringList{"p", "<p>|</p>"};
+        QTest::newRow("multi-line")
+            << QStringList{"ul", "=<ul>", "=</ul>"} << QStringList{"ul", "<ul>\n</ul>"};
+        QTest::newRow("token without text dropped")
+            << QStringList{"x", "y", "=Y"} << QStringList{"y", "Y"};
+        QTest::newRow("text before any token dropped")
+            << QStringList{"=lost", "a", "=A"} << QStringList{"a", "A"};
+        QTest::newRow("empty text kept") << QStringList{"e", "="} << QStringList{"e", ""};
+    }
+    void completionListParsing() {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, expected);
+        QStringList flat;
+        for (const CompletionEntry& entry : ParseCompletionList(lines))
+            flat << entry.token << entry.text;
+        QCOMPARE(flat, expected);
+    }
+
+    void changeMarksTurnGreenWhenSavedAndTrimmingTouchesOnlyChangedLines() {
+        Window w;
+        SourceEditor* editor = w.frm.seEditor();
+        editor->SetFileText("keep   \nline two\nthree");
+        QVERIFY(!editor->IsModified());
+        QVERIFY(editor->ChangedLines().isEmpty());
+        editor->insertAt("edited  ", 1, 0);
+        QCOMPARE(editor->ChangedLines(), QList<int>{1});
+        QVERIFY(editor->IsModified());
+        // The loaded line keeps its trailing spaces, the edited one loses them.
+        QCOMPARE(editor->FileText(), QStringLiteral("keep   \nedited  line two\nthree"));
+        editor->insertAt("  ", 1, 16);
+        QCOMPARE(editor->FileText(), QStringLiteral("keep   \nedited  line two\nthree"));
+        editor->SetModifiedFlag(false);
+        QVERIFY(!editor->IsModified());
+        QCOMPARE(editor->ChangedLines(), QList<int>{});
+        QCOMPARE(editor->SavedLines(), QList<int>{1});
+        QCOMPARE(editor->text(), QStringLiteral("keep   \nedited  line two\nthree"));
+
+        editor->SetOptions(true, true, false);
+        editor->insertAt(" ", 2, 5);
+        QCOMPARE(editor->FileText(), QStringLiteral("keep   \nedited  line two\nthree "));
+    }
+
+    void settingTheTextKeepsTheModifiedFlag() {
+        Window w;
+        w.frm.SetEditorText("one");
+        QVERIFY(!w.frm.EditorModified());
+        w.frm.SetEditorModified(true);
+        w.frm.SetEditorText("two");
+        QVERIFY(w.frm.EditorModified());
+        QCOMPARE(w.frm.EditorText(), std::string("two"));
+        w.frm.SetEditorModified(false);
+        QVERIFY(!w.frm.EditorModified());
+        w.frm.seEditor()->undo();  // loading a text clears the undo history
+        QCOMPARE(w.frm.EditorText(), std::string("two"));
+    }
+
+    void caretIsClampedToTheText() {
+        Window w;
+        w.frm.SetEditorText("ab\ncdef");
+        w.frm.SetCaret(1, 3);
+        QCOMPARE(w.frm.CaretLine(), 1);
+        QCOMPARE(w.frm.CaretColumn(), 3);
+        w.frm.SetCaret(9, 99);
+        QCOMPARE(w.frm.CaretLine(), 1);
+        QCOMPARE(w.frm.CaretColumn(), 4);
+        w.frm.SetCaret(-1, -1);
+        QCOMPARE(w.frm.CaretLine(), 0);
+        QCOMPARE(w.frm.CaretColumn(), 0);
+    }
+
+    void perProjectOptionsReachTheEditor() {
+        Window w;
+        w.frm.SetEditorOptions(false, false, false);
+        SourceEditor* editor = w.frm.seEditor();
+        QCOMPARE(editor->whitespaceVisibility(), QsciScintilla::WsInvisible);
+        QVERIFY(editor->indentationsUseTabs());
+        QVERIFY(!editor->TrimTrailingSpaces());
+        w.frm.SetEditorOptions(true, true, true);
+        QCOMPARE(editor->whitespaceVisibility(), QsciScintilla::WsVisible);
+        QVERIFY(!editor->indentationsUseTabs());
+    }
+
+    void keyBindingTableIsConsistent() {
+        const std::vector<KeyBinding>& table = EditorKeyBindings();
+        std::set<int> keys;
+        for (const KeyBinding& binding : table) {
+            QVERIFY2(!binding.keys.isEmpty(), qPrintable(binding.name));
+            QVERIFY2(keys.insert(binding.keys[0].toCombined()).second,
+                     qPrintable(KeyText(binding)));
+            QCOMPARE(FindKeyBinding(binding.keys[0]), &binding);
+        }
+        auto named = [&](const QString& keyText) {
+            return FindKeyBinding(QKeySequence(keyText, QKeySequence::PortableText)[0])->name;
+        };
+        QCOMPARE(named("Ctrl+Shift+R"), QStringLiteral("20000"));
+        QCOMPARE(named("Ctrl+Shift+P"), QStringLiteral("20001"));
+        QCOMPARE(named("Ctrl+C"), QStringLiteral("ecCopy"));
+        QCOMPARE(named("Ctrl+Ins"), QStringLiteral("ecCopy"));
+        QCOMPARE(named("Alt+Backspace"), QStringLiteral("ecUndo"));
+        QCOMPARE(named("Ctrl+Shift+7"), QStringLiteral("ecSetMarker7"));
+        QCOMPARE(named("Ctrl+0"), QStringLiteral("ecGotoMarker0"));
+        QCOMPARE(named("Ctrl+Shift+L"), QStringLiteral("ecLineSelect"));
+        QVERIFY(FindKeyBinding(QKeySequence(Qt::CTRL | Qt::Key_F)[0]) == nullptr);  // a menu's key
+    }
+
+    void editorKeysActThroughTheTable() {
+        Window w;
+        SourceEditor* editor = w.frm.seEditor();
+        editor->SetFileText("one\ntwo\nthree");
+        editor->setCursorPosition(1, 1);
+        QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);  // delete the line
+        QCOMPARE(editor->text(), QStringLiteral("one\nthree"));
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->text(), QStringLiteral("one\ntwo\nthree"));
+
+        // Bookmark 3 on line 2, caret elsewhere, then back.
+        editor->setCursorPosition(2, 2);
+        QTest::keyClick(editor, Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(editor->HasBookmark(3));
+        editor->setCursorPosition(0, 0);
+        QTest::keyClick(editor, Qt::Key_3, Qt::ControlModifier);
+        int line = 0, index = 0;
+        editor->getCursorPosition(&line, &index);
+        QCOMPARE(line, 2);
+        QCOMPARE(index, 2);
+
+        // Record typing, play it back.
+        editor->SetFileText("");
+        QTest::keyClick(editor, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(editor->IsRecordingMacro());
+        QTest::keyClicks(editor, "ab");
+        QTest::keyClick(editor, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!editor->IsRecordingMacro());
+        QTest::keyClick(editor, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(editor->text(), QStringLiteral("abab"));
+
+        QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(editor->CurrentSelectionMode(), SourceEditor::SelectionMode::Column);
+        QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(editor->CurrentSelectionMode(), SourceEditor::SelectionMode::Normal);
+
+        editor->SetFileText("a (x) b");
+        editor->setCursorPosition(0, 2);
+        QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+        editor->getCursorPosition(&line, &index);
+        QCOMPARE(index, 5);  // just after the matching bracket
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
