@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# End-to-end run of the real workbench under Xvfb: start in a project, press F5, leave through
+# Project → Exit; then check the generated pages and velko.config.
+# Usage: e2e_generate_exit.sh path/to/velko   (runs itself again inside xvfb-run)
+# With VELKO_SCREENSHOT=file.png the window is photographed before it closes.
+set -euo pipefail
+
+velko=$(readlink -f "$1")
+if [ -z "${VELKO_E2E_INNER:-}" ]; then
+  export VELKO_E2E_INNER=1
+  exec xvfb-run -a -s "-screen 0 1400x900x24" "$0" "$velko"
+fi
+
+work=$(mktemp -d)
+trap 'kill "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+unset QT_QPA_PLATFORM
+mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+
+project="$work/site"
+mkdir -p "$project"
+printf 'velko.template\nindex.source\n\tabout.source\n' > "$project/project.velko"
+printf '<html>\n<head><title>*pagename*</title></head>\n<body>\n<!-- content -->\n</body>\n</html>\n' > "$project/velko.template"
+printf '*pagename*=Home\n<!-- end of the header -->\n<!-- MarkDown -->\n#Welcome\n' > "$project/index.source"
+printf '*pagename*=About\n<!-- end of the header -->\n<p>About us</p>\n' > "$project/about.source"
+
+fail() { echo "FAIL: $*"; [ -f "$work/velko.out" ] && cat "$work/velko.out"; exit 1; }
+
+cd "$project"
+"$velko" > "$work/velko.out" 2>&1 &
+pid=$!
+
+window=$(timeout 30 xdotool search --sync --name "^Velko - Project: $project\$" | head -n1) || fail "no window"
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+sleep 1
+xdotool key --window "$window" --clearmodifiers F5 || true
+xdotool key --clearmodifiers F5
+
+for _ in $(seq 1 100); do
+  [ -f "$project/website/about.html" ] && break
+  sleep 0.2
+done
+[ -f "$project/website/index.html" ] || fail "index.html not generated"
+[ -f "$project/website/about.html" ] || fail "about.html not generated"
+grep -q '<h1' "$project/website/index.html" || fail "index.html has no converted heading"
+grep -q '<p>About us</p>' "$project/website/about.html" || fail "about.html lacks its body"
+
+if [ -n "${VELKO_SCREENSHOT:-}" ] && command -v import >/dev/null; then
+  import -window root "$VELKO_SCREENSHOT" || true
+fi
+
+# Project → Exit through the menu's mnemonics.
+xdotool key --clearmodifiers alt+p
+sleep 0.5
+xdotool key --clearmodifiers x
+for _ in $(seq 1 50); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 "$pid" 2>/dev/null && fail "velko did not exit"
+wait "$pid" || fail "velko exited with an error"
+
+config="$XDG_CONFIG_HOME/Velko/velko.config"
+expected=$(printf 'proj_dir=%s/\napp_internet=firefox\napp_editor=mousepad\napp_explorer=thunar' "$project")
+[ "$(cat "$config")" = "$expected" ] || fail "velko.config is: $(cat "$config")"
+[ -f "$project/position.list" ] || fail "position.list not written"
+echo "1 passed, 0 failed"
