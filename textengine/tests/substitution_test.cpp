@@ -1,1 +1,246 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "variables.h"
+#include "velko_error.h"
+
+namespace velko {
+namespace {
+
+const NameValueList kBuiltins{"**@datetime**=", "**@if**=", "**@for**=", "**@import**="};
+
+std::string Span(const std::string& message) {
+    return "<span class=\"velko_error\">" + message + "</span>";
+}
+
+class Substitution : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = ::testing::TempDir() + "velko_substitution";
+        std::system(("mkdir -p '" + dir_ + "'").c_str());
+        context_.baseDir = dir_;
+        context_.format = &format_;
+    }
+
+    // Runs both methods; they must agree, and the fast one's lines are returned.
+    LineList Replace(const VariableView& variables, LineList lines) {
+        LineList reference = lines;
+        ReplaceVariablesReference(variables, reference, context_);
+        ReplaceVariables(variables, lines, context_);
+        EXPECT_EQ(lines, reference) << "fast and reference methods differ";
+        return lines;
+    }
+
+    std::string dir_;
+    FormatSettings format_ = FormatSettings::CLocale();
+    ReplaceContext context_;
+};
+
+struct ReplaceCase {
+    const char* title;
+    std::vector<std::string> variables;
+    std::vector<std::string> lines;
+    std::vector<std::string> expected;
+};
+
+class ReplaceTable : public Substitution, public ::testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(ReplaceTable, GivesTheExpectedLines) {
+    const ReplaceCase& c = GetParam();
+    const NameValueList variables{LineList(c.variables)};
+    EXPECT_EQ(Replace({&variables, &kBuiltins}, LineList(c.lines)), LineList(c.expected))
+        << c.title;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<ReplaceCase>& info) {
+    return info.param.title;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variables, ReplaceTable,
+    ::testing::Values(
+        ReplaceCase{"FirstLineWins", {"*title*=Start", "*title*=Home"}, {"<h1>*title*</h1>"}, {"<h1>Start</h1>"}},
+        ReplaceCase{"CaseSensitive", {"*Title*=X"}, {"*title* *Title*"}, {"*title* X"}},
+        ReplaceCase{"ChainSecondPass", {"*b*=B", "*a*=[*b*]"}, {"*a*"}, {"[B]"}},
+        ReplaceCase{"ThreeChainedReverse", {"*c*=C", "*b*=[*c*]", "*a*=[*b*]"}, {"*a*"}, {"[[C]]"}},
+        ReplaceCase{"FourChainedStopsShort", {"*d*=D", "*c*=[*d*]", "*b*=[*c*]", "*a*=[*b*]"}, {"*a*"}, {"[[[*d*]]]"}},
+        ReplaceCase{"CommentAndBlankLines", {"note", "", "*x*=y"}, {"*x* note", ""}, {"y note", ""}},
+        ReplaceCase{"ValueWithEquals", {"*eq*=a=b"}, {"*eq*"}, {"a=b"}},
+        ReplaceCase{"TrailingBlankInName", {"*x* =y"}, {"*x*", "*x* after"}, {"*x*", "yafter"}},
+        ReplaceCase{"OwnNameGrowsOncePerPass", {"*x*=a*x*"}, {"*x*"}, {"aaa*x*"}},
+        ReplaceCase{"InsertedTextNotSearchedAgain", {"a=aa"}, {"a"}, {"aaaaaaaa"}},
+        ReplaceCase{"ValueWithLineBreaksSplitsLines", {"*v*=a\nb"}, {"1*v*2"}, {"1a", "b2"}},
+        // a value ending in CR before the line end makes one line break, not two
+        ReplaceCase{"ValueEndingInCrBeforeLineEnd", {"*v*=a\r"}, {"x*v*", "y"}, {"xa", "y"}},
+        ReplaceCase{"ValueEndingInCrBeforeText", {"*v*=a\r"}, {"*v**v*"}, {"a", "a"}},
+        ReplaceCase{"ValueWithCrLf", {"*v*=a\r\nb"}, {"*v*"}, {"a", "b"}},
+        ReplaceCase{"LinesHoldingLineBreaksAreSplit", {"*x*=y"}, {"a\nb*x*\r\nc"}, {"a", "by", "c"}},
+        ReplaceCase{"EmptyNameReplacesNothing", {"=zzz"}, {"abc"}, {"abc"}}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ReplaceTable,
+    ::testing::Values(
+        ReplaceCase{"IfEqual", {}, {"**@if**((a|a|yes|no))"}, {"yes"}},
+        ReplaceCase{"IfCaseSensitive", {}, {"**@if**((a|A|yes|no))"}, {"no"}},
+        ReplaceCase{"IfThreeParameters", {}, {"[**@if**((a|b|yes))]"}, {"[]"}},
+        ReplaceCase{"IfTwoParameters", {}, {"**@if**((a|b))"}, {Span("@if error: missing parameters")}},
+        ReplaceCase{"DatetimeWithPattern", {}, {"**@datetime**((45000.5|yyyy-mm-dd hh:nn))"}, {"2023-03-15 12:00"}},
+        ReplaceCase{"DatetimeEmptyDay", {}, {"**@datetime**((|yyyy))"}, {"1899"}},
+        ReplaceCase{"DatetimeNoPatternAtMidnight", {}, {"**@datetime**((45000))"}, {"03/15/23"}},
+        ReplaceCase{"DatetimeQuotedText", {}, {"**@datetime**((45000|dd 'at' hh))"}, {"15 at 00"}},
+        ReplaceCase{"ImportMissing", {}, {"**@import**((missing.txt))"}, {Span("import: file not found")}},
+        ReplaceCase{"ForIsReserved", {}, {"**@for**((x))"}, {Span("for: not implemented yet")}},
+        ReplaceCase{"ThreeCallsPerText",
+                    {},
+                    {"**@if**((a|a|1|2)) **@if**((a|a|1|2)) **@if**((a|a|1|2)) **@if**((a|a|1|2))"},
+                    {"1 1 1 **@if**((a|a|1|2))"}},
+        ReplaceCase{"NoClosingPair", {}, {"**@if**((a|b|c|d)"}, {Span("Error: missing brackets") + "((a|b|c|d)"}},
+        ReplaceCase{"MentionWithoutBrackets", {}, {"**@if** and more text"}, {Span("Error: missing brackets") + " and more text"}},
+        ReplaceCase{"SamePairNested", {}, {"**@if**((*x*|((y))|a|b))"}, {Span("Error: missing brackets") + "((*x*|((y))|a|b))"}},
+        ReplaceCase{"UnknownFunction", {"**@zz**="}, {"a**@zz**((x|y))b"}, {"a" + Span("Error: unknown function") + "b"}},
+        ReplaceCase{"ParameterisedTwoEntries", {"*em*=<em>%%0%%</em>%%1%%%%2%%%%3%%"}, {"*em*((a|b))"}, {"<em>a</em>b%%3%%"}},
+        ReplaceCase{"ParameterisedExtraEmptyEntry", {"*em*=<em>%%0%%</em>%%1%%"}, {"*em*((a))"}, {"<em>a</em>"}},
+        ReplaceCase{"EveryCallExpanded", {"*m*=[%%0%%]"}, {"*m*((x|y)) and *m*((z))"}, {"[x] and [z]"}},
+        ReplaceCase{"PlaceholderFromEarlierEntry", {"*m*=%%0%%"}, {"*m*((<%%1%%>|b))"}, {"<b>"}},
+        ReplaceCase{"QuotedParameter", {"*q*=[%%0%%][%%1%%]"}, {"*q*((\"a|b\"|c))"}, {"[a|b][c]"}},
+        ReplaceCase{"InternalLink",
+                    {"*velko_ilink*=<a href=\"%%0%%\">%%1%%</a>", "**pageref3**=p3.html", "**nameref3**=Three"},
+                    {"*velko_ilink*{{**pageref3**#_#**nameref3**}}"},
+                    {"<a href=\"p3.html\">Three</a>"}},
+        ReplaceCase{"IfWithVariable", {"*lang*=de"}, {"**@if**[[*lang*|de|Hallo|Hello]]"}, {"Hallo"}},
+        ReplaceCase{"NestedCallQuoted",
+                    {"*a*=x"},
+                    {"**@if**[[*a*|x|\"**@datetime**((45000|yyyy))\"]]"},
+                    {"2023"}},
+        ReplaceCase{"TooManyExpansions",
+                    {"*r*=%%0%%*r*(())"},
+                    {"*r*((a))"},
+                    {"a" + Span("Error: too many expansions") + "(())"}}),
+    CaseName);
+
+TEST_F(Substitution, ImportInsertsTheFileAndReplacesItsVariables) {
+    LineList{"first *who*", "**@if**((1|1|same|other))"}.SaveToFile(dir_ + "/part.txt");
+    const NameValueList variables{"*who*=me"};
+    EXPECT_EQ(Replace({&variables, &kBuiltins}, {"<div>", "**@import**((part.txt))</div>"}),
+              (LineList{"<div>", "first me", "same", "</div>"}));
+}
+
+TEST_F(Substitution, ErrorSpansUseTheCssClassBase) {
+    context_.cssVelko = "site";
+    EXPECT_EQ(Replace(kBuiltins, {"**@for**((x))"}),
+              LineList{"<span class=\"site_error\">for: not implemented yet</span>"});
+}
+
+TEST_F(Substitution, InvalidDatetimePatternStops) {
+    LineList lines{"**@datetime**((45000|dd at hh))"};
+    EXPECT_THROW(ReplaceVariables(kBuiltins, lines, context_), VelkoError);
+}
+
+TEST_F(Substitution, ImportOfAnUnreadableFileStops) {
+    // A regular file whose reading fails for everyone, root included.
+    LineList mem{"**@import**((/proc/self/mem))"};
+    EXPECT_THROW(ReplaceVariables(kBuiltins, mem, context_), VelkoError);
+
+    const std::string path = dir_ + "/locked.txt";
+    LineList{"secret"}.SaveToFile(path);
+    std::system(("chmod 000 '" + path + "'").c_str());
+    if (std::system(("cat '" + path + "' >/dev/null 2>&1").c_str()) == 0)
+        GTEST_SKIP() << "running with rights to read any file";
+    LineList lines{"**@import**((locked.txt))"};
+    EXPECT_THROW(ReplaceVariables(kBuiltins, lines, context_), VelkoError);
+}
+
+TEST_F(Substitution, SelfNestingCallsEndInAnErrorSpan) {
+    // *m* brings in a call of *n* whose parameter holds *m* again: every level nests one deeper.
+    const NameValueList variables{"*n*=<%%0%%>", "*m*=*n*[[*m*]]"};
+    const LineList lines = Replace({&variables, &kBuiltins}, {"*n*((*m*))"});
+    EXPECT_THAT(lines.Text(), ::testing::HasSubstr("Error: calls nested too deeply"));
+}
+
+TEST_F(Substitution, RunawayGrowthAndCallCountsStop) {
+    context_.maxTextBytes = 10000;
+    const NameValueList doubling{"*a*=*b**b*", "*b*=*c**c*", "*c*=*d**d*", "*d*=*a**a*"};
+    LineList lines{"*a*"};
+    EXPECT_THROW(ReplaceVariables(doubling, lines, context_), VelkoError);
+    LineList reference{"*a*"};
+    EXPECT_THROW(ReplaceVariablesReference(doubling, reference, context_), VelkoError);
+
+    context_.maxCalls = 5;
+    LineList calls{"**@if**((a|a|1|2)) **@if**((a|a|1|2))", "*p*((1)) *p*((2)) *p*((3)) *p*((4))"};
+    const NameValueList parameterised{"*p*=%%0%%"};
+    EXPECT_THROW(ReplaceVariables({&kBuiltins, &parameterised}, calls, context_), VelkoError);
+}
+
+TEST_F(Substitution, ListsOfTheViewCountAsOneListInOrder) {
+    const NameValueList page{"*title*=Page"};
+    const NameValueList global{"*title*=Site", "*site*=[*title*]"};
+    EXPECT_EQ(Replace({&page, &global}, {"*site*"}), LineList{"[Page]"});
+}
+
+struct ReadCase {
+    const char* title;
+    const char* text;
+    bool ok;
+    std::vector<std::string> entries;
+    const char* rest;
+};
+
+class ReadParametersTable : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadParametersTable, ReadsTheBracketGroup) {
+    const ReadCase& c = GetParam();
+    const NameValueList variables{"*v*=x\ny", "*w*=W"};
+    LineList lines = LineList::FromText(c.text);
+    std::vector<std::string> entries{"left over"};
+    EXPECT_EQ(ReadParameters(lines, "N", variables, ReplaceContext{}, entries), c.ok);
+    EXPECT_EQ(entries, c.entries);
+    EXPECT_EQ(lines.Text(), std::string(c.rest) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ReadParametersTable,
+    ::testing::Values(
+        ReadCase{"Round", "aN((a|b))z", true, {"a", "b", ""}, "aNz"},
+        ReadCase{"EmptyBrackets", "N(())", true, {"", ""}, "N"},
+        ReadCase{"Square", "N[[a]]", true, {"a", ""}, "N"},
+        ReadCase{"Curly", "N{{a}}", true, {"a", ""}, "N"},
+        ReadCase{"Angle", "N<<a>>", true, {"a", ""}, "N"},
+        ReadCase{"Guillemets", "N\xC2\xAB\xC2\xAB" "a|b\xC2\xBB\xC2\xBB!", true, {"a", "b", ""}, "N!"},
+        ReadCase{"OtherPairInside", "N((a|[[b]]))", true, {"a", "[[b]]", ""}, "N"},
+        ReadCase{"SamePairInside", "N((a|((b))|c))", false, {}, "N((a|((b))|c))"},
+        ReadCase{"NoClosing", "N((a", false, {}, "N((a"},
+        ReadCase{"PairChosenByFirstMention", "N{{a)) N((b))", false, {}, "N{{a)) N((b))"},
+        ReadCase{"FirstMentionWithoutBrackets", "N x N((a))", true, {"a", ""}, "N x N"},
+        ReadCase{"HashUnderscoreHash", "N((a#_#b))", true, {"a", "b", ""}, "N"},
+        ReadCase{"QuotedPiece", "N((\"a|b\"|c))", true, {"a|b", "c", ""}, "N"},
+        ReadCase{"DoubledQuotes", "N((\"say \"\"hi\"\"\"x|c))", true, {"say \"hi\"", "x", "c", ""}, "N"},
+        ReadCase{"SpansLines", "N((a\nb))", true, {"a\nb", ""}, "N"},
+        ReadCase{"NestedSubstitution", "N((*w*|*v*))", true, {"W", "x", "y", ""}, "N"},
+        ReadCase{"NotTrimmed", "N(( a ))", true, {" a ", ""}, "N"}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.title); });
+
+TEST(Lookup, FirstLineMatchingIgnoringCase) {
+    const NameValueList header{"note", "*pagename*=", "*Title*=X"};
+    const NameValueList global{"*TITLE*=Y", "*author*=me=you"};
+    EXPECT_EQ(LookupVariable({&header, &global}, "*title*"), "X");
+    EXPECT_EQ(LookupVariable({&header, &global}, "*AUTHOR*"), "me=you");
+    EXPECT_EQ(LookupVariable({&header, &global}, "*pagename*"), "");
+    EXPECT_EQ(LookupVariable({&header, &global}, "note"), "");
+    EXPECT_EQ(LookupVariable({&header, &global}, ""), "");
+}
+
+TEST(Lookup, ReadSourceVariableSearchesTheWholeFile) {
+    const std::string path = ::testing::TempDir() + "velko_source.source";
+    LineList{"*title*=T", "<!-- body -->", "text", "*pagename*=Welcome", "*pagename*=Later"}
+        .SaveToFile(path);
+    EXPECT_EQ(ReadSourceVariable(path, "*PageName*"), "Welcome");
+    EXPECT_EQ(ReadSourceVariable(path + ".missing", "*pagename*"), "");
+}
+
+}  // namespace
+}  // namespace velko
