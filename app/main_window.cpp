@@ -285,7 +285,9 @@ std::string TfrmMain::PanelText(int panel) const {
 
 void TfrmMain::AppendLogLine(const std::string& line) {
     meLog_->appendPlainText(Q(line));
+    // Show the newest line from its start, not scrolled sideways to the end of a long one.
     meLog_->verticalScrollBar()->setValue(meLog_->verticalScrollBar()->maximum());
+    meLog_->horizontalScrollBar()->setValue(0);
 }
 
 std::string TfrmMain::LogText() const {
