@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QTextCursor>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -285,7 +286,12 @@ std::string TfrmMain::PanelText(int panel) const {
 
 void TfrmMain::AppendLogLine(const std::string& line) {
     meLog_->appendPlainText(Q(line));
-    // Show the newest line from its start, not scrolled sideways to the end of a long one.
+    // Show the newest line from its start, not scrolled sideways to the end of a long one: the
+    // memo keeps its caret visible, so the caret goes to the start of the last line.
+    QTextCursor cursor = meLog_->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    meLog_->setTextCursor(cursor);
     meLog_->verticalScrollBar()->setValue(meLog_->verticalScrollBar()->maximum());
     meLog_->horizontalScrollBar()->setValue(0);
 }
