@@ -15,18 +15,22 @@ namespace {
 
 constexpr long long kSecondsPerDay = 86400;
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; }
+bool IsBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= ' ' || c == '\x7f';
+}
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
 double DayNumberFromTime(std::time_t time) {
     std::tm local{};
     if (localtime_r(&time, &local) == nullptr) return 0;
-    const long long days = calendar::DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1,
-                                                   local.tm_mday) -
-                           calendar::kDayNumberEpoch;
+    const long long days =
+        calendar::DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) -
+        calendar::kDayNumberEpoch;
     const long long seconds = local.tm_hour * 3600LL + local.tm_min * 60LL + local.tm_sec;
     return static_cast<double>(days) + static_cast<double>(seconds) / kSecondsPerDay;
 }

@@ -16,9 +16,13 @@ namespace {
 // format that names itself.
 constexpr int kMaxFormatDepth = 3;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+}
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 bool StartsWithIgnoreCase(std::string_view text, std::size_t at, std::string_view prefix) {
     if (text.size() - at < prefix.size()) return false;
@@ -59,7 +63,7 @@ void AppendNumber(std::string& out, int value, int minDigits) {
 }
 
 class DateTimeFormatter {
-public:
+  public:
     DateTimeFormatter(const calendar::DateTimeParts& parts, const FormatSettings& format,
                       std::string_view wholePattern)
         : parts_(parts), format_(format), wholePattern_(wholePattern) {}
@@ -113,23 +117,23 @@ public:
         }
     }
 
-private:
+  private:
     std::size_t AppendMarker(std::string& out, std::string_view pattern, std::size_t at) const {
         const bool morning = parts_.hour < 12;
         switch (MarkerLength(pattern, at)) {
-        case 5:  // am/pm, written in the pattern's own case
-            out.append(pattern.substr(morning ? at : at + 3, 2));
-            return 5;
-        case 4:
-            out += morning ? format_.timeAMString : format_.timePMString;
-            return 4;
-        case 3:
-            out += pattern[morning ? at : at + 2];
-            return 3;
-        default:
-            throw VelkoError("invalid date/time format \"" + std::string(wholePattern_) +
-                             "\": a letter a must begin am/pm, a/p or ampm; put other text in "
-                             "quotes, as in dd 'at' hh");
+            case 5:  // am/pm, written in the pattern's own case
+                out.append(pattern.substr(morning ? at : at + 3, 2));
+                return 5;
+            case 4:
+                out += morning ? format_.timeAMString : format_.timePMString;
+                return 4;
+            case 3:
+                out += pattern[morning ? at : at + 2];
+                return 3;
+            default:
+                throw VelkoError("invalid date/time format \"" + std::string(wholePattern_) +
+                                 "\": a letter a must begin am/pm, a/p or ampm; put other text in "
+                                 "quotes, as in dd 'at' hh");
         }
     }
 
@@ -137,64 +141,65 @@ private:
                      bool twelveHour, int depth) const {
         const int digits = count >= 2 ? 2 : 1;
         switch (letter) {
-        case 'C':
-            Format(out, format_.shortDateFormat, depth + 1);
-            if (!parts_.midnight) {
-                out += ' ';
-                Format(out, format_.longTimeFormat, depth + 1);
-            }
-            break;
-        case 'D':
-            if (count <= 2)
-                AppendNumber(out, parts_.day, digits);
-            else if (count == 3)
-                out += format_.shortDayNames[parts_.dayOfWeek];
-            else if (count == 4)
-                out += format_.longDayNames[parts_.dayOfWeek];
-            else if (count == 5)
+            case 'C':
                 Format(out, format_.shortDateFormat, depth + 1);
-            else
-                Format(out, format_.longDateFormat, depth + 1);
-            break;
-        case 'M':
-            if (afterHour)
-                AppendNumber(out, parts_.minute, digits);
-            else if (count <= 2)
-                AppendNumber(out, parts_.month, digits);
-            else if (count == 3)
-                out += format_.shortMonthNames[parts_.month - 1];
-            else
-                out += format_.longMonthNames[parts_.month - 1];
-            break;
-        case 'Y':
-            if (count <= 2)
-                AppendNumber(out, parts_.year % 100, 2);
-            else
-                AppendNumber(out, parts_.year, 4);
-            break;
-        case 'H': {
-            int hour = parts_.hour;
-            if (twelveHour) {
-                hour %= 12;
-                if (hour == 0) hour = 12;
+                if (!parts_.midnight) {
+                    out += ' ';
+                    Format(out, format_.longTimeFormat, depth + 1);
+                }
+                break;
+            case 'D':
+                if (count <= 2)
+                    AppendNumber(out, parts_.day, digits);
+                else if (count == 3)
+                    out += format_.shortDayNames[parts_.dayOfWeek];
+                else if (count == 4)
+                    out += format_.longDayNames[parts_.dayOfWeek];
+                else if (count == 5)
+                    Format(out, format_.shortDateFormat, depth + 1);
+                else
+                    Format(out, format_.longDateFormat, depth + 1);
+                break;
+            case 'M':
+                if (afterHour)
+                    AppendNumber(out, parts_.minute, digits);
+                else if (count <= 2)
+                    AppendNumber(out, parts_.month, digits);
+                else if (count == 3)
+                    out += format_.shortMonthNames[parts_.month - 1];
+                else
+                    out += format_.longMonthNames[parts_.month - 1];
+                break;
+            case 'Y':
+                if (count <= 2)
+                    AppendNumber(out, parts_.year % 100, 2);
+                else
+                    AppendNumber(out, parts_.year, 4);
+                break;
+            case 'H': {
+                int hour = parts_.hour;
+                if (twelveHour) {
+                    hour %= 12;
+                    if (hour == 0) hour = 12;
+                }
+                AppendNumber(out, hour, digits);
+                break;
             }
-            AppendNumber(out, hour, digits);
-            break;
-        }
-        case 'N':
-            AppendNumber(out, parts_.minute, digits);
-            break;
-        case 'S':
-            AppendNumber(out, parts_.second, digits);
-            break;
-        case 'Z':
-            AppendNumber(out, parts_.millisecond, count >= 3 ? 3 : 1);
-            break;
-        case 'T':
-            Format(out, count == 1 ? format_.shortTimeFormat : format_.longTimeFormat, depth + 1);
-            break;
-        default:
-            break;
+            case 'N':
+                AppendNumber(out, parts_.minute, digits);
+                break;
+            case 'S':
+                AppendNumber(out, parts_.second, digits);
+                break;
+            case 'Z':
+                AppendNumber(out, parts_.millisecond, count >= 3 ? 3 : 1);
+                break;
+            case 'T':
+                Format(out, count == 1 ? format_.shortTimeFormat : format_.longTimeFormat,
+                       depth + 1);
+                break;
+            default:
+                break;
         }
     }
 

@@ -18,7 +18,7 @@ enum class ItemKind { Date, Time, Literal };
 
 struct FormatItem {
     ItemKind kind;
-    std::string text;     // the pattern letters, or the literal text
+    std::string text;      // the pattern letters, or the literal text
     bool seconds = false;  // the %S field
     bool twelveHour = false;
     bool marker = false;  // %p
@@ -43,12 +43,23 @@ std::string ExpandComposites(std::string_view format, int depth = 0) {
         const char code = format[j];
         std::string_view expansion;
         switch (code) {
-        case 'D': expansion = "%m/%d/%y"; break;
-        case 'F': expansion = "%Y-%m-%d"; break;
-        case 'T': expansion = "%H:%M:%S"; break;
-        case 'R': expansion = "%H:%M"; break;
-        case 'r': expansion = "%I:%M:%S %p"; break;
-        default: break;
+            case 'D':
+                expansion = "%m/%d/%y";
+                break;
+            case 'F':
+                expansion = "%Y-%m-%d";
+                break;
+            case 'T':
+                expansion = "%H:%M:%S";
+                break;
+            case 'R':
+                expansion = "%H:%M";
+                break;
+            case 'r':
+                expansion = "%I:%M:%S %p";
+                break;
+            default:
+                break;
         }
         if (!expansion.empty()) {
             out += expansion;
@@ -80,30 +91,69 @@ std::vector<FormatItem> SplitFormat(std::string_view strftimeFormat) {
         const char code = format[++i];
         FormatItem item{ItemKind::Date, std::string()};
         switch (code) {
-        case 'd': item.text = "dd"; break;
-        case 'e': item.text = "d"; break;
-        case 'm': item.text = "mm"; break;
-        case 'y': item.text = "yy"; break;
-        case 'Y': item.text = "yyyy"; break;
-        case 'b':
-        case 'h': item.text = "mmm"; break;
-        case 'B': item.text = "mmmm"; break;
-        case 'a': item.text = "ddd"; break;
-        case 'A': item.text = "dddd"; break;
-        case 'H': item = {ItemKind::Time, "hh"}; break;
-        case 'k': item = {ItemKind::Time, "h"}; break;
-        case 'I': item = {ItemKind::Time, "hh", false, true}; break;
-        case 'l': item = {ItemKind::Time, "h", false, true}; break;
-        case 'M': item = {ItemKind::Time, "nn"}; break;
-        case 'S': item = {ItemKind::Time, "ss", true}; break;
-        case 'p':
-        case 'P': item = {ItemKind::Time, "ampm", false, false, true}; break;
-        case 'Z':
-        case 'z': item = {ItemKind::Time, ""}; break;  // time zones have no pattern letter
-        case 'n':
-        case 't': literal(" "); continue;
-        case '%': literal("%"); continue;
-        default: continue;  // fields without a pattern letter are left out
+            case 'd':
+                item.text = "dd";
+                break;
+            case 'e':
+                item.text = "d";
+                break;
+            case 'm':
+                item.text = "mm";
+                break;
+            case 'y':
+                item.text = "yy";
+                break;
+            case 'Y':
+                item.text = "yyyy";
+                break;
+            case 'b':
+            case 'h':
+                item.text = "mmm";
+                break;
+            case 'B':
+                item.text = "mmmm";
+                break;
+            case 'a':
+                item.text = "ddd";
+                break;
+            case 'A':
+                item.text = "dddd";
+                break;
+            case 'H':
+                item = {ItemKind::Time, "hh"};
+                break;
+            case 'k':
+                item = {ItemKind::Time, "h"};
+                break;
+            case 'I':
+                item = {ItemKind::Time, "hh", false, true};
+                break;
+            case 'l':
+                item = {ItemKind::Time, "h", false, true};
+                break;
+            case 'M':
+                item = {ItemKind::Time, "nn"};
+                break;
+            case 'S':
+                item = {ItemKind::Time, "ss", true};
+                break;
+            case 'p':
+            case 'P':
+                item = {ItemKind::Time, "ampm", false, false, true};
+                break;
+            case 'Z':
+            case 'z':
+                item = {ItemKind::Time, ""};
+                break;  // time zones have no pattern letter
+            case 'n':
+            case 't':
+                literal(" ");
+                continue;
+            case '%':
+                literal("%");
+                continue;
+            default:
+                continue;  // fields without a pattern letter are left out
         }
         items.push_back(std::move(item));
     }
@@ -120,11 +170,14 @@ char FindSeparator(const std::vector<FormatItem>& items, ItemKind kind, char fal
     return fallback;
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // Writes the items as a pattern. The separators become '/' and ':'; letters and the characters
 // that mean something in a pattern are quoted.
-std::string ToPattern(const std::vector<FormatItem>& items, char dateSeparator, char timeSeparator) {
+std::string ToPattern(const std::vector<FormatItem>& items, char dateSeparator,
+                      char timeSeparator) {
     std::string pattern;
     bool twelveHour = false;
     bool marker = false;
@@ -234,7 +287,7 @@ FormatSettings FormatSettings::FromProcessLocale() {
     }
     const nl_item shortMonths[] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
                                    ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
-    const nl_item longMonths[] = {MON_1, MON_2, MON_3,  MON_4,  MON_5,  MON_6,
+    const nl_item longMonths[] = {MON_1, MON_2, MON_3, MON_4,  MON_5,  MON_6,
                                   MON_7, MON_8, MON_9, MON_10, MON_11, MON_12};
     for (int i = 0; i < 12; ++i) {
         settings.shortMonthNames[i] = LangInfo(shortMonths[i]);

@@ -90,8 +90,8 @@ std::int32_t NameMatcher::Child(std::int32_t node, unsigned char c) const {
             if (e->byte == c) return e->target;
         return -1;
     }
-    const Edge* e = std::lower_bound(first, last, c,
-                                     [](const Edge& edge, unsigned char b) { return edge.byte < b; });
+    const Edge* e = std::lower_bound(
+        first, last, c, [](const Edge& edge, unsigned char b) { return edge.byte < b; });
     return (e != last && e->byte == c) ? e->target : -1;
 }
 

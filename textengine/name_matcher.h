@@ -14,7 +14,7 @@
 namespace velko {
 
 class NameMatcher {
-public:
+  public:
     // `names` must be distinct and non-empty; a match reports the name's index in this vector.
     explicit NameMatcher(const std::vector<std::string_view>& names);
 
@@ -41,7 +41,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Node {
         std::int32_t firstChild = 0;  // index into edges_
         std::int32_t childCount = 0;

@@ -44,10 +44,11 @@ struct CompiledVariables {
     std::vector<VariableLine> lines;
     std::vector<std::int32_t> nameOfLine;  // index into names, -1 for lines that do nothing
     std::vector<std::string_view> names;
-    std::vector<std::int32_t> lineStart;  // lines of name k: lineIndex[lineStart[k] .. lineStart[k+1])
+    std::vector<std::int32_t>
+        lineStart;  // lines of name k: lineIndex[lineStart[k] .. lineStart[k+1])
     std::vector<std::int32_t> lineIndex;
-    std::vector<char> valueHasCr;  // per line
-    std::vector<char> nameHasLf;   // per line
+    std::vector<char> valueHasCr;    // per line
+    std::vector<char> nameHasLf;     // per line
     std::size_t firstPlain = kNone;  // the first plain variable line
     std::optional<NameMatcher> matcher;
 
@@ -92,7 +93,7 @@ bool IsCanonical(const LineList& lines) {
 }
 
 class FastRun {
-public:
+  public:
     FastRun(const CompiledVariables& compiled, SharedState& shared, int depth)
         : compiled_(compiled), shared_(shared), depth_(depth) {}
 
@@ -107,7 +108,7 @@ public:
         if (touched_) lines.SetText(text_);
     }
 
-private:
+  private:
     void RunPass(int pass) {
         inPass_ = true;
         current_ = -1;
@@ -134,10 +135,17 @@ private:
                 const std::size_t line = word * 64 + static_cast<std::size_t>(bit);
                 current_ = static_cast<long>(line);
                 switch (compiled_.lines[line].kind) {
-                case LineKind::Plain: ProcessPlain(line); break;
-                case LineKind::Function: ProcessFunction(line); break;
-                case LineKind::Parameterised: ProcessParameterised(line); break;
-                case LineKind::Skip: break;
+                    case LineKind::Plain:
+                        ProcessPlain(line);
+                        break;
+                    case LineKind::Function:
+                        ProcessFunction(line);
+                        break;
+                    case LineKind::Parameterised:
+                        ProcessParameterised(line);
+                        break;
+                    case LineKind::Skip:
+                        break;
                 }
             }
         }
@@ -265,10 +273,9 @@ private:
         shared_.CountCall();
         std::vector<std::string> entries;
         const ReadStatus status = Read(variable.name, entries);
-        ReplaceFirst(variable.name,
-                     status == ReadStatus::Ok
-                         ? calls::EvaluateFunction(variable.name, entries, shared_)
-                         : calls::FailedCallResult(status, shared_.context));
+        ReplaceFirst(variable.name, status == ReadStatus::Ok
+                                        ? calls::EvaluateFunction(variable.name, entries, shared_)
+                                        : calls::FailedCallResult(status, shared_.context));
         if (text_.find(variable.name) == std::string::npos) occurs_[name] = 0;
     }
 
@@ -324,19 +331,20 @@ private:
     SharedState& shared_;
     int depth_;
 
-    std::string text_;             // the lines' text, each line followed by LF
-    bool canonical_ = true;        // text_ is as splitting and joining would leave it
-    bool touched_ = false;         // a step has set the lines from the text
-    std::vector<char> occurs_;     // per name: 0 not marked, 1 marked (may no longer occur)
+    std::string text_;                     // the lines' text, each line followed by LF
+    bool canonical_ = true;                // text_ is as splitting and joining would leave it
+    bool touched_ = false;                 // a step has set the lines from the text
+    std::vector<char> occurs_;             // per name: 0 not marked, 1 marked (may no longer occur)
     std::vector<std::int32_t> occurList_;  // the marked names (may hold stale or repeated ones)
     std::vector<std::uint64_t> pending_;   // per variable line: still to visit in this pass
-    long current_ = -1;            // the variable line being visited
+    long current_ = -1;                    // the variable line being visited
     bool inPass_ = false;
 };
 
 }  // namespace
 
-void ReplaceVariables(const VariableView& variables, LineList& lines, const ReplaceContext& context) {
+void ReplaceVariables(const VariableView& variables, LineList& lines,
+                      const ReplaceContext& context) {
     const CompiledVariables compiled(variables);
     SharedState shared(context);
     FastRun(compiled, shared, 0).Run(lines);

@@ -1,5 +1,6 @@
 // The straightforward substitution: for every variable line in every pass the whole text is joined,
-// searched and split again. It follows the rules literally and is the yardstick for the fast method.
+// searched and split again. It follows the rules literally and is the yardstick for the fast
+// method.
 
 #include <string>
 #include <utility>
@@ -18,7 +19,7 @@ using calls::SharedState;
 using calls::VariableLine;
 
 class ReferenceRun {
-public:
+  public:
     ReferenceRun(const std::vector<VariableLine>& variables, SharedState& shared, int depth)
         : variables_(variables), shared_(shared), depth_(depth) {}
 
@@ -26,25 +27,26 @@ public:
         for (int pass = 0; pass < 3; ++pass) {
             for (const VariableLine& variable : variables_) {
                 switch (variable.kind) {
-                case LineKind::Skip:
-                    break;
-                case LineKind::Plain: {
-                    const std::string text = lines.Text();
-                    lines.SetText(calls::ReplaceAll(text, variable.name, variable.value, shared_));
-                    break;
-                }
-                case LineKind::Function:
-                    EvaluateFunction(lines, variable.name);
-                    break;
-                case LineKind::Parameterised:
-                    ExpandCalls(lines, variable.name, variable.value);
-                    break;
+                    case LineKind::Skip:
+                        break;
+                    case LineKind::Plain: {
+                        const std::string text = lines.Text();
+                        lines.SetText(
+                            calls::ReplaceAll(text, variable.name, variable.value, shared_));
+                        break;
+                    }
+                    case LineKind::Function:
+                        EvaluateFunction(lines, variable.name);
+                        break;
+                    case LineKind::Parameterised:
+                        ExpandCalls(lines, variable.name, variable.value);
+                        break;
                 }
             }
         }
     }
 
-private:
+  private:
     void EvaluateFunction(LineList& lines, std::string_view name) {
         if (lines.Text().find(name) == std::string::npos) return;
         shared_.CountCall();

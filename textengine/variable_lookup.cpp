@@ -11,7 +11,8 @@ std::string LookupVariable(const VariableView& variables, std::string_view name)
         if (part == nullptr) continue;
         for (const std::string& line : *part) {
             const std::size_t eq = line.find('=');
-            if (eq != std::string::npos && EqualsIgnoreCase(std::string_view(line).substr(0, eq), name))
+            if (eq != std::string::npos &&
+                EqualsIgnoreCase(std::string_view(line).substr(0, eq), name))
                 return line.substr(eq + 1);
         }
     }

@@ -46,7 +46,8 @@ std::string ReadSourceVariable(const std::string& fileName, std::string_view nam
 
 // Replaces every variable marker and evaluates built-in function calls and parameterised
 // variables in `lines`, in three passes over the variables in list order. Raises VelkoError only
-// for an invalid "**@datetime**" pattern or an "**@import**" file that exists but cannot be read.
+// for an invalid "**@datetime**" pattern or an "**@import**" file that exists but cannot be read,
+// and when the text or the number of calls passes the bounds of the context.
 void ReplaceVariables(const VariableView& variables, LineList& lines, const ReplaceContext& context);
 
 // The straightforward method (join, replace, split for every variable in every pass), kept as the

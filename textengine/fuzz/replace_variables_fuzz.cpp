@@ -46,10 +46,9 @@ Outcome Run(Method method, const velko::VariableView& view, const velko::LineLis
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find("\n----\n");
-    const std::string_view variablesText = split == std::string_view::npos ? input.substr(0, 0)
-                                                                           : input.substr(0, split);
-    const std::string_view text =
-        split == std::string_view::npos ? input : input.substr(split + 6);
+    const std::string_view variablesText =
+        split == std::string_view::npos ? input.substr(0, 0) : input.substr(0, split);
+    const std::string_view text = split == std::string_view::npos ? input : input.substr(split + 6);
 
     velko::NameValueList variables = velko::NameValueList::FromText(variablesText);
     const velko::NameValueList builtins{"**@datetime**=", "**@if**=", "**@for**=", "**@import**="};

@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"h hh n nn s ss z zzz", kMidnight, "0 00 0 00 0 00 0 000"},
         PatternCase{"h hh n nn s ss z zzz", kLastHalfSecond, "23 23 59 59 59 59 500 500"},
         // m right after an hour is the minute, also across separators
-        PatternCase{"hh:mm", kLastHalfSecond, "23:59"}, PatternCase{"h.m", kLastHalfSecond, "23.59"},
+        PatternCase{"hh:mm", kLastHalfSecond, "23:59"},
+        PatternCase{"h.m", kLastHalfSecond, "23.59"},
         PatternCase{"mm hh", kLastHalfSecond, "03 23"},
         PatternCase{"t|tt", kLastHalfSecond, "23:59|23:59:59"},
         PatternCase{"h am/pm", kNoon, "12 pm"}, PatternCase{"hh AM/PM", kLastHalfSecond, "11 PM"},

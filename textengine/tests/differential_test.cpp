@@ -15,15 +15,45 @@ namespace {
 
 // Names that overlap and share prefixes, functions, and pieces that build calls.
 const std::vector<std::string> kNames = {
-    "*a*",  "*ab*", "*a",  "a*", "*b*", "**x**", "**x", "x**", "*p*", "*q*", "*pq*",
-    "**@if**", "**@datetime**", "**@for**", "**@import**", "**@zz**", "ab", "b", "*"};
-const std::vector<std::string> kPieces = {
-    "((", "))", "[[", "]]", "{{", "}}", "<<", ">>", "\xC2\xAB\xC2\xAB", "\xC2\xBB\xC2\xBB",
-    "|",  "#_#", "\"", "\"\"", "%%0%%", "%%1%%", "%%2%%", "\r", "\r\n", "\n", " ", "x", "yy",
-    "45000.5", "yyyy", "dd", "hh:nn", "a", "(", ")", "*", "exists.txt", "missing.txt"};
+    "*a*",         "*ab*",    "*a",  "a*",   "*b*",     "**x**",         "**x",
+    "x**",         "*p*",     "*q*", "*pq*", "**@if**", "**@datetime**", "**@for**",
+    "**@import**", "**@zz**", "ab",  "b",    "*"};
+const std::vector<std::string> kPieces = {"((",
+                                          "))",
+                                          "[[",
+                                          "]]",
+                                          "{{",
+                                          "}}",
+                                          "<<",
+                                          ">>",
+                                          "\xC2\xAB\xC2\xAB",
+                                          "\xC2\xBB\xC2\xBB",
+                                          "|",
+                                          "#_#",
+                                          "\"",
+                                          "\"\"",
+                                          "%%0%%",
+                                          "%%1%%",
+                                          "%%2%%",
+                                          "\r",
+                                          "\r\n",
+                                          "\n",
+                                          " ",
+                                          "x",
+                                          "yy",
+                                          "45000.5",
+                                          "yyyy",
+                                          "dd",
+                                          "hh:nn",
+                                          "a",
+                                          "(",
+                                          ")",
+                                          "*",
+                                          "exists.txt",
+                                          "missing.txt"};
 
 class RandomCase {
-public:
+  public:
     explicit RandomCase(unsigned seed) : rng_(seed) {}
 
     std::string Name() { return kNames[Pick(kNames.size())]; }
@@ -82,8 +112,10 @@ public:
         return lines;
     }
 
-private:
-    std::size_t Pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  private:
+    std::size_t Pick(std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
+    }
     std::mt19937 rng_;
 };
 
@@ -131,9 +163,9 @@ TEST(Differential, FastMatchesReferenceOnRandomCases) {
         if (getenv("VELKO_DIFF_VERBOSE")) fprintf(stderr, "%u %s\n", seed, reference.error.c_str());
         ASSERT_EQ(fast.error, reference.error) << "seed " << seed;
         if (reference.error.empty()) {
-            ASSERT_EQ(fast.lines, reference.lines)
-                << "seed " << seed << "\nvariables:\n" << first.Text() << second.Text()
-                << "text:\n" << lines.Text();
+            ASSERT_EQ(fast.lines, reference.lines) << "seed " << seed << "\nvariables:\n"
+                                                   << first.Text() << second.Text() << "text:\n"
+                                                   << lines.Text();
         }
     }
     // Invalid patterns and runaway self-calls stop some cases; most must run through.
