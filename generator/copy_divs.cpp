@@ -24,7 +24,7 @@ void CopySideFile(Generation& g, const SiteNode& node, const std::string& file) 
     LineList lines;
     lines.LoadFromFile(file);
     ReplaceVariables(VariableView(g.globals), lines, g.replaceContext);
-    lines.SaveToFile(g.OutputFile(node.text));
+    WriteGeneratedFile(g.OutputFile(node.text), lines.Text());
     g.Log("G:     " + node.text + " copied");
 }
 
@@ -51,11 +51,14 @@ void CopyFilesAndInsertDivs(Generation& g) {
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         g.Step(static_cast<int>(i));
         const SiteNode& node = g.nodes[i];
+        const bool copy = IsListedForCopy(node.text, g.prefs.copyFileExt);
+        const bool div = AsciiLower(FileExtension(node.text)) == ".div";
+        if (!copy && !div) continue;
         const std::string file = g.ProjectFile(node.text);
         if (!FileExists(file)) continue;
         try {
-            if (IsListedForCopy(node.text, g.prefs.copyFileExt)) CopySideFile(g, node, file);
-            if (AsciiLower(FileExtension(node.text)) == ".div") InsertDiv(g, node, file);
+            if (copy) CopySideFile(g, node, file);
+            if (div) InsertDiv(g, node, file);
         } catch (const std::exception& error) {
             RethrowForNode(node.text, error);
         }

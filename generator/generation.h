@@ -3,6 +3,8 @@
 // The working state of one Generate run, shared by the pipeline, the navigation builders, the
 // copy-and-div pass and the page writer. Internal to the generator.
 
+#include <compare>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,7 +26,7 @@ struct SiteNode {
     int firstChild = -1;
     int nextSibling = -1;
     int prevSibling = -1;
-    bool isPage = false;  // ".source" extension and an existing file
+    bool isPage = false;  // ".source" extension and an existing file (set by the hidden tag)
     bool hidden = false;  // the hidden mark: set before the menu walk, cleared by it
 };
 
@@ -55,10 +57,23 @@ std::string_view BaseNameWithoutExtension(std::string_view text);  // "dir/head.
 // ".." path segment. Callers add the node with RethrowForNode.
 void CheckStaysInsideOutput(std::string_view text, std::string_view what);
 
-// Writes a generated file (page, copy, Markdown cache): the data goes to a temporary file beside
-// the target, which is then renamed over it, so a failed write never leaves half a file. No
-// flush to disk: every generated file can be generated again.
-void WriteGeneratedFile(const std::string& path, std::string_view data);
+// Writes a generated file (page, copy, Markdown cache) in place; with `modTime`, the file gets
+// that modification time (whole seconds). A write that fails removes the file, so no half file
+// is left behind. The file is not flushed to disk: every generated file can be made again.
+void WriteGeneratedFile(const std::string& path, std::string_view data,
+                        const std::time_t* modTime = nullptr);
+
+// Reads a file whole and gives its modification time; false when there is no such file (or it
+// is a directory). Raises VelkoError when it exists but cannot be read.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+bool ReadIfFileExists(const std::string& path, std::string& content, std::time_t& modTime,
+                      FileIdentity* identity = nullptr);
+// The modification time of a file; false when there is no such file.
+bool ModTimeIfFileExists(const std::string& path, std::time_t& modTime);
 
 // Prefixes an error raised while a node was handled with the node's text, keeping the file
 // name and the system's reason the error already carries.
@@ -81,6 +96,8 @@ public:
     std::vector<SiteNode> nodes;
     PageNames pageNames;
     std::vector<std::string> pageSources;  // per node: the page source read by the hidden tag
+    std::vector<std::time_t> pageTimes;    // per node: the page source's modification time
+    std::vector<FileIdentity> pageFiles;   // per node: the page source's device and inode
     NameValueList globals;                 // the global variable list, held once
     LineList templateLines;
     ReplaceContext replaceContext;
@@ -113,7 +130,27 @@ void AddNeighbourAndChildVariables(const Generation& generation, int node,
 void CopyFilesAndInsertDivs(Generation& generation);
 
 // Steps for one page: header, generated variables, substitution, Markdown (with its cache),
-// template insertion and the output file.
-void GeneratePage(Generation& generation, int node);
+// template insertion and the output file. ComputePage does the work and only reads; it records
+// the log lines and the files to write in order, and an error where it stopped. CommitPage then
+// logs and writes them on the calling thread, so pages may be computed on several threads while
+// the log and the files come out exactly as one page after the other would make them.
+struct PageAction {
+    enum class Kind { Log, WriteCache, WriteOutput };
+    Kind kind;
+    std::string text;  // the log line or the file's content
+    std::string path;  // the file to write
+};
+struct PageResult {
+    std::vector<PageAction> actions;
+    std::time_t cacheTime = 0;  // the Markdown cache's time (its source's)
+    std::exception_ptr error;   // raised by CommitPage after the actions
+};
+PageResult ComputePage(const Generation& generation, int node, std::string sourceText);
+void CommitPage(Generation& generation, int node, PageResult& result);
+
+// The page loop: every node in tree order moves the progress bar; every page is computed and
+// committed. Pages are computed on worker threads when the input allows more than one thread
+// and no page can read what an earlier page writes.
+void GenerateAllPages(Generation& generation);
 
 }  // namespace velko::gen

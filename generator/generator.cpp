@@ -33,8 +33,8 @@ SourceTags ReadSourceTags(std::string_view text) {
     bool haveHidden = false;
     std::size_t pos = 0;
     while (pos < text.size() && !(havePageName && haveHidden)) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
+        std::size_t end = pos;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
         const std::string_view line = text.substr(pos, end - pos);
         const std::size_t equals = line.find('=');
         if (equals != std::string_view::npos) {
@@ -85,18 +85,21 @@ void LoadUserVariables(Generation& g) {
     g.Log("G:   \u2026 done");
 }
 
-// Step 9: pages, their names and hidden marks. Each page source is read once here and kept
-// for the page steps.
+// Step 9: pages, their names and hidden marks. A page is a ".source" node whose file exists;
+// each page source is read once here and kept, with its time, for the page steps.
 void TagPages(Generation& g) {
     g.Log("G:     tag hidden sources \u2026");
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         gen::SiteNode& node = g.nodes[i];
-        if (!node.isPage) continue;
+        if (FileExtension(node.text) != ".source") continue;
         try {
-            g.pageSources[i] = ReadFile(g.ProjectFile(node.text));
+            node.isPage =
+                gen::ReadIfFileExists(g.ProjectFile(node.text), g.pageSources[i],
+                                      g.pageTimes[i], &g.pageFiles[i]);
         } catch (const std::exception& error) {
             gen::RethrowForNode(node.text, error);
         }
+        if (!node.isPage) continue;
         SourceTags tags = ReadSourceTags(g.pageSources[i]);
         g.pageNames.Add(node.text, std::move(tags.pageName));
         node.hidden = node.firstChild < 0 && AsciiLower(tags.hidden) == "true";
@@ -148,10 +151,7 @@ bool LoadTemplateAndSideFiles(Generation& g) {
 void GeneratePages(Generation& g, bool haveTemplate) {
     if (haveTemplate) {
         g.Log("G:   do pages \u2026");
-        for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-            g.Step(static_cast<int>(i));
-            if (g.nodes[i].isPage) gen::GeneratePage(g, static_cast<int>(i));
-        }
+        gen::GenerateAllPages(g);
         g.Log("G:     \u2026 done");
     }
     g.Log("G:   \u2026 website done");
@@ -163,9 +163,8 @@ void GenerateSite(const GenerationInput& input, GenerationObserver& observer) {
     Generation g(input, observer);
     g.nodes = gen::FlattenTree(input.tree);
     g.pageSources.resize(g.nodes.size());
-    for (gen::SiteNode& node : g.nodes) {
-        node.isPage = FileExtension(node.text) == ".source" && FileExists(g.ProjectFile(node.text));
-    }
+    g.pageTimes.resize(g.nodes.size());
+    g.pageFiles.resize(g.nodes.size());
     g.progressMaximum = std::max(0, static_cast<int>(g.nodes.size()) - 1);
 
     g.Log("G: === begin ===");

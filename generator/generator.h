@@ -30,6 +30,9 @@ struct GenerationInput {
     std::time_t generationTime = 0;
     // Locale formats for "**filedate**", day numbers and "**@datetime**".
     FormatSettings format;
+    // Threads that compute pages: 0 = one per core, 1 = the calling thread only. The log lines,
+    // the observer calls and every file written are the same whatever the number.
+    unsigned threads = 0;
 };
 
 // Receives what Generate reports while it runs. Every call is made on the thread that called

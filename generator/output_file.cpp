@@ -1,4 +1,5 @@
-// Writing generated files.
+// Reading page sources and writing generated files with as few system calls as possible: a
+// generated site has thousands of files, and every call counts.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,42 +16,72 @@ namespace velko::gen {
 
 namespace {
 
-[[noreturn]] void FailWrite(const std::string& path, int error) {
-    throw VelkoError("cannot write '" + path + "': " + SystemReason(error));
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+[[noreturn]] void Fail(const char* what, const std::string& path, int error) {
+    throw VelkoError(std::string("cannot ") + what + " '" + path + "': " + SystemReason(error));
 }
 
 }  // namespace
 
-void WriteGeneratedFile(const std::string& path, std::string_view data) {
-    std::string temporary = DirectoryOf(path) + "/.velko-tmp-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) FailWrite(path, errno);
+bool ReadIfFileExists(const std::string& path, std::string& content, std::time_t& modTime,
+                      FileIdentity* identity) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        Fail("read", path, errno);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        Fail("read", path, error);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    modTime = st.st_mtim.tv_sec;
+    if (identity != nullptr) *identity = {st.st_dev, st.st_ino};
+    // One read normally gets the whole file: it is asked for one byte more than its size, so a
+    // short read means the end.
+    content.clear();
+    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+    for (;;) {
+        const std::size_t used = content.size();
+        content.resize(used + capacity);
+        const ssize_t n = ::read(fd, content.data() + used, capacity);
+        if (n < 0) {
+            if (errno == EINTR) {
+                content.resize(used);
+                continue;
+            }
+            const int error = errno;
+            ::close(fd);
+            Fail("read", path, error);
+        }
+        content.resize(used + static_cast<std::size_t>(n));
+        if (n == 0 || static_cast<std::size_t>(n) < capacity) break;
+        capacity = 65536;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool ModTimeIfFileExists(const std::string& path, std::time_t& modTime) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    modTime = st.st_mtim.tv_sec;
+    return true;
+}
+
+void WriteGeneratedFile(const std::string& path, std::string_view data,
+                        const std::time_t* modTime) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) Fail("write", path, errno);
     auto fail = [&](int error) {
         ::close(fd);
-        ::unlink(temporary.c_str());
-        FailWrite(path, error);
+        ::unlink(path.c_str());  // never leave half a file behind
+        Fail("write", path, error);
     };
-    // An existing target keeps its permission bits; a new file gets 0666 minus the umask.
-    struct stat st;
-    mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        static const mode_t mask = [] {
-            const mode_t m = ::umask(0);
-            ::umask(m);
-            return m;
-        }();
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) fail(errno);
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -60,15 +91,17 @@ void WriteGeneratedFile(const std::string& path, std::string_view data) {
         }
         done += static_cast<std::size_t>(n);
     }
+    if (modTime != nullptr) {
+        struct timespec times[2];
+        times[0].tv_sec = *modTime;
+        times[0].tv_nsec = 0;
+        times[1] = times[0];
+        if (::futimens(fd, times) != 0) fail(errno);
+    }
     if (::close(fd) != 0) {
         const int error = errno;
-        ::unlink(temporary.c_str());
-        FailWrite(path, error);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        FailWrite(path, error);
+        ::unlink(path.c_str());
+        Fail("write", path, error);
     }
 }
 

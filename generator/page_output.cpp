@@ -12,13 +12,20 @@ namespace velko::gen {
 
 namespace {
 
-class ForwardMarkdownLog : public MarkdownLog {
+// Collects what a page's steps report and write, so the steps can run on any thread while the
+// log lines and the files come out in tree order on the calling thread.
+class PageRecorder : public MarkdownLog {
 public:
-    explicit ForwardMarkdownLog(Generation& g) : g_(g) {}
-    void Log(const std::string& text) override { g_.Log(text); }
+    explicit PageRecorder(PageResult& result) : result_(result) {}
+    void Log(const std::string& text) override {
+        result_.actions.push_back({PageAction::Kind::Log, text, {}});
+    }
+    void Write(PageAction::Kind kind, std::string path, std::string data) {
+        result_.actions.push_back({kind, std::move(data), std::move(path)});
+    }
 
 private:
-    Generation& g_;
+    PageResult& result_;
 };
 
 // Moves the page header (the lines before the first line that contains "<!--") from `source`
@@ -66,65 +73,89 @@ void AddPageVariables(const Generation& g, int index, std::time_t sourceTime,
     AddNeighbourAndChildVariables(g, index, variables);
 }
 
-// Inserts the body as one block right after the first line that is "<!-- content -->" (whole
-// line, case ignored), or before the first line when there is none, and writes the page.
-void WritePage(Generation& g, const SiteNode& node, LineList& page, const LineList& body) {
-    const long marker = page.IndexOf("<!-- content -->");
-    page.insert(page.begin() + (marker + 1), body.Text());
-    const std::string outputName = HtmlName(node.text);
-    g.Log("G:       | save as " + g.out + outputName);
-    WriteGeneratedFile(g.OutputFile(outputName), page.Text());
-}
-
 }  // namespace
 
-void GeneratePage(Generation& g, int index) {
+PageResult ComputePage(const Generation& g, int index, std::string sourceText) {
     const SiteNode& node = g.nodes[index];
+    PageResult result;
+    PageRecorder record(result);
     try {
         CheckStaysInsideOutput(node.text, "its page");
         const std::string file = g.ProjectFile(node.text);
 
-        g.Log("G:     " + node.text);
-        g.Log("G:       | copy local vars");
+        record.Log("G:     " + node.text);
+        record.Log("G:       | copy local vars");
         NameValueList variables;
-        LineList source = LineList::FromText(g.pageSources[index]);
-        std::string().swap(g.pageSources[index]);
+        LineList source = LineList::FromText(sourceText);
+        std::string().swap(sourceText);
         TakeHeader(file, source, variables);
         const bool markdown = source[1].find("<!-- MarkDown -->") != std::string::npos;
 
-        g.Log("G:       | generate local vars");
-        const std::time_t sourceTime = FileModTime(file);
+        record.Log("G:       | generate local vars");
+        const std::time_t sourceTime = g.pageTimes[index];
         AddPageVariables(g, index, sourceTime, variables);
 
-        g.Log("G:       | add global vars");
+        record.Log("G:       | add global vars");
         const VariableView view{&variables, &g.globals};
 
-        g.Log("G:       | replace vars in source");
+        record.Log("G:       | replace vars in source");
         ReplaceVariables(view, source, g.replaceContext);
 
         if (markdown) {
-            g.Log("G:       | source is markdown");
+            record.Log("G:       | source is markdown");
             const std::string cache = file + "_cached";
-            if (FileExists(cache) && FileModTime(cache) == sourceTime) {
+            std::time_t cacheTime = 0;
+            if (ModTimeIfFileExists(cache, cacheTime) && cacheTime == sourceTime) {
                 source.LoadFromFile(cache);
-                g.Log("G:       | cached markdown ");
+                record.Log("G:       | cached markdown ");
             } else {
-                ForwardMarkdownLog markdownLog(g);
-                ConvertMarkDown(source, node.text, g.prefs.cssVelkoMd, &markdownLog);
-                WriteGeneratedFile(cache, source.Text());
-                SetFileModTime(cache, sourceTime);
-                g.Log("G:       | markdown cached");
+                ConvertMarkDown(source, node.text, g.prefs.cssVelkoMd, &record);
+                result.cacheTime = sourceTime;
+                record.Write(PageAction::Kind::WriteCache, cache, source.Text());
+                record.Log("G:       | markdown cached");
             }
         }
 
         LineList page = g.templateLines;
-        g.Log("G:       | replace vars in template");
+        record.Log("G:       | replace vars in template");
         ReplaceVariables(view, page, g.replaceContext);
-        g.Log("G:       | insert in template");
-        WritePage(g, node, page, source);
+        record.Log("G:       | insert in template");
+        // The body goes in as one block right after the first line that is "<!-- content -->"
+        // (whole line, case ignored), or before the first line when there is none.
+        const long marker = page.IndexOf("<!-- content -->");
+        page.insert(page.begin() + (marker + 1), source.Text());
+        const std::string outputName = HtmlName(node.text);
+        record.Log("G:       | save as " + g.out + outputName);
+        record.Write(PageAction::Kind::WriteOutput, g.OutputFile(outputName), page.Text());
     } catch (const std::exception& error) {
-        RethrowForNode(node.text, error);
+        try {
+            RethrowForNode(node.text, error);
+        } catch (...) {
+            result.error = std::current_exception();
+        }
     }
+    return result;
+}
+
+void CommitPage(Generation& g, int index, PageResult& result) {
+    try {
+        for (PageAction& action : result.actions) {
+            switch (action.kind) {
+                case PageAction::Kind::Log:
+                    g.Log(action.text);
+                    break;
+                case PageAction::Kind::WriteCache:
+                    WriteGeneratedFile(action.path, action.text, &result.cacheTime);
+                    break;
+                case PageAction::Kind::WriteOutput:
+                    WriteGeneratedFile(action.path, action.text);
+                    break;
+            }
+        }
+    } catch (const std::exception& error) {
+        RethrowForNode(g.nodes[index].text, error);
+    }
+    if (result.error) std::rethrow_exception(result.error);
 }
 
 }  // namespace velko::gen
