@@ -1,0 +1,88 @@
+// The workbench through the real main window (offscreen): log pane and debug file, the tree's
+// selection report, and Generate from F5's action.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "fake_view.h"
+#include "main_window.h"
+#include "sandbox.h"
+
+using namespace velko;
+using namespace velko::testing;
+
+namespace {
+
+std::string SmallSite(const Sandbox& box) {
+    const std::string project = box.Project("site", "velko.template\nindex.source\n\tpage.source\n");
+    Sandbox::Write(project + "/velko.template", "<html>\n<!-- content -->\n</html>\n");
+    Sandbox::Write(project + "/index.source", "*pagename*=Home\n<!-- header end -->\n<p>home</p>\n");
+    Sandbox::Write(project + "/page.source", "*pagename*=Page\n<!-- header end -->\n<p>page</p>\n");
+    Sandbox::Write(project + "/preferences.list", "write_debug_file=1\n");
+    Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n");
+    return project;
+}
+
+std::string PaneText(const TfrmMain& window) { return window.meLog()->toPlainText().toStdString(); }
+
+}  // namespace
+
+class MainWindowWorkbenchTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void logPaneAndDebugFileFollowTheSwitchAndClear() {
+        Sandbox box;
+        const std::string project = SmallSite(box);
+        FakeInteraction ask;
+        TfrmMain window(&ask, box.Env(box.Path("start")));
+        window.FormCreate();
+        QVERIFY(!window.cbLogEnable()->isChecked());
+        QVERIFY(!window.meLog()->isEnabled());
+        QVERIFY(PaneText(window).starts_with("Initilizing …\n  Configdir: "));
+        QCOMPARE(Sandbox::Read(project + "/velko_debug.log"), PaneText(window) + "\n");
+        QCOMPARE(window.windowTitle().toStdString(), "Velko - Project: " + project);
+
+        // The first node's selection is reported from the event loop, after start-up.
+        QTRY_COMPARE(window.PanelText(1), std::string("P: Project change: velko.template"));
+        QVERIFY(PaneText(window).find("Project change") == std::string::npos);
+
+        window.cbLogEnable()->setChecked(true);
+        QVERIFY(window.meLog()->isEnabled());
+        window.FindAction("pmiLogClear")->trigger();
+        QCOMPARE(PaneText(window), std::string());
+        window.workbench().Log(1, "after clear");
+        QCOMPARE(PaneText(window), std::string("after clear"));
+        QCOMPARE(Sandbox::Read(project + "/velko_debug.log"), std::string("after clear\n"));
+    }
+
+    void generateFromTheWindow() {
+        Sandbox box;
+        const std::string project = SmallSite(box);
+        FakeInteraction ask;
+        TfrmMain window(&ask, box.Env(box.Path("start")));
+        window.FormCreate();
+        window.FindAction("miProjGen")->trigger();
+        QVERIFY(ask.errors.empty());
+        QVERIFY(Sandbox::Read(project + "/website/index.html").find("<p>home</p>") != std::string::npos);
+        QVERIFY(Sandbox::Exists(project + "/website/page.html"));
+        QCOMPARE(window.PanelText(1), std::string("G: === generate done ==="));
+        QCOMPARE(window.pbEditor()->value(), 0);
+        QVERIFY(!window.pbEditor()->isTextVisible());
+
+        Sandbox::Write(project + "/velko.template", "no content marker\n");
+        std::filesystem::remove_all(project + "/website");
+        Sandbox::Write(project + "/website", "a file where the output directory goes");
+        window.FindAction("miProjGen")->trigger();
+        QCOMPARE(ask.errors.size(), std::size_t(1));
+        QCOMPARE(window.pbEditor()->value(), 0);
+        QVERIFY(!window.pbEditor()->isTextVisible());
+    }
+};
+
+QTEST_MAIN(MainWindowWorkbenchTest)
+#include "main_window_workbench_test.moc"
