@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "file_io.h"
 #include "variables.h"
 #include "velko_error.h"
 
@@ -140,7 +143,7 @@ Outcome RunMethod(Method method, const VariableView& view, LineList lines,
 TEST(Differential, FastMatchesReferenceOnRandomCases) {
     // The imports read one small file beside the test.
     const std::string dir = ::testing::TempDir() + "velko_differential";
-    std::system(("mkdir -p '" + dir + "'").c_str());
+    MakeDirectories(dir);
     {
         LineList file{"imported *a* line", "**@if**((1|1|one|two))"};
         file.SaveToFile(dir + "/exists.txt");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "file_io.h"
 #include "variables.h"
 #include "velko_error.h"
 
@@ -21,7 +22,7 @@ class Substitution : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = ::testing::TempDir() + "velko_substitution";
-        std::system(("mkdir -p '" + dir_ + "'").c_str());
+        MakeDirectories(dir_);
         context_.baseDir = dir_;
         context_.format = &format_;
     }
