@@ -16,7 +16,9 @@ namespace {
 
 constexpr std::string_view kHeadingListPlaceholder = "<!-- <HeadingList> -->";
 
-bool IsSpace(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsSpace(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 // Step 3: the four switch lines, compared untrimmed. Returns true when the line was one.
 bool ApplyModeSwitch(ConversionState& state) {
@@ -181,8 +183,7 @@ std::size_t FindHeadingListPlaceholder(const std::string& line, std::size_t from
         if (hit == nullptr) return std::string::npos;
         at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
         if (at + length > size + 1) return std::string::npos;
-        if (std::memcmp(data + at - 1, kHeadingListPlaceholder.data(), length) == 0)
-            return at - 1;
+        if (std::memcmp(data + at - 1, kHeadingListPlaceholder.data(), length) == 0) return at - 1;
         ++at;
     }
     return std::string::npos;

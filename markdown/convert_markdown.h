@@ -11,7 +11,7 @@ namespace velko {
 
 // Receives the converter's two log lines; the generator forwards them to the activity log.
 class MarkdownLog {
-public:
+  public:
     virtual ~MarkdownLog() = default;
     virtual void Log(const std::string& text) = 0;
 };

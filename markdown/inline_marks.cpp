@@ -126,10 +126,10 @@ void SpanPass(ConversionState& state) {
         marks[firstClose] = kClose;
 
     // Step 2, one iteration per "<." taken.
-    std::size_t closeFrom = 0;   // no unconsumed ".>" lies between the current "<." and this
+    std::size_t closeFrom = 0;    // no unconsumed ".>" lies between the current "<." and this
     bool closeExhausted = false;  // no ".>" left at all
-    std::size_t pipeFrom = 0;    // every "|" before this inside a processed content is consumed
-    std::size_t colonFrom = 0;   // no unconsumed ":" lies between a first item's start and this
+    std::size_t pipeFrom = 0;     // every "|" before this inside a processed content is consumed
+    std::size_t colonFrom = 0;    // no unconsumed ":" lies between a first item's start and this
     std::size_t open = firstOpen;
     while (open != kNone) {
         std::size_t close = kNone;

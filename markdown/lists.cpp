@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::size_t kCloserLength = 10;  // "</li></ul>", "</li></ol>", "</dd></dl>"
 
-bool IsListMarker(char c) { return c == '-' || c == '.' || c == ';'; }
+bool IsListMarker(char c) {
+    return c == '-' || c == '.' || c == ';';
+}
 
 std::string_view CloserOf(char marker) {
     switch (marker) {
@@ -44,7 +46,9 @@ void SetListKind(ConversionState& state, char marker) {
     }
 }
 
-void AppendIndent(std::string& out, std::size_t depth) { out.append(2 * depth, ' '); }
+void AppendIndent(std::string& out, std::size_t depth) {
+    out.append(2 * depth, ' ');
+}
 
 // Appends `text` with its first "::" replaced by `first` and every further one by `further`,
 // scanning left to right once.

@@ -81,8 +81,15 @@ void RunConversion(benchmark::State& state, const velko::LineList& source) {
     state.SetComplexityN(int64_t(bytes));
 }
 
-void BM_Document(benchmark::State& state) { RunConversion(state, Document(state.range(0))); }
-BENCHMARK(BM_Document)->Arg(5)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond)->Complexity();
+void BM_Document(benchmark::State& state) {
+    RunConversion(state, Document(state.range(0)));
+}
+BENCHMARK(BM_Document)
+    ->Arg(5)
+    ->Arg(25)
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // 1: n unclosed "<." spans on one line.
 velko::LineList UnclosedSpans(std::size_t n) {
@@ -126,15 +133,30 @@ void BM_Pathological(benchmark::State& state) {
     RunConversion(state, Make(std::size_t(state.range(0))));
 }
 BENCHMARK_TEMPLATE(BM_Pathological, UnclosedSpans)
-    ->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK_TEMPLATE(BM_Pathological, DeepList)
-    ->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK_TEMPLATE(BM_Pathological, LongLine)
-    ->Arg(25 << 20)->Arg(50 << 20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    ->Arg(25 << 20)
+    ->Arg(50 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK_TEMPLATE(BM_Pathological, WideTable)
-    ->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK_TEMPLATE(BM_Pathological, Guillemets)
-    ->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    ->Arg(1000000)
+    ->Arg(2000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -26,8 +26,7 @@ void CheckSpanPass(const std::string& line) {
     const std::string reference =
         velko::markdown::ReferenceSpanPass(line, "velko_md", referenceOpen);
     if (reference != state.line) __builtin_trap();
-    if ((line.find("<.") != std::string::npos) && referenceOpen != state.spanOpen)
-        __builtin_trap();
+    if ((line.find("<.") != std::string::npos) && referenceOpen != state.spanOpen) __builtin_trap();
 }
 
 }  // namespace
@@ -37,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string classBase = "velko_md";
     if (!text.empty() && text[0] == '\x01') {
         const std::size_t end = text.find('\n');
-        classBase = std::string(text.substr(1, end == std::string_view::npos ? text.npos : end - 1));
+        classBase =
+            std::string(text.substr(1, end == std::string_view::npos ? text.npos : end - 1));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     }
     velko::LineList lines;

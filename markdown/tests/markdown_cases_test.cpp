@@ -159,7 +159,7 @@ TEST(MarkdownCaseFiles, AreFoundAndNamedUniquely) {
 }
 
 class RecordingLog : public MarkdownLog {
-public:
+  public:
     void Log(const std::string& text) override { lines.push_back(text); }
     std::vector<std::string> lines;
 };
