@@ -12,8 +12,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QTextCursor>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -196,7 +196,21 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (widget && widget->window() == this && (wheel->modifiers() & Qt::ControlModifier)) {
-            FormMouseWheel(wheel->modifiers(), wheel->angleDelta().y());
+            // A mouse wheel sends whole steps of 120; touchpads send parts of a step, which add
+            // up to one zoom step each.
+            const int delta = wheel->angleDelta().y();
+            if (delta % 120 == 0) {
+                wheelRemainder_ = 0;
+                for (int steps = std::max(1, std::abs(delta) / 120); steps > 0; --steps) {
+                    FormMouseWheel(wheel->modifiers(), delta);
+                }
+            } else {
+                wheelRemainder_ += delta;
+                while (std::abs(wheelRemainder_) >= 120) {
+                    FormMouseWheel(wheel->modifiers(), wheelRemainder_);
+                    wheelRemainder_ -= wheelRemainder_ > 0 ? 120 : -120;
+                }
+            }
             return true;  // handled: the editor's own zoom does not add to it
         }
     }

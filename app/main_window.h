@@ -160,6 +160,7 @@ class TfrmMain : public QMainWindow, public WorkbenchView {
     QMenu* pmLog_ = nullptr;
 
     std::vector<QTreeWidgetItem*> treeItems_;  // in tree order
+    int wheelRemainder_ = 0;                   // parts of a wheel step not yet zoomed
     bool created_ = false;
     bool closed_ = false;
 };

@@ -222,6 +222,15 @@ class MainWindowTest : public QObject {
         QApplication::sendEvent(editor->viewport(), &wheel);
         QCOMPARE(w.frm.tvProject()->font().pointSize(), treePoints);
         QCOMPARE(static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM)), zoom);
+
+        // A touchpad's parts of a step add up to one step.
+        for (int part = 0; part < 2; ++part) {
+            QWheelEvent half(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 60),
+                             Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w.frm.tvProject()->viewport(), &half);
+        }
+        QCOMPARE(w.frm.tvProject()->font().pointSize(), treePoints + 1);
+        QCOMPARE(static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM)), zoom + 1);
     }
 
     void treeMirrorsRowsAndSelectsByTreeOrder() {
