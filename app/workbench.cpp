@@ -105,3 +105,25 @@ const std::string& Workbench::ConfigDir() const { return state_->settings.config
 const std::string& Workbench::RepoDir() const { return state_->settings.repoDir; }
 
 }  // namespace velko
+
+namespace velko {
+
+const PageTree& Workbench::Tree() const { return state_->tree; }
+PageTree& Workbench::Tree() { return state_->tree; }
+
+void Workbench::ShowProjectTree(NodeId node) {
+    const PageTree& tree = state_->tree;
+    view_.ShowTree(TreeRows(tree));
+    if (node == kNoNode || !tree.IsValid(node)) return;
+    int row = 0;
+    for (NodeId n = tree.First(); n != kNoNode && n != node; n = tree.Next(n)) ++row;
+    view_.SelectNode(row);
+}
+
+NodeId Workbench::SelectedNodeId() const { return NodeAtRow(state_->tree, view_.SelectedNode()); }
+
+const PreferenceValues& Workbench::Preferences() const { return state_->preferences; }
+const WorkspaceSettings& Workbench::Settings() const { return state_->settings; }
+NameValueList& Workbench::PositionList() { return state_->positionList; }
+
+}  // namespace velko

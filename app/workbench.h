@@ -4,6 +4,10 @@
 #include <string>
 
 #include "interaction.h"
+#include "name_value_list.h"
+#include "page_tree.h"
+#include "preferences.h"
+#include "settings.h"
 #include "workbench_view.h"
 
 namespace velko {
@@ -66,6 +70,18 @@ public:
     // Workspace state, for the window and the commands of other parts.
     const std::string& ConfigDir() const;  // ends in "/"
     const std::string& RepoDir() const;    // ends in "/"
+    // The page tree of the open project: the model the window mirrors and Generate reads.
+    // Commands that change it call ShowProjectTree afterwards.
+    const PageTree& Tree() const;
+    PageTree& Tree();
+    // Mirrors the tree into the window again and selects `node` (kNoNode: none).
+    void ShowProjectTree(NodeId node);
+    // The node of the selected row, kNoNode when none.
+    NodeId SelectedNodeId() const;
+    // The applied preferences of the open project, the configuration, and the caret positions.
+    const PreferenceValues& Preferences() const;
+    const WorkspaceSettings& Settings() const;
+    NameValueList& PositionList();
 
 private:
     struct State;

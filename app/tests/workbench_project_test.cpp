@@ -63,6 +63,12 @@ private slots:
         const std::string prefs = Sandbox::Read(project + "/preferences.list");
         QCOMPARE(CountLines(prefs), 3 + 18);  // app_max counts as set through APP_MAX
 
+        // A command of the tree shows the model again with its node selected.
+        NodeId page = s.wb.Tree().FirstChild(s.wb.Tree().First());
+        s.wb.ShowProjectTree(page);
+        QCOMPARE(s.view.selected, 1);
+        QCOMPARE(s.wb.SelectedNodeId(), page);
+
         // Re-opening leaves one set of entries.
         s.wb.OpenProject();
         QCOMPARE(s.view.commands.size(), std::size_t(3));
