@@ -31,15 +31,21 @@ cd "$project"
 pid=$!
 
 window=$(timeout 30 xdotool search --sync --name "^Velko - Project: $project\$" | head -n1) || fail "no window"
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+# No window manager runs under Xvfb: give the window the keyboard focus directly. Keys go to the
+# focused window as real key events (one F5 only: a second one while Generate runs is refused).
+timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null || timeout 10 xdotool windowfocus "$window"
 sleep 1
-xdotool key --window "$window" --clearmodifiers F5 || true
-xdotool key --clearmodifiers F5
-
-for _ in $(seq 1 100); do
-  [ -f "$project/website/about.html" ] && break
-  sleep 0.2
+# On a loaded machine the first key can arrive before the window has taken the focus: press F5
+# again only when nothing was generated after a while.
+for _ in 1 2 3; do
+  timeout 10 xdotool key --clearmodifiers F5
+  for _ in $(seq 1 75); do
+    [ -f "$project/website/about.html" ] && break 2
+    sleep 0.2
+  done
+  timeout 10 xdotool windowfocus "$window" || true
 done
+sleep 0.5
 [ -f "$project/website/index.html" ] || fail "index.html not generated"
 [ -f "$project/website/about.html" ] || fail "about.html not generated"
 grep -q '<h1' "$project/website/index.html" || fail "index.html has no converted heading"
@@ -50,9 +56,9 @@ if [ -n "${VELKO_SCREENSHOT:-}" ] && command -v import >/dev/null; then
 fi
 
 # Project → Exit through the menu's mnemonics.
-xdotool key --clearmodifiers alt+p
+timeout 10 xdotool key --clearmodifiers alt+p
 sleep 0.5
-xdotool key --clearmodifiers x
+timeout 10 xdotool key --clearmodifiers x
 for _ in $(seq 1 50); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.2
