@@ -154,6 +154,24 @@ private slots:
         QVERIFY(!Sandbox::Exists(box.Path("gone")));
     }
 
+    void projectFileThatCannotBeWrittenKeepsThePreviousProject() {
+        Sandbox box;
+        const std::string project = box.Project("site", "index.html\n");
+        Sandbox::Write(project + "/index.html", "home\n");
+        Started s(box, project);
+        const std::string config = Sandbox::Read(box.ConfigDir() + "velko.config");
+        s.ask.directories.push_back("/proc/self");  // enterable, but nothing can be created there
+        s.wb.miProjChangeClick();
+        QCOMPARE(s.ask.errors.size(), std::size_t(1));
+        QVERIFY(s.ask.errors[0].find("project.velko") != std::string::npos);
+        QCOMPARE(std::filesystem::current_path().string(), project);
+        QCOMPARE(s.view.caption, "Velko - Project: " + project);
+        QCOMPARE(s.view.panels[0], std::string("index.html"));
+        QCOMPARE(s.view.editorText, std::string("home"));
+        QVERIFY(!s.view.modified);
+        QCOMPARE(Sandbox::Read(box.ConfigDir() + "velko.config"), config);
+    }
+
     void modifiedEditorIsSavedIntoTheOldProjectBeforeChanging() {
         Sandbox box;
         const std::string a = box.Project("a", "index.html\n");
