@@ -17,8 +17,9 @@ namespace {
 // Shows Generate's progress in the window: log lines, the progress bar, and the event loop
 // between nodes so the window stays responsive.
 class WindowObserver : public GenerationObserver {
-public:
-    WindowObserver(Workbench& workbench, WorkbenchView& view) : workbench_(workbench), view_(view) {}
+  public:
+    WindowObserver(Workbench& workbench, WorkbenchView& view)
+        : workbench_(workbench), view_(view) {}
     void Log(const std::string& text) override { workbench_.Log(1, text); }
     void Progress(int position, int maximum) override {
         view_.SetProgressMaximum(maximum);
@@ -27,7 +28,7 @@ public:
     }
     void KeepAlive() override { view_.ProcessEvents(); }
 
-private:
+  private:
     Workbench& workbench_;
     WorkbenchView& view_;
 };
@@ -39,7 +40,8 @@ void Workbench::miGenerateClick() {
     if (RefuseWhileGenerating()) return;
     if (!miEditSaveClick()) return;  // the message told why; nothing is generated
     if (!FileExists("project.velko")) {
-        interaction_.ShowMessage("No project is open: choose one with Project, Change, then generate.");
+        interaction_.ShowMessage(
+            "No project is open: choose one with Project, Change, then generate.");
         return;
     }
 

@@ -9,7 +9,7 @@ namespace velko {
 // answer it with scripted replies instead of a real dialog. The window uses QtInteraction
 // (qt_interaction.h); tests use a fake that records the questions.
 class Interaction {
-public:
+  public:
     virtual ~Interaction() = default;
 
     // A confirmation box with the buttons Yes and No. True only for Yes; No and closing the

@@ -15,7 +15,8 @@ std::vector<CommandMenuItem> MenuItems(const std::vector<CommandEntry>& entries)
     std::vector<CommandMenuItem> items;
     items.reserve(entries.size());
     for (const CommandEntry& entry : entries)
-        items.push_back({entry.caption, entry.number, ShiftFunctionKey(entry.keyCode), entry.commandLine});
+        items.push_back(
+            {entry.caption, entry.number, ShiftFunctionKey(entry.keyCode), entry.commandLine});
     return items;
 }
 
@@ -42,7 +43,8 @@ void Workbench::OpenProject() {
     } menuUpdate{view_, entries};
 
     try {
-        if (AppendRepositoryCommands(s.settings.repoDir, entries)) Log(1, "    menu with commands.repo added");
+        if (AppendRepositoryCommands(s.settings.repoDir, entries))
+            Log(1, "    menu with commands.repo added");
 
         if (!FileExists("project.velko")) {
             s.tree.Clear();

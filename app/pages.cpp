@@ -19,7 +19,8 @@ bool Workbench::miEditSaveClick() {
     try {
         WriteFileAtomic(path, FromEditorText(view_.EditorText()));
     } catch (const VelkoError& error) {
-        interaction_.ShowError(std::string(error.what()) + "\nThe text stays in the editor, still marked as changed.");
+        interaction_.ShowError(std::string(error.what()) +
+                               "\nThe text stays in the editor, still marked as changed.");
         return false;
     }
     Log(1, "E: " + file + " saved");
@@ -56,9 +57,9 @@ void Workbench::OpenSelectedPage() {
         Log(1, "create file " + name);
         DefaultContent content;
         try {
-            content = DefaultContentFor(name, {s.settings.repoDir, s.settings.configDir,
-                                               s.preferences.templateName, s.preferences.stylesheetName,
-                                               s.preferences.outputDir});
+            content = DefaultContentFor(
+                name, {s.settings.repoDir, s.settings.configDir, s.preferences.templateName,
+                       s.preferences.stylesheetName, s.preferences.outputDir});
         } catch (const VelkoError& error) {
             // The editor keeps the previous file and its text.
             interaction_.ShowError(error.what());

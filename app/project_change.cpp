@@ -31,19 +31,19 @@ void Workbench::miProjChangeClick() {
     if (chosen) {
         if (chdir(chosen->c_str()) != 0) {
             const int error = errno;
-            interaction_.ShowError("Cannot open the project directory '" + *chosen +
-                                   "': " + SystemReason(error) +
-                                   ".\nThe previous project stays open.");
+            interaction_.ShowError("Cannot open the project directory '" + *chosen + "': " +
+                                   SystemReason(error) + ".\nThe previous project stays open.");
             Log(1, "P: … not changed");
             return;
         }
         if (!FileExists("project.velko")) {
             Log(1, "P:   create …");
-            const bool cms = interaction_.AskYesNo("Create new project",
-                                                   "Do you wish to create a CMS-project (not a simple)?");
+            const bool cms = interaction_.AskYesNo(
+                "Create new project", "Do you wish to create a CMS-project (not a simple)?");
             Log(1, cms ? "P:   … cms project" : "P:   … simple project");
             Log(0, "project.velko");
-            view_.SetEditorText(ToEditorText(std::string(cms ? kCmsProjectText : kSimpleProjectText)));
+            view_.SetEditorText(
+                ToEditorText(std::string(cms ? kCmsProjectText : kSimpleProjectText)));
             view_.SetEditorModified(true);
             if (!miEditSaveClick()) {
                 // project.velko cannot be written there: back to the previous project; the

@@ -8,7 +8,7 @@ namespace velko {
 
 // Interaction through the real dialogs: QMessageBox and QFileDialog, modal to `parent`.
 class QtInteraction : public Interaction {
-public:
+  public:
     explicit QtInteraction(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
 
@@ -19,7 +19,7 @@ public:
     std::optional<std::string> ChooseFile(const std::string& caption, const std::string& startDir,
                                           const std::string& filter) override;
 
-private:
+  private:
     QWidget* parent_;
 };
 

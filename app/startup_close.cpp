@@ -37,8 +37,10 @@ void Workbench::FormCreate() {
         s.settings.configList.clear();
         std::string home = s.environment.home;
         if (home.empty() || home.back() != '/') home += '/';
-        s.settings.configList.SetValue(
-            "proj_dir", FileExists(s.environment.startDir + "/project.velko") ? s.environment.startDir + "/" : home);
+        s.settings.configList.SetValue("proj_dir",
+                                       FileExists(s.environment.startDir + "/project.velko")
+                                           ? s.environment.startDir + "/"
+                                           : home);
     }
 
     // A proj_dir that cannot be entered leaves the start directory in use.

@@ -46,7 +46,9 @@ std::string ToEditorText(const std::string& bytes) {
     return text;
 }
 
-std::string FromEditorText(const std::string& text) { return LineList::FromText(text).Text(); }
+std::string FromEditorText(const std::string& text) {
+    return LineList::FromText(text).Text();
+}
 
 int CaretValue(const std::string& text) {
     int value = 0;
@@ -89,27 +91,43 @@ Workbench::Workbench(WorkbenchView& view, Interaction& interaction, StartupEnvir
 
 Workbench::~Workbench() = default;
 
-void Workbench::Log(int panel, const std::string& text) { state_->log.Log(panel, text); }
+void Workbench::Log(int panel, const std::string& text) {
+    state_->log.Log(panel, text);
+}
 
 void Workbench::cbLogEnableChange(bool checked) {
     if (state_->log.Enabled() != checked) state_->log.SetEnabled(checked);
 }
 
-void Workbench::pmiLogClearClick() { state_->log.Clear(); }
+void Workbench::pmiLogClearClick() {
+    state_->log.Clear();
+}
 
-std::string Workbench::CurrentFile() const { return state_->log.CurrentFile(); }
+std::string Workbench::CurrentFile() const {
+    return state_->log.CurrentFile();
+}
 
-bool Workbench::Busy() const { return state_->generating; }
+bool Workbench::Busy() const {
+    return state_->generating;
+}
 
-const std::string& Workbench::ConfigDir() const { return state_->settings.configDir; }
-const std::string& Workbench::RepoDir() const { return state_->settings.repoDir; }
+const std::string& Workbench::ConfigDir() const {
+    return state_->settings.configDir;
+}
+const std::string& Workbench::RepoDir() const {
+    return state_->settings.repoDir;
+}
 
 }  // namespace velko
 
 namespace velko {
 
-const PageTree& Workbench::Tree() const { return state_->tree; }
-PageTree& Workbench::Tree() { return state_->tree; }
+const PageTree& Workbench::Tree() const {
+    return state_->tree;
+}
+PageTree& Workbench::Tree() {
+    return state_->tree;
+}
 
 void Workbench::ShowProjectTree(NodeId node) {
     const PageTree& tree = state_->tree;
@@ -120,10 +138,18 @@ void Workbench::ShowProjectTree(NodeId node) {
     view_.SelectNode(row);
 }
 
-NodeId Workbench::SelectedNodeId() const { return NodeAtRow(state_->tree, view_.SelectedNode()); }
+NodeId Workbench::SelectedNodeId() const {
+    return NodeAtRow(state_->tree, view_.SelectedNode());
+}
 
-const PreferenceValues& Workbench::Preferences() const { return state_->preferences; }
-const WorkspaceSettings& Workbench::Settings() const { return state_->settings; }
-NameValueList& Workbench::PositionList() { return state_->positionList; }
+const PreferenceValues& Workbench::Preferences() const {
+    return state_->preferences;
+}
+const WorkspaceSettings& Workbench::Settings() const {
+    return state_->settings;
+}
+NameValueList& Workbench::PositionList() {
+    return state_->positionList;
+}
 
 }  // namespace velko

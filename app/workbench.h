@@ -27,7 +27,7 @@ struct StartupEnvironment {
 // through WorkbenchView, every question through Interaction. The project directory is the
 // process's working directory.
 class Workbench {
-public:
+  public:
     Workbench(WorkbenchView& view, Interaction& interaction,
               StartupEnvironment environment = StartupEnvironment::FromProcess());
     ~Workbench();
@@ -35,8 +35,8 @@ public:
     Workbench& operator=(const Workbench&) = delete;
 
     // Window events.
-    void FormCreate();   // start-up; call once the window exists
-    bool FormClose();    // closing; false when the window must stay open
+    void FormCreate();  // start-up; call once the window exists
+    bool FormClose();   // closing; false when the window must stay open
 
     // Commands of the window.
     void miProjChangeClick();  // Project, "&Change …", Ctrl+O, button "change project"
@@ -51,17 +51,17 @@ public:
     void pmiLogClearClick();               // pmLog, "&Clear"
 
     // Tree events.
-    void tvProjectChange();              // selection changed (delivered queued)
+    void tvProjectChange();  // selection changed (delivered queued)
     void tvProjectDblClick();
-    void tvProjectKeyPress(int key);     // character code: 13 Enter, 32 Space; others ignored
+    void tvProjectKeyPress(int key);  // character code: 13 Enter, 32 Space; others ignored
 
     // Shared routines.
     void Log(int panel, const std::string& text);
     void OpenProject();
     void OpenSelectedPage();
     std::string PageFilePath(const std::string& nodeText) const;
-    std::string SelectedName() const;     // "- no file -" when no node is selected
-    std::string CurrentFile() const;      // the text of status panel 0
+    std::string SelectedName() const;  // "- no file -" when no node is selected
+    std::string CurrentFile() const;   // the text of status panel 0
 
     // True while Generate runs; commands that change the project or the editor's file are
     // refused meanwhile (they return at once after a message).
@@ -83,7 +83,7 @@ public:
     const WorkspaceSettings& Settings() const;
     NameValueList& PositionList();
 
-private:
+  private:
     struct State;
     // True (after telling the user) while Generate runs: the command must not start.
     bool RefuseWhileGenerating();

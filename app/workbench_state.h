@@ -17,14 +17,16 @@ namespace velko {
 
 // Mirrors the activity log into the window: status bar, log pane and its switch.
 class ViewLogMirror : public LogView {
-public:
+  public:
     explicit ViewLogMirror(WorkbenchView& view) : view_(view) {}
-    void SetPanelText(int panel, const std::string& text) override { view_.SetPanelText(panel, text); }
+    void SetPanelText(int panel, const std::string& text) override {
+        view_.SetPanelText(panel, text);
+    }
     void AppendPaneLine(const std::string& line) override { view_.AppendLogLine(line); }
     void ClearPane() override { view_.ClearLog(); }
     void SetPaneEnabled(bool enabled) override { view_.SetLogEnabled(enabled); }
 
-private:
+  private:
     WorkbenchView& view_;
 };
 

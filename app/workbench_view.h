@@ -28,7 +28,7 @@ struct CommandMenuItem {
 // (a queued connection), never from inside SelectNode or ShowTree, so that the handler runs
 // after the command that changed the selection has returned.
 class WorkbenchView {
-public:
+  public:
     virtual ~WorkbenchView() = default;
 
     // Window.
@@ -52,8 +52,8 @@ public:
 
     // Page tree tvProject: mirrors the rows given, fully expanded, with no node selected.
     virtual void ShowTree(const std::vector<TreeRow>& rows) = 0;
-    virtual int SelectedNode() const = 0;        // tree-order index, -1 when none
-    virtual void SelectNode(int index) = 0;      // -1 clears the selection
+    virtual int SelectedNode() const = 0;    // tree-order index, -1 when none
+    virtual void SelectNode(int index) = 0;  // -1 clears the selection
 
     // Editor seEditor. Text is the lines joined by LF (no final LF needed); setting it does not
     // change the modified flag. Caret line and column are 0-based.
@@ -66,7 +66,8 @@ public:
     virtual void SetCaret(int line, int column) = 0;  // clamped by the editor
     // The three per-project options: show spaces and tabs, typed tabs become spaces, trailing
     // spaces are trimmed.
-    virtual void SetEditorOptions(bool showSpecialChars, bool tabsToSpaces, bool trimTrailingSpaces) = 0;
+    virtual void SetEditorOptions(bool showSpecialChars, bool tabsToSpaces,
+                                  bool trimTrailingSpaces) = 0;
     // The completion list in the autocomplete.list format: a token line, then "=" lines with the
     // replacement text, "|" marking where the caret is left.
     virtual void SetCompletionList(const std::vector<std::string>& lines) = 0;

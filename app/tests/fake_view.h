@@ -16,7 +16,7 @@
 namespace velko::testing {
 
 class FakeView : public WorkbenchView {
-public:
+  public:
     std::string caption = "Velko";
     bool maximized = false;
     bool closed = false;
@@ -112,8 +112,8 @@ public:
 };
 
 class FakeInteraction : public Interaction {
-public:
-    std::deque<bool> yesNoAnswers;  // empty: No
+  public:
+    std::deque<bool> yesNoAnswers;                       // empty: No
     std::deque<std::optional<std::string>> directories;  // empty: cancel
     std::vector<std::string> questions, messages, errors;
     int directoryRequests = 0;
@@ -134,7 +134,8 @@ public:
         directories.pop_front();
         return answer;
     }
-    std::optional<std::string> ChooseFile(const std::string&, const std::string&, const std::string&) override {
+    std::optional<std::string> ChooseFile(const std::string&, const std::string&,
+                                          const std::string&) override {
         return std::nullopt;
     }
 };

@@ -18,23 +18,27 @@ using namespace velko::testing;
 namespace {
 
 std::string SmallSite(const Sandbox& box) {
-    const std::string project = box.Project("site", "velko.template\nindex.source\n\tpage.source\n");
+    const std::string project =
+        box.Project("site", "velko.template\nindex.source\n\tpage.source\n");
     Sandbox::Write(project + "/velko.template", "<html>\n<!-- content -->\n</html>\n");
-    Sandbox::Write(project + "/index.source", "*pagename*=Home\n<!-- header end -->\n<p>home</p>\n");
+    Sandbox::Write(project + "/index.source",
+                   "*pagename*=Home\n<!-- header end -->\n<p>home</p>\n");
     Sandbox::Write(project + "/page.source", "*pagename*=Page\n<!-- header end -->\n<p>page</p>\n");
     Sandbox::Write(project + "/preferences.list", "write_debug_file=1\n");
     Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n");
     return project;
 }
 
-std::string PaneText(const TfrmMain& window) { return window.meLog()->toPlainText().toStdString(); }
+std::string PaneText(const TfrmMain& window) {
+    return window.meLog()->toPlainText().toStdString();
+}
 
 }  // namespace
 
 class MainWindowWorkbenchTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void logPaneAndDebugFileFollowTheSwitchAndClear() {
         Sandbox box;
         const std::string project = SmallSite(box);
@@ -68,7 +72,8 @@ private slots:
         window.FormCreate();
         window.FindAction("miProjGen")->trigger();
         QVERIFY(ask.errors.empty());
-        QVERIFY(Sandbox::Read(project + "/website/index.html").find("<p>home</p>") != std::string::npos);
+        QVERIFY(Sandbox::Read(project + "/website/index.html").find("<p>home</p>") !=
+                std::string::npos);
         QVERIFY(Sandbox::Exists(project + "/website/page.html"));
         QCOMPARE(window.PanelText(1), std::string("G: === generate done ==="));
         QCOMPARE(window.pbEditor()->value(), 0);

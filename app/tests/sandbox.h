@@ -17,7 +17,7 @@
 namespace velko::testing {
 
 class Sandbox {
-public:
+  public:
     Sandbox() : root_(tmp_.path().toStdString()), oldCwd_(std::filesystem::current_path()) {
         std::filesystem::create_directories(Home());
         std::filesystem::create_directories(Xdg());
@@ -60,7 +60,7 @@ public:
         return dir;
     }
 
-private:
+  private:
     QTemporaryDir tmp_;
     std::string root_;
     std::filesystem::path oldCwd_;

@@ -17,8 +17,9 @@ struct Started {
     FakeInteraction ask;
     Workbench wb;
     Started(const Sandbox& box, const std::string& project)
-        : wb(view, ask, (Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n"),
-                         box.Env(box.Path("start")))) {
+        : wb(view, ask,
+             (Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n"),
+              box.Env(box.Path("start")))) {
         wb.FormCreate();
         wb.cbLogEnableChange(true);
     }
@@ -28,9 +29,11 @@ struct Started {
 };
 
 std::string SmallSite(const Sandbox& box) {
-    const std::string project = box.Project("site", "velko.template\nindex.source\n\tpage.source\n");
+    const std::string project =
+        box.Project("site", "velko.template\nindex.source\n\tpage.source\n");
     Sandbox::Write(project + "/velko.template", "<html>\n<!-- content -->\n</html>\n");
-    Sandbox::Write(project + "/index.source", "*pagename*=Home\n<!-- header end -->\n<p>home</p>\n");
+    Sandbox::Write(project + "/index.source",
+                   "*pagename*=Home\n<!-- header end -->\n<p>home</p>\n");
     Sandbox::Write(project + "/page.source", "*pagename*=Page\n<!-- header end -->\n<p>page</p>\n");
     return project;
 }
@@ -40,7 +43,7 @@ std::string SmallSite(const Sandbox& box) {
 class WorkbenchGenerateTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void generateSavesFirstAndWritesThePages() {
         Sandbox box;
         const std::string project = SmallSite(box);
@@ -56,7 +59,8 @@ private slots:
         s.wb.miGenerateClick();
 
         QVERIFY(s.ask.errors.empty());
-        QVERIFY(Sandbox::Read(project + "/website/index.html").find("<p>typed</p>") != std::string::npos);
+        QVERIFY(Sandbox::Read(project + "/website/index.html").find("<p>typed</p>") !=
+                std::string::npos);
         QVERIFY(Sandbox::Exists(project + "/website/page.html"));
         QVERIFY(s.Logged("E: index.source saved"));
         QVERIFY(s.Logged("G: === begin ==="));
@@ -91,7 +95,8 @@ private slots:
         QCOMPARE(s.ask.messages.size(), std::size_t(6));
         QCOMPARE(s.ask.directoryRequests, 0);
         QCOMPARE(s.view.panels[0], std::string("velko.template"));
-        QCOMPARE(std::count(s.view.logLines.begin(), s.view.logLines.end(), "G: === begin ==="), 1L);
+        QCOMPARE(std::count(s.view.logLines.begin(), s.view.logLines.end(), "G: === begin ==="),
+                 1L);
         QVERIFY(s.view.modified);  // kept for the save after Generate
         QVERIFY(s.ask.errors.empty());
     }

@@ -17,8 +17,9 @@ struct Started {
     FakeInteraction ask;
     Workbench wb;
     Started(const Sandbox& box, const std::string& project)
-        : wb(view, ask, (Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n"),
-                         box.Env(box.Path("start")))) {
+        : wb(view, ask,
+             (Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n"),
+              box.Env(box.Path("start")))) {
         wb.FormCreate();
         wb.cbLogEnableChange(true);
     }
@@ -36,7 +37,7 @@ struct Started {
 class WorkbenchPagesTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void missingPageGetsDefaultContentWrittenWhenMovingOn() {
         Sandbox box;
         const std::string project = box.Project("site", "index.html\npage.source\nother.css\n");
@@ -51,7 +52,8 @@ private slots:
         s.wb.tvProjectChange();  // selecting saves, it does not open
         QVERIFY(s.Logged("P: Project change: other.css"));
         QCOMPARE(Sandbox::Read(project + "/page.source"),
-                 std::string("*pagename*=name of the page\n<!-- Insert variables before and sourcecode behind -->\n"
+                 std::string("*pagename*=name of the page\n<!-- Insert variables before and "
+                             "sourcecode behind -->\n"
                              "<!-- MarkDown -->\n\n#*pagename*\n\ntext\n"));
         QCOMPARE(s.view.panels[0], std::string("page.source"));
 
@@ -70,7 +72,8 @@ private slots:
         s.Open("clip.repo");
         QCOMPARE(s.view.editorText, "#You find this repo in " + box.ConfigDir());
         s.Open("index.html");
-        QCOMPARE(Sandbox::Read(box.RepoDir() + "clip.repo"), "#You find this repo in " + box.ConfigDir() + "\n");
+        QCOMPARE(Sandbox::Read(box.RepoDir() + "clip.repo"),
+                 "#You find this repo in " + box.ConfigDir() + "\n");
     }
 
     void caretComesBackAndSurvivesARestart() {
@@ -98,9 +101,11 @@ private slots:
         }
         Started again(box, project);
         again.Open("a.html");
-        QCOMPARE(std::make_pair(again.view.caretLine, again.view.caretColumn), std::make_pair(0, 0));
+        QCOMPARE(std::make_pair(again.view.caretLine, again.view.caretColumn),
+                 std::make_pair(0, 0));
         again.Open("b.html");
-        QCOMPARE(std::make_pair(again.view.caretLine, again.view.caretColumn), std::make_pair(0, 1));
+        QCOMPARE(std::make_pair(again.view.caretLine, again.view.caretColumn),
+                 std::make_pair(0, 1));
     }
 
     void savingPreferencesReopensTheProject() {

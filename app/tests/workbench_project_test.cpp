@@ -18,27 +18,33 @@ struct Started {
     FakeInteraction ask;
     Workbench wb;
     Started(const Sandbox& box, const std::string& project)
-        : wb(view, ask, (Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n"),
-                         box.Env(box.Path("start")))) {
+        : wb(view, ask,
+             (Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n"),
+              box.Env(box.Path("start")))) {
         wb.FormCreate();
         wb.cbLogEnableChange(true);
     }
 };
 
-int CountLines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+int CountLines(const std::string& text) {
+    return int(std::count(text.begin(), text.end(), '\n'));
+}
 
 }  // namespace
 
 class WorkbenchProjectTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void openProjectFillsMenuTreeFirstPageAndCaption() {
         Sandbox box;
-        const std::string project = box.Project("site", "index.source\n\tpage.source\nnotes.html\n");
+        const std::string project =
+            box.Project("site", "index.source\n\tpage.source\nnotes.html\n");
         Sandbox::Write(project + "/index.source", "line one\r\nline two\r\n");
-        Sandbox::Write(project + "/preferences.list", "ext_command1=Mine:echo a:b\nAPP_MAX=1\ned_opt_trimspc=0\n");
-        Sandbox::Write(box.RepoDir() + "commands.repo", "ext_command1=Calendar:gcal --x\next_command2=Plain\next_command4=Lost\n");
+        Sandbox::Write(project + "/preferences.list",
+                       "ext_command1=Mine:echo a:b\nAPP_MAX=1\ned_opt_trimspc=0\n");
+        Sandbox::Write(box.RepoDir() + "commands.repo",
+                       "ext_command1=Calendar:gcal --x\next_command2=Plain\next_command4=Lost\n");
         Started s(box, project);
 
         QCOMPARE(s.view.caption, "Velko - Project: " + project);
@@ -116,7 +122,8 @@ private slots:
         s.wb.miProjChangeClick();
 
         QCOMPARE(s.ask.questions,
-                 std::vector<std::string>{"Create new project|Do you wish to create a CMS-project (not a simple)?"});
+                 std::vector<std::string>{
+                     "Create new project|Do you wish to create a CMS-project (not a simple)?"});
         QCOMPARE(qint64(std::filesystem::file_size(fresh + "/project.velko")), projectSize);
         QCOMPARE(CountLines(Sandbox::Read(fresh + "/preferences.list")), 20);
         QCOMPARE(s.view.panels[0], std::string("preferences.list"));
@@ -125,7 +132,8 @@ private slots:
                  "proj_dir=" + fresh + "\n");
         const auto& log = s.view.logLines;
         QVERIFY(std::find(log.begin(), log.end(), "E: project.velko saved") != log.end());
-        QVERIFY(std::find(log.begin(), log.end(), cms ? "P:   … cms project" : "P:   … simple project") != log.end());
+        QVERIFY(std::find(log.begin(), log.end(),
+                          cms ? "P:   … cms project" : "P:   … simple project") != log.end());
         QCOMPARE(log.back(), std::string("P: … done"));
     }
 

@@ -13,7 +13,7 @@ using namespace velko::testing;
 class WorkbenchStartupTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void firstStartAsksForAProjectAndWritesTheConfigurationAtClose() {
         Sandbox box;
         FakeView view;
@@ -26,19 +26,24 @@ private slots:
         QCOMPARE(view.caption, std::string("Velko - no project "));
         QCOMPARE(view.editorText, std::string("No project!"));
         QCOMPARE(view.panels[0], std::string("- no file -"));
-        const std::vector<std::string> expected{
-            "Initilizing …",          "  Configdir: " + box.ConfigDir(),
-            "  Projectdir: " + box.Home(), "  Reposidir: " + box.RepoDir(),
-            "P: change dir …",        "  Open project …",
-            "    no project",         "  … done",
-            "P: … done",              "… done"};
+        const std::vector<std::string> expected{"Initilizing …",
+                                                "  Configdir: " + box.ConfigDir(),
+                                                "  Projectdir: " + box.Home(),
+                                                "  Reposidir: " + box.RepoDir(),
+                                                "P: change dir …",
+                                                "  Open project …",
+                                                "    no project",
+                                                "  … done",
+                                                "P: … done",
+                                                "… done"};
         QCOMPARE(view.logLines, expected);
         QVERIFY(!view.logEnabled);
         QVERIFY(view.toolsFolded);
 
         QVERIFY(wb.FormClose());
         QCOMPARE(Sandbox::Read(box.ConfigDir() + "velko.config"),
-                 "proj_dir=" + box.Home() + "/\napp_internet=firefox\napp_editor=mousepad\napp_explorer=thunar\n");
+                 "proj_dir=" + box.Home() +
+                     "/\napp_internet=firefox\napp_editor=mousepad\napp_explorer=thunar\n");
         QVERIFY(ask.errors.empty());
     }
 
@@ -46,7 +51,8 @@ private slots:
         Sandbox box;
         const std::string project = box.Project("site", "index.html\n");
         const std::string start = box.Path("stick");
-        Sandbox::Write(start + "/velko.config", "proj_dir=" + project + "\napp_internet=mybrowser\n");
+        Sandbox::Write(start + "/velko.config",
+                       "proj_dir=" + project + "\napp_internet=mybrowser\n");
         FakeView view;
         FakeInteraction ask;
         Workbench wb(view, ask, box.Env(start));
@@ -56,7 +62,8 @@ private slots:
         QCOMPARE(ask.directoryRequests, 0);
         QVERIFY(wb.FormClose());
         QCOMPARE(Sandbox::Read(start + "/velko.config"),
-                 "proj_dir=" + project + "\napp_internet=mybrowser\napp_editor=mousepad\napp_explorer=thunar\n");
+                 "proj_dir=" + project +
+                     "\napp_internet=mybrowser\napp_editor=mousepad\napp_explorer=thunar\n");
         QVERIFY(!Sandbox::Exists(box.ConfigDir() + "velko.config"));
     }
 
@@ -78,7 +85,8 @@ private slots:
         view.Type("proj_dir=" + project + "\napp_internet=chromium\nmy_key=1");
         QVERIFY(wb.miEditSaveClick());
         QVERIFY(wb.FormClose());
-        QCOMPARE(Sandbox::Read(configPath), "proj_dir=" + project + "\napp_internet=chromium\nmy_key=1\n");
+        QCOMPARE(Sandbox::Read(configPath),
+                 "proj_dir=" + project + "\napp_internet=chromium\nmy_key=1\n");
     }
 
     void unwritableConfigurationAtCloseIsReported() {
