@@ -457,6 +457,7 @@ void SourceEditor::SetSelectionMode(SelectionMode mode) {
                                                       : SC_SEL_STREAM;
     SendScintilla(SCI_SETSELECTIONMODE, sciMode);
     if (SendScintilla(SCI_GETMOVEEXTENDSSELECTION)) SendScintilla(SCI_SETSELECTIONMODE, sciMode);
+    SendScintilla(SCI_CHOOSECARETX);  // a rectangle starts at the caret's own column
 }
 
 void SourceEditor::ToggleMacroRecording() {

@@ -444,10 +444,30 @@ class MainWindowTest : public QObject {
         QTest::keyClick(editor, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(editor->text(), QStringLiteral("abab"));
 
+        // Column mode: Shift+arrows select a rectangle; plain arrows still move the caret only.
+        editor->SetFileText("abcd\nefgh\nijkl");
+        editor->setCursorPosition(0, 1);
         QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(editor->CurrentSelectionMode(), SourceEditor::SelectionMode::Column);
+        QTest::keyClick(editor, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+        QVERIFY(editor->SendScintilla(QsciScintillaBase::SCI_SELECTIONISRECTANGLE));
+        QCOMPARE(editor->selectedText(), QStringLiteral("bc\nfg\n"));
+        QTest::keyClick(editor, Qt::Key_Down);
+        QVERIFY(!editor->hasSelectedText());
+        // Line mode: a Shift move selects whole lines.
+        editor->setCursorPosition(0, 2);
+        QTest::keyClick(editor, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(editor, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(editor->selectedText(), QStringLiteral("abcd\nefgh"));
         QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(editor->CurrentSelectionMode(), SourceEditor::SelectionMode::Normal);
+        editor->setCursorPosition(2, 0);
+        QTest::keyClick(editor, Qt::Key_Right);
+        QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+        QVERIFY(!editor->SendScintilla(QsciScintillaBase::SCI_SELECTIONISRECTANGLE));
+        QCOMPARE(editor->selectedText(), QStringLiteral("j"));
 
         editor->SetFileText("a (x) b");
         editor->setCursorPosition(0, 2);
