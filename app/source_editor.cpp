@@ -351,6 +351,7 @@ bool SourceEditor::ExpandCompletion() {
     const int tokenStart = TokenStart();
     const int caret = static_cast<int>(SendScintilla(SCI_GETCURRENTPOS));
     const QString token = QString::fromUtf8(Range(*this, tokenStart, caret));
+    if (token.isEmpty()) return false;
     for (Qt::CaseSensitivity sensitivity : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
         for (const CompletionEntry& entry : completions_) {
             if (entry.token.compare(token, sensitivity) == 0) {
@@ -632,7 +633,8 @@ bool SourceEditor::event(QEvent* event) {
 void SourceEditor::keyPressEvent(QKeyEvent* event) {
     if (event->keyCombination() == CompletionKeys()[0]) {
         if (isListActive()) cancelList();
-        ExpandCompletion();
+        // With nothing to complete the key types its space, so a held Shift loses no blank.
+        if (!ExpandCompletion() && !isReadOnly()) SendScintilla(SCI_REPLACESEL, " ");
         event->accept();
         return;
     }

@@ -60,8 +60,8 @@ class SourceEditor : public QsciScintilla {
     // The completion list (Shift+Space).
     void SetCompletionList(const QList<CompletionEntry>& entries);
     const QList<CompletionEntry>& CompletionList() const { return completions_; }
-    // Expands the token before the caret; when no token matches exactly, offers the matching
-    // entries in a list. False when nothing was expanded or offered.
+    // Expands the token before the caret; when no token matches exactly, offers the entries that
+    // start with it in a list. False when there is no token or nothing was expanded or offered.
     bool ExpandCompletion();
 
     // Replaces the selection, or inserts at the caret, by one tab character as one undo step;

@@ -303,6 +303,20 @@ class MainWindowTest : public QObject {
         editor->SetFileText("p");
         editor->setCursorPosition(0, 1);
         QVERIFY(!editor->ExpandCompletion());  // "p" is gone with the built-in list
+        QTest::keyClick(editor, Qt::Key_Space, Qt::ShiftModifier);
+        QCOMPARE(editor->text(), QStringLiteral("p "));  // nothing to complete: a plain blank
+
+        // A token that only begins some entries offers them; Enter takes the chosen one.
+        w.frm.SetCompletionList({"tab", "=<table>|</table>", "tr", "=<tr>|</tr>"});
+        editor->SetFileText("t");
+        editor->setCursorPosition(0, 1);
+        QTest::keyClick(editor, Qt::Key_Space, Qt::ShiftModifier);
+        QVERIFY(editor->isListActive());
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(!editor->isListActive());
+        QCOMPARE(editor->text(), QStringLiteral("<table></table>"));
+        editor->getCursorPosition(&line, &index);
+        QCOMPARE(index, 7);
     }
 
     void completionListParsing_data() {
