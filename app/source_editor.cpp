@@ -599,7 +599,11 @@ void SourceEditor::Execute(const KeyBinding& binding) {
 }
 
 const KeyBinding* SourceEditor::BindingFor(const QKeyEvent* event) const {
-    const KeyBinding* binding = FindKeyBinding(event->keyCombination());
+    // Shift+Tab arrives as its own key, Backtab.
+    QKeyCombination combination = event->keyCombination();
+    if (combination.key() == Qt::Key_Backtab)
+        combination = QKeyCombination(combination.keyboardModifiers(), Qt::Key_Tab);
+    const KeyBinding* binding = FindKeyBinding(combination);
     if (binding) return binding;
     // Ctrl+Shift+digit arrives as the shifted symbol of the digit key on most layouts; the X11
     // key codes 10 to 19 are the digit row 1 ... 9, 0.

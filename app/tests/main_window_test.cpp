@@ -437,6 +437,14 @@ class MainWindowTest : public QObject {
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor->text(), QStringLiteral("one\ntwo\nthree"));
 
+        // Tab indents by spaces, Shift+Tab (delivered as Backtab) takes it back.
+        editor->SetFileText("x");
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(editor->text(), QStringLiteral("  x"));
+        QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(editor->text(), QStringLiteral("x"));
+        editor->SetFileText("one\ntwo\nthree");
+
         // Bookmark 3 on line 2, caret elsewhere, then back.
         editor->setCursorPosition(2, 2);
         QTest::keyClick(editor, Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);
