@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
 
 #include "key_bindings.h"
@@ -35,6 +37,24 @@ QByteArray Range(const QsciScintilla& editor, long start, long end) {
     QByteArray bytes = editor.bytes(static_cast<int>(start), static_cast<int>(end));
     if (!bytes.isEmpty() && bytes.endsWith('\0')) bytes.chop(1);
     return bytes;
+}
+
+// The gutter mark of bookmark `number`: its digit, white on a blue tag.
+QImage BookmarkImage(int number) {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(40, 80, 160));
+    painter.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
+    QFont font;
+    font.setPixelSize(12);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::number(number));
+    return image;
 }
 
 }  // namespace
@@ -144,11 +164,7 @@ void SourceEditor::SetUpGutter() {
     setMarginWidth(kBookmarkMargin, 24);
     setMarginMarkerMask(kBookmarkMargin, (1 << 10) - 1);
     setMarginSensitivity(kBookmarkMargin, true);
-    for (int n = 0; n <= 9; ++n) {
-        markerDefine(static_cast<char>('0' + n), n);
-        setMarkerForegroundColor(QColor(Qt::white), n);
-        setMarkerBackgroundColor(QColor(40, 80, 160), n);
-    }
+    for (int n = 0; n <= 9; ++n) markerDefine(BookmarkImage(n), n);
 
     setMarginType(kLineNumberMargin, NumberMargin);
     setMarginLineNumbers(kLineNumberMargin, true);
