@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "line_list.h"
 #include "workbench_state.h"
@@ -64,9 +65,17 @@ std::string ShiftFunctionKey(int keyCode) {
 }
 
 std::vector<TreeRow> TreeRows(const PageTree& tree) {
+    // Depths are carried down from the parent, which comes first in tree order, so a deep tree
+    // costs no walk up per node.
     std::vector<TreeRow> rows;
     rows.reserve(tree.Count());
-    for (NodeId node : tree.InTreeOrder()) rows.push_back({tree.Level(node), tree.Text(node)});
+    std::unordered_map<NodeId, int> depth;
+    for (NodeId node : tree.InTreeOrder()) {
+        NodeId parent = tree.Parent(node);
+        int level = parent == kNoNode ? 0 : depth[parent] + 1;
+        if (tree.HasChildren(node)) depth[node] = level;
+        rows.push_back({level, tree.Text(node)});
+    }
     return rows;
 }
 
