@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "main_window.h"
+#include "project_tree_view.h"
 #include "source_editor.h"
 
 namespace velko {
@@ -86,7 +87,7 @@ QWidget* TfrmMain::BuildProjectPane() {
     AddToolButton(pnlProjectIcons_, "sbProjectEntryChild", 238, "go-next", "child");
     layout->addWidget(pnlProjectIcons_);
 
-    tvProject_ = new QTreeWidget(pnlProject_);
+    tvProject_ = new ProjectTreeView(pnlProject_);
     tvProject_->setObjectName(QStringLiteral("tvProject"));
     tvProject_->setHeaderHidden(true);
     tvProject_->setColumnCount(1);
