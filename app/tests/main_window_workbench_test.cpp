@@ -8,22 +8,17 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "fake_view.h"
 #include "main_window.h"
-#include "sandbox.h"
+#include "started_workbench.h"
 
 using namespace velko;
 using namespace velko::testing;
 
 namespace {
 
-std::string SmallSite(const Sandbox& box) {
-    const std::string project =
-        box.Project("site", "velko.template\nindex.source\n\tpage.source\n");
-    Sandbox::Write(project + "/velko.template", "<html>\n<!-- content -->\n</html>\n");
-    Sandbox::Write(project + "/index.source",
-                   "*pagename*=Home\n<!-- header end -->\n<p>home</p>\n");
-    Sandbox::Write(project + "/page.source", "*pagename*=Page\n<!-- header end -->\n<p>page</p>\n");
+// The shared small site with the debug file switched on, named as the last project.
+std::string DebugSite(const Sandbox& box) {
+    const std::string project = SmallSite(box);
     Sandbox::Write(project + "/preferences.list", "write_debug_file=1\n");
     Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n");
     return project;
@@ -41,7 +36,7 @@ class MainWindowWorkbenchTest : public QObject {
   private slots:
     void logPaneAndDebugFileFollowTheSwitchAndClear() {
         Sandbox box;
-        const std::string project = SmallSite(box);
+        const std::string project = DebugSite(box);
         FakeInteraction ask;
         TfrmMain window(&ask, box.Env(box.Path("start")));
         window.FormCreate();
@@ -66,7 +61,7 @@ class MainWindowWorkbenchTest : public QObject {
 
     void generateFromTheWindow() {
         Sandbox box;
-        const std::string project = SmallSite(box);
+        const std::string project = DebugSite(box);
         FakeInteraction ask;
         TfrmMain window(&ask, box.Env(box.Path("start")));
         window.FormCreate();

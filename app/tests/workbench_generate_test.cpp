@@ -3,42 +3,10 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "fake_view.h"
-#include "sandbox.h"
-#include "workbench.h"
+#include "started_workbench.h"
 
 using namespace velko;
 using namespace velko::testing;
-
-namespace {
-
-struct Started {
-    FakeView view;
-    FakeInteraction ask;
-    Workbench wb;
-    Started(const Sandbox& box, const std::string& project)
-        : wb(view, ask,
-             (Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n"),
-              box.Env(box.Path("start")))) {
-        wb.FormCreate();
-        wb.cbLogEnableChange(true);
-    }
-    bool Logged(const std::string& line) const {
-        return std::find(view.logLines.begin(), view.logLines.end(), line) != view.logLines.end();
-    }
-};
-
-std::string SmallSite(const Sandbox& box) {
-    const std::string project =
-        box.Project("site", "velko.template\nindex.source\n\tpage.source\n");
-    Sandbox::Write(project + "/velko.template", "<html>\n<!-- content -->\n</html>\n");
-    Sandbox::Write(project + "/index.source",
-                   "*pagename*=Home\n<!-- header end -->\n<p>home</p>\n");
-    Sandbox::Write(project + "/page.source", "*pagename*=Page\n<!-- header end -->\n<p>page</p>\n");
-    return project;
-}
-
-}  // namespace
 
 class WorkbenchGenerateTest : public QObject {
     Q_OBJECT

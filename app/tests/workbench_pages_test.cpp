@@ -3,36 +3,10 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "fake_view.h"
-#include "sandbox.h"
-#include "workbench.h"
+#include "started_workbench.h"
 
 using namespace velko;
 using namespace velko::testing;
-
-namespace {
-
-struct Started {
-    FakeView view;
-    FakeInteraction ask;
-    Workbench wb;
-    Started(const Sandbox& box, const std::string& project)
-        : wb(view, ask,
-             (Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n"),
-              box.Env(box.Path("start")))) {
-        wb.FormCreate();
-        wb.cbLogEnableChange(true);
-    }
-    void Open(const std::string& node) {
-        view.Select(node);
-        wb.OpenSelectedPage();
-    }
-    bool Logged(const std::string& line) const {
-        return std::find(view.logLines.begin(), view.logLines.end(), line) != view.logLines.end();
-    }
-};
-
-}  // namespace
 
 class WorkbenchPagesTest : public QObject {
     Q_OBJECT

@@ -3,28 +3,12 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "fake_view.h"
-#include "sandbox.h"
-#include "workbench.h"
+#include "started_workbench.h"
 
 using namespace velko;
 using namespace velko::testing;
 
 namespace {
-
-// A workbench started in `project` (velko.config names it).
-struct Started {
-    FakeView view;
-    FakeInteraction ask;
-    Workbench wb;
-    Started(const Sandbox& box, const std::string& project)
-        : wb(view, ask,
-             (Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n"),
-              box.Env(box.Path("start")))) {
-        wb.FormCreate();
-        wb.cbLogEnableChange(true);
-    }
-};
 
 int CountLines(const std::string& text) {
     return int(std::count(text.begin(), text.end(), '\n'));
