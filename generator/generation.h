@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,20 +37,20 @@ std::vector<SiteNode> FlattenTree(const PageTree& tree);
 // The page-name list: node text -> the page's "*pagename*". Lookup ignores ASCII case and the
 // first page of a text wins, as a name=value lookup would.
 class PageNames {
-public:
+  public:
     void Add(std::string_view nodeText, std::string name);
     // Empty when the text names no page.
     const std::string& Lookup(std::string_view text) const;
 
-private:
+  private:
     std::unordered_map<std::string, std::string> names_;
     std::string empty_;
 };
 
 // Node text helpers. The extension follows FileExtension: from the last "." of the last path
 // component, none when that component starts with its only ".".
-std::string_view WithoutExtension(std::string_view text);    // "dir/index.source" -> "dir/index"
-std::string HtmlName(std::string_view text);                 // "dir/index.source" -> "dir/index.html"
+std::string_view WithoutExtension(std::string_view text);  // "dir/index.source" -> "dir/index"
+std::string HtmlName(std::string_view text);               // "dir/index.source" -> "dir/index.html"
 std::string_view BaseNameWithoutExtension(std::string_view text);  // "dir/head.div" -> "head"
 
 // Raises VelkoError ("<what> would be written outside the output directory ...") when a file
@@ -81,7 +82,7 @@ bool ModTimeIfFileExists(const std::string& path, std::time_t& modTime);
 
 // The state of one run.
 class Generation {
-public:
+  public:
     Generation(const GenerationInput& input, GenerationObserver& observer);
 
     const GenerationInput& input;
@@ -99,6 +100,9 @@ public:
     std::vector<std::time_t> pageTimes;    // per node: the page source's modification time
     std::vector<FileIdentity> pageFiles;   // per node: the page source's device and inode
     NameValueList globals;                 // the global variable list, held once
+    // The global variables prepared once for the page substitutions (made when `globals` is
+    // complete, before the pages).
+    std::unique_ptr<CompiledVariableList> preparedGlobals;
     LineList templateLines;
     ReplaceContext replaceContext;
 

@@ -93,9 +93,8 @@ void TagPages(Generation& g) {
         gen::SiteNode& node = g.nodes[i];
         if (FileExtension(node.text) != ".source") continue;
         try {
-            node.isPage =
-                gen::ReadIfFileExists(g.ProjectFile(node.text), g.pageSources[i],
-                                      g.pageTimes[i], &g.pageFiles[i]);
+            node.isPage = gen::ReadIfFileExists(g.ProjectFile(node.text), g.pageSources[i],
+                                                g.pageTimes[i], &g.pageFiles[i]);
         } catch (const std::exception& error) {
             gen::RethrowForNode(node.text, error);
         }
@@ -151,6 +150,7 @@ bool LoadTemplateAndSideFiles(Generation& g) {
 void GeneratePages(Generation& g, bool haveTemplate) {
     if (haveTemplate) {
         g.Log("G:   do pages \u2026");
+        g.preparedGlobals = std::make_unique<CompiledVariableList>(g.globals);
         gen::GenerateAllPages(g);
         g.Log("G:     \u2026 done");
     }

@@ -15,7 +15,7 @@ namespace {
 // Collects what a page's steps report and write, so the steps can run on any thread while the
 // log lines and the files come out in tree order on the calling thread.
 class PageRecorder : public MarkdownLog {
-public:
+  public:
     explicit PageRecorder(PageResult& result) : result_(result) {}
     void Log(const std::string& text) override {
         result_.actions.push_back({PageAction::Kind::Log, text, {}});
@@ -24,7 +24,7 @@ public:
         result_.actions.push_back({kind, std::move(data), std::move(path)});
     }
 
-private:
+  private:
     PageResult& result_;
 };
 
@@ -96,7 +96,7 @@ PageResult ComputePage(const Generation& g, int index, std::string sourceText) {
         AddPageVariables(g, index, sourceTime, variables);
 
         record.Log("G:       | add global vars");
-        const VariableView view{&variables, &g.globals};
+        const VariableView view({&variables}, *g.preparedGlobals);
 
         record.Log("G:       | replace vars in source");
         ReplaceVariables(view, source, g.replaceContext);

@@ -70,6 +70,9 @@ std::vector<VariableLine> FlattenVariables(const VariableView& variables) {
         if (part == nullptr) continue;
         for (const std::string& line : *part) lines.push_back(ClassifyLine(line));
     }
+    if (variables.prepared != nullptr)
+        for (const std::string& line : variables.prepared->List())
+            lines.push_back(ClassifyLine(line));
     return lines;
 }
 

@@ -33,7 +33,7 @@ struct VariableLine {
 };
 
 VariableLine ClassifyLine(std::string_view line);
-// Every line of the view, in order.
+// Every line of the view, in order, the prepared list's last.
 std::vector<VariableLine> FlattenVariables(const VariableView& variables);
 
 // Where the bracket group of the first call of a name lies in a text.

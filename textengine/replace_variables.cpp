@@ -24,7 +24,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "name_matcher.h"
+#include "compiled_variables.h"
 #include "substitution.h"
 
 namespace velko {
@@ -36,54 +36,102 @@ using calls::ReadStatus;
 using calls::SharedState;
 using calls::VariableLine;
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+using detail::kNoLine;
+using detail::VariableSegment;
 
-// The variable list prepared once per substitution: the distinct names, which lines use each
-// name, and the automaton that finds them.
-struct CompiledVariables {
+std::vector<VariableLine> ClassifyParts(const VariableView& variables) {
     std::vector<VariableLine> lines;
-    std::vector<std::int32_t> nameOfLine;  // index into names, -1 for lines that do nothing
-    std::vector<std::string_view> names;
-    std::vector<std::int32_t>
-        lineStart;  // lines of name k: lineIndex[lineStart[k] .. lineStart[k+1])
-    std::vector<std::int32_t> lineIndex;
-    std::vector<char> valueHasCr;    // per line
-    std::vector<char> nameHasLf;     // per line
-    std::size_t firstPlain = kNone;  // the first plain variable line
-    std::optional<NameMatcher> matcher;
-
-    explicit CompiledVariables(const VariableView& variables)
-        : lines(calls::FlattenVariables(variables)) {
-        std::unordered_map<std::string_view, std::int32_t> byName;
-        nameOfLine.assign(lines.size(), -1);
-        valueHasCr.assign(lines.size(), 0);
-        nameHasLf.assign(lines.size(), 0);
-        std::vector<std::int32_t> counts;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const VariableLine& line = lines[i];
-            if (line.kind == LineKind::Skip) continue;
-            if (line.kind == LineKind::Plain && firstPlain == kNone) firstPlain = i;
-            const auto [it, added] =
-                byName.emplace(line.name, static_cast<std::int32_t>(names.size()));
-            if (added) {
-                names.push_back(line.name);
-                counts.push_back(0);
-            }
-            nameOfLine[i] = it->second;
-            ++counts[it->second];
-            valueHasCr[i] = line.value.find('\r') != std::string_view::npos;
-            nameHasLf[i] = line.name.find('\n') != std::string_view::npos;
-        }
-        lineStart.assign(names.size() + 1, 0);
-        for (std::size_t k = 0; k < names.size(); ++k) lineStart[k + 1] = lineStart[k] + counts[k];
-        lineIndex.resize(lineStart.back());
-        std::vector<std::int32_t> filled(names.size(), 0);
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (nameOfLine[i] >= 0)
-                lineIndex[lineStart[nameOfLine[i]] + filled[nameOfLine[i]]++] =
-                    static_cast<std::int32_t>(i);
-        if (!names.empty()) matcher.emplace(names);
+    for (const NameValueList* part : variables.parts) {
+        if (part == nullptr) continue;
+        for (const std::string& line : *part) lines.push_back(calls::ClassifyLine(line));
     }
+    return lines;
+}
+
+// The variables of one substitution: the view's own lists, prepared here, followed by the
+// prepared list of the view. Lines are numbered in list order (the own lines first); names are
+// numbered with the prepared list's names first and the own names it lacks after them.
+class CompiledVariables {
+  public:
+    explicit CompiledVariables(const VariableView& variables)
+        : own_(ClassifyParts(variables)),
+          prepared_(variables.prepared != nullptr ? &variables.prepared->Segment() : nullptr),
+          ownLines_(own_.lines.size()) {
+        const std::size_t preparedNames = prepared_ != nullptr ? prepared_->names.size() : 0;
+        nameCount_ = preparedNames;
+        nameOfOwn_.resize(own_.names.size());
+        for (std::size_t k = 0; k < own_.names.size(); ++k) {
+            const std::int32_t shared = prepared_ != nullptr ? prepared_->Find(own_.names[k]) : -1;
+            nameOfOwn_[k] = shared >= 0 ? shared : static_cast<std::int32_t>(nameCount_++);
+        }
+        ownOfName_.assign(nameCount_, -1);
+        for (std::size_t k = 0; k < own_.names.size(); ++k)
+            ownOfName_[nameOfOwn_[k]] = static_cast<std::int32_t>(k);
+        if (own_.firstPlain != kNoLine)
+            firstPlain_ = own_.firstPlain;
+        else if (prepared_ != nullptr && prepared_->firstPlain != kNoLine)
+            firstPlain_ = ownLines_ + prepared_->firstPlain;
+        if (own_.matcher) longest_ = own_.matcher->LongestName();
+        if (prepared_ != nullptr && prepared_->matcher)
+            longest_ = std::max(longest_, prepared_->matcher->LongestName());
+    }
+
+    std::size_t NameCount() const { return nameCount_; }
+    std::size_t LineCount() const {
+        return ownLines_ + (prepared_ != nullptr ? prepared_->lines.size() : 0);
+    }
+    std::size_t FirstPlain() const { return firstPlain_; }
+    std::size_t LongestName() const { return longest_; }
+
+    const VariableLine& Line(std::size_t line) const {
+        return line < ownLines_ ? own_.lines[line] : prepared_->lines[line - ownLines_];
+    }
+    std::int32_t NameOfLine(std::size_t line) const {
+        if (line < ownLines_) {
+            const std::int32_t own = own_.nameOfLine[line];
+            return own < 0 ? own : nameOfOwn_[own];
+        }
+        return prepared_->nameOfLine[line - ownLines_];
+    }
+    bool ValueHasCr(std::size_t line) const {
+        return line < ownLines_ ? own_.valueHasCr[line] : prepared_->valueHasCr[line - ownLines_];
+    }
+    bool NameHasLf(std::size_t line) const {
+        return line < ownLines_ ? own_.nameHasLf[line] : prepared_->nameHasLf[line - ownLines_];
+    }
+
+    // Calls visit(line) for every line of a name, in list order.
+    template <typename Visit>
+    void ForEachLineOf(std::int32_t name, Visit&& visit) const {
+        const std::int32_t own = ownOfName_[name];
+        if (own >= 0)
+            for (std::int32_t k = own_.lineStart[own]; k < own_.lineStart[own + 1]; ++k)
+                visit(static_cast<std::size_t>(own_.lineIndex[k]));
+        if (prepared_ != nullptr && static_cast<std::size_t>(name) < prepared_->names.size())
+            for (std::int32_t k = prepared_->lineStart[name]; k < prepared_->lineStart[name + 1];
+                 ++k)
+                visit(ownLines_ + static_cast<std::size_t>(prepared_->lineIndex[k]));
+    }
+
+    // Calls found(name) for every occurrence of a name lying wholly in text[begin, end).
+    template <typename Found>
+    void Scan(std::string_view text, std::size_t begin, std::size_t end, Found&& found) const {
+        if (prepared_ != nullptr && prepared_->matcher)
+            prepared_->matcher->Scan(text, begin, end, found);
+        if (own_.matcher)
+            own_.matcher->Scan(text, begin, end, [&](std::size_t own) { found(nameOfOwn_[own]); });
+    }
+
+  private:
+    VariableSegment own_;
+    const VariableSegment* prepared_;
+    std::size_t ownLines_;
+    std::size_t nameCount_ = 0;
+    std::vector<std::int32_t> nameOfOwn_;  // own name -> name
+    std::vector<std::int32_t>
+        ownOfName_;  // name -> own name, -1 when only the prepared list has it
+    std::size_t firstPlain_ = kNoLine;
+    std::size_t longest_ = 0;
 };
 
 bool IsCanonical(const LineList& lines) {
@@ -98,11 +146,11 @@ class FastRun {
         : compiled_(compiled), shared_(shared), depth_(depth) {}
 
     void Run(LineList& lines) {
-        if (compiled_.names.empty()) return;  // no line can change anything
+        if (compiled_.NameCount() == 0) return;  // no line can change anything
         text_ = lines.Text();
         canonical_ = IsCanonical(lines);
-        occurs_.assign(compiled_.names.size(), 0);
-        pending_.assign((compiled_.lines.size() + 63) / 64, 0);
+        occurs_.assign(compiled_.NameCount(), 0);
+        pending_.assign((compiled_.LineCount() + 63) / 64, 0);
         ScanRange(0, text_.size());
         for (int pass = 0; pass < 3; ++pass) RunPass(pass);
         if (touched_) lines.SetText(text_);
@@ -125,8 +173,9 @@ class FastRun {
         for (std::int32_t name : still) occurs_[name] = 1;
         occurList_ = std::move(still);
         // The reference sets the lines from the text at the first plain variable, occurring or not.
-        if (pass == 0 && !canonical_ && compiled_.firstPlain != kNone)
-            pending_[compiled_.firstPlain / 64] |= std::uint64_t{1} << (compiled_.firstPlain % 64);
+        if (pass == 0 && !canonical_ && compiled_.FirstPlain() != kNoLine)
+            pending_[compiled_.FirstPlain() / 64] |= std::uint64_t{1}
+                                                     << (compiled_.FirstPlain() % 64);
 
         for (std::size_t word = 0; word < pending_.size(); ++word) {
             while (pending_[word] != 0) {
@@ -134,7 +183,7 @@ class FastRun {
                 pending_[word] &= pending_[word] - 1;
                 const std::size_t line = word * 64 + static_cast<std::size_t>(bit);
                 current_ = static_cast<long>(line);
-                switch (compiled_.lines[line].kind) {
+                switch (compiled_.Line(line).kind) {
                     case LineKind::Plain:
                         ProcessPlain(line);
                         break;
@@ -153,10 +202,10 @@ class FastRun {
     }
 
     void SetPending(std::int32_t name, long after) {
-        for (std::int32_t k = compiled_.lineStart[name]; k < compiled_.lineStart[name + 1]; ++k) {
-            const std::int32_t line = compiled_.lineIndex[k];
-            if (line > after) pending_[line / 64] |= std::uint64_t{1} << (line % 64);
-        }
+        compiled_.ForEachLineOf(name, [&](std::size_t line) {
+            if (static_cast<long>(line) > after)
+                pending_[line / 64] |= std::uint64_t{1} << (line % 64);
+        });
     }
 
     void Mark(std::size_t name) {
@@ -167,7 +216,7 @@ class FastRun {
     }
 
     void ScanRange(std::size_t begin, std::size_t end) {
-        compiled_.matcher->Scan(text_, begin, end, [this](std::size_t name) { Mark(name); });
+        compiled_.Scan(text_, begin, end, [this](std::size_t name) { Mark(name); });
     }
 
     void RescanAll() {
@@ -179,21 +228,21 @@ class FastRun {
     // Scans the stretches [start, start + length) of the text, each widened by the longest name
     // less one byte on both sides; `starts` ascend.
     void RescanStretches(const std::vector<std::size_t>& starts, std::size_t length) {
-        const std::size_t widen = compiled_.matcher->LongestName() - 1;
-        std::size_t windowBegin = kNone;
+        const std::size_t widen = compiled_.LongestName() - 1;
+        std::size_t windowBegin = kNoLine;
         std::size_t windowEnd = 0;
         for (std::size_t start : starts) {
             const std::size_t begin = start > widen ? start - widen : 0;
             const std::size_t end = std::min(text_.size(), start + length + widen);
-            if (windowBegin != kNone && begin <= windowEnd) {
+            if (windowBegin != kNoLine && begin <= windowEnd) {
                 windowEnd = std::max(windowEnd, end);
                 continue;
             }
-            if (windowBegin != kNone) ScanRange(windowBegin, windowEnd);
+            if (windowBegin != kNoLine) ScanRange(windowBegin, windowEnd);
             windowBegin = begin;
             windowEnd = end;
         }
-        if (windowBegin != kNone) ScanRange(windowBegin, windowEnd);
+        if (windowBegin != kNoLine) ScanRange(windowBegin, windowEnd);
     }
 
     void Canonicalize() {
@@ -239,8 +288,8 @@ class FastRun {
 
     void ProcessPlain(std::size_t line) {
         touched_ = true;
-        const VariableLine& variable = compiled_.lines[line];
-        const std::int32_t name = compiled_.nameOfLine[line];
+        const VariableLine& variable = compiled_.Line(line);
+        const std::int32_t name = compiled_.NameOfLine(line);
         if (!canonical_) {
             text_ = calls::ReplaceAll(text_, variable.name, variable.value, shared_);
             Canonicalize();
@@ -253,7 +302,7 @@ class FastRun {
             calls::ReplaceAll(text_, variable.name, variable.value, shared_, &inserted);
         if (inserted.empty()) return;
         text_ = std::move(replaced);
-        if (compiled_.valueHasCr[line] || compiled_.nameHasLf[line]) {
+        if (compiled_.ValueHasCr(line) || compiled_.NameHasLf(line)) {
             canonical_ = false;
             Canonicalize();
         } else {
@@ -262,8 +311,8 @@ class FastRun {
     }
 
     void ProcessFunction(std::size_t line) {
-        const VariableLine& variable = compiled_.lines[line];
-        const std::int32_t name = compiled_.nameOfLine[line];
+        const VariableLine& variable = compiled_.Line(line);
+        const std::int32_t name = compiled_.NameOfLine(line);
         if (occurs_[name] == 0) return;
         if (text_.find(variable.name) == std::string::npos) {
             occurs_[name] = 0;
@@ -280,8 +329,8 @@ class FastRun {
     }
 
     void ProcessParameterised(std::size_t line) {
-        const VariableLine& variable = compiled_.lines[line];
-        const std::int32_t name = compiled_.nameOfLine[line];
+        const VariableLine& variable = compiled_.Line(line);
+        const std::int32_t name = compiled_.NameOfLine(line);
         if (occurs_[name] == 0) return;
         int expansions = 0;
         while (text_.find(variable.name) != std::string::npos) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,21 +16,53 @@
 
 namespace velko {
 
-// A variable list seen as the concatenation of several lists, in order. Generate keeps the
-// global variables once and puts each page's own lists in front of them without copying.
+namespace detail {
+struct VariableSegment;
+}
+
+// A variable list prepared once for many substitutions: its lines classified, its names indexed
+// and the automaton that finds them built. Generate prepares the global variables (the sitemap
+// and the menu among them) once per run and puts them behind each page's own lists, so a page's
+// substitution only prepares the page's few lines. The list is referred to, not copied: it must
+// outlive this object and stay unchanged.
+class CompiledVariableList {
+  public:
+    explicit CompiledVariableList(const NameValueList& list);
+    ~CompiledVariableList();
+    CompiledVariableList(const CompiledVariableList&) = delete;
+    CompiledVariableList& operator=(const CompiledVariableList&) = delete;
+
+    const NameValueList& List() const { return list_; }
+    const detail::VariableSegment& Segment() const { return *segment_; }
+
+  private:
+    const NameValueList& list_;
+    std::unique_ptr<const detail::VariableSegment> segment_;
+};
+
+// A variable list seen as the concatenation of several lists, in order, followed by the prepared
+// list when there is one. Generate keeps the global variables once and puts each page's own lists
+// in front of them without copying.
 struct VariableView {
     std::vector<const NameValueList*> parts;
+    const CompiledVariableList* prepared = nullptr;  // seen after `parts`; null for none
 
     VariableView() = default;
     VariableView(std::initializer_list<const NameValueList*> lists) : parts(lists) {}
+    VariableView(std::initializer_list<const NameValueList*> lists,
+                 const CompiledVariableList& tail)
+        : parts(lists), prepared(&tail) {}
     VariableView(const NameValueList& list) : parts{&list} {}  // NOLINT: a list is a view
+    VariableView(const CompiledVariableList& list)             // NOLINT: so is a prepared one
+        : prepared(&list) {}
 };
 
 // What substitution needs besides the variables.
 struct ReplaceContext {
-    std::string cssVelko = "velko";       // class base of error spans ("<V>_error")
-    const FormatSettings* format = nullptr;  // locale formats for "**@datetime**"; C locale when null
-    std::string baseDir;                  // "**@import**" names are relative to this ("" = cwd)
+    std::string cssVelko = "velko";  // class base of error spans ("<V>_error")
+    const FormatSettings* format =
+        nullptr;          // locale formats for "**@datetime**"; C locale when null
+    std::string baseDir;  // "**@import**" names are relative to this ("" = cwd)
     // Bounds for substitutions that would never end or exhaust memory (a value that doubles in
     // every pass, a parameterised variable that calls itself through nested calls). Past them
     // substitution stops with VelkoError.
@@ -48,7 +81,8 @@ std::string ReadSourceVariable(const std::string& fileName, std::string_view nam
 // variables in `lines`, in three passes over the variables in list order. Raises VelkoError only
 // for an invalid "**@datetime**" pattern or an "**@import**" file that exists but cannot be read,
 // and when the text or the number of calls passes the bounds of the context.
-void ReplaceVariables(const VariableView& variables, LineList& lines, const ReplaceContext& context);
+void ReplaceVariables(const VariableView& variables, LineList& lines,
+                      const ReplaceContext& context);
 
 // The straightforward method (join, replace, split for every variable in every pass), kept as the
 // reference that the fast method is checked against.
@@ -72,6 +106,7 @@ double ParseDayNumber(std::string_view text, const FormatSettings& format);
 
 // Formats a day number with a date/time pattern ("yyyy-mm-dd hh:nn"; empty means "c").
 // Raises VelkoError naming the pattern when it is invalid.
-std::string FormatDateTime(std::string_view pattern, double dayNumber, const FormatSettings& format);
+std::string FormatDateTime(std::string_view pattern, double dayNumber,
+                           const FormatSettings& format);
 
 }  // namespace velko

@@ -160,16 +160,30 @@ TEST(Differential, FastMatchesReferenceOnRandomCases) {
         const NameValueList second = random.Variables();
         const VariableView view{&first, &second};
         const LineList lines = random.Lines();
-        const Outcome fast = RunMethod(ReplaceVariables, view, lines, context);
         const Outcome reference = RunMethod(ReplaceVariablesReference, view, lines, context);
         errors += reference.error.empty() ? 0 : 1;
         if (getenv("VELKO_DIFF_VERBOSE")) fprintf(stderr, "%u %s\n", seed, reference.error.c_str());
-        ASSERT_EQ(fast.error, reference.error) << "seed " << seed;
-        if (reference.error.empty()) {
-            ASSERT_EQ(fast.lines, reference.lines) << "seed " << seed << "\nvariables:\n"
-                                                   << first.Text() << second.Text() << "text:\n"
-                                                   << lines.Text();
+        // The same list three ways: two plain lists, the second list prepared behind the first,
+        // and both in one prepared list (the reference must agree with itself on the last).
+        NameValueList both = first;
+        both.insert(both.end(), second.begin(), second.end());
+        const CompiledVariableList preparedSecond(second);
+        const CompiledVariableList preparedBoth(both);
+        const VariableView views[] = {view, VariableView({&first}, preparedSecond),
+                                      VariableView(preparedBoth)};
+        for (const VariableView& fastView : views) {
+            const Outcome fast = RunMethod(ReplaceVariables, fastView, lines, context);
+            ASSERT_EQ(fast.error, reference.error) << "seed " << seed;
+            if (reference.error.empty()) {
+                ASSERT_EQ(fast.lines, reference.lines) << "seed " << seed << "\nvariables:\n"
+                                                       << first.Text() << second.Text() << "text:\n"
+                                                       << lines.Text();
+            }
         }
+        const Outcome referencePrepared = RunMethod(
+            ReplaceVariablesReference, VariableView({&first}, preparedSecond), lines, context);
+        ASSERT_EQ(referencePrepared.error, reference.error) << "seed " << seed;
+        ASSERT_EQ(referencePrepared.lines, reference.lines) << "seed " << seed;
     }
     // Invalid patterns and runaway self-calls stop some cases; most must run through.
     EXPECT_LT(errors, 800);

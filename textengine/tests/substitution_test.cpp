@@ -273,6 +273,10 @@ TEST(Lookup, FirstLineMatchingIgnoringCase) {
     EXPECT_EQ(LookupVariable({&header, &global}, "*pagename*"), "");
     EXPECT_EQ(LookupVariable({&header, &global}, "note"), "");
     EXPECT_EQ(LookupVariable({&header, &global}, ""), "");
+    const CompiledVariableList prepared(global);
+    EXPECT_EQ(LookupVariable(VariableView({&header}, prepared), "*title*"), "X");
+    EXPECT_EQ(LookupVariable(VariableView({&header}, prepared), "*AUTHOR*"), "me=you");
+    EXPECT_EQ(LookupVariable(prepared, "*title*"), "Y");
 }
 
 TEST(Lookup, ReadSourceVariableSearchesTheWholeFile) {
