@@ -56,6 +56,7 @@ NameMatcher::NameMatcher(const std::vector<std::string_view>& names) {
         const Edge& e = edges_[nodes_[0].firstChild + k];
         root_[e.byte] = e.target;
     }
+    if (nodes_[0].childCount == 1) onlyStart_ = edges_[nodes_[0].firstChild].byte;
 
     // Failure and output links, breadth first.
     std::vector<std::int32_t> queue;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,8 @@ class NameMatcher {
     void Scan(std::string_view text, std::size_t begin, std::size_t end, Found&& found) const {
         std::int32_t state = 0;
         for (std::size_t i = begin; i < end; ++i) {
+            // At the root, bytes that begin no name leave the state as it is: skip them.
+            if (state == 0 && (i = SkipToStart(text, i, end)) == end) break;
             const unsigned char c = static_cast<unsigned char>(text[i]);
             while (true) {
                 const std::int32_t next = state == 0 ? root_[c] : Child(state, c);
@@ -56,10 +59,23 @@ class NameMatcher {
 
     std::int32_t Child(std::int32_t node, unsigned char c) const;
 
+    // The first position in [i, end) whose byte begins a name; `end` when there is none.
+    std::size_t SkipToStart(std::string_view text, std::size_t i, std::size_t end) const {
+        if (onlyStart_ >= 0) {
+            const void* found = std::memchr(text.data() + i, onlyStart_, end - i);
+            return found == nullptr
+                       ? end
+                       : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        }
+        while (i < end && root_[static_cast<unsigned char>(text[i])] < 0) ++i;
+        return i;
+    }
+
     std::vector<Node> nodes_;
     std::vector<Edge> edges_;
     std::array<std::int32_t, 256> root_{};
     std::size_t longest_ = 0;
+    int onlyStart_ = -1;  // the byte that begins every name, when they all begin with the same
 };
 
 }  // namespace velko
