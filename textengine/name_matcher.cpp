@@ -56,7 +56,11 @@ NameMatcher::NameMatcher(const std::vector<std::string_view>& names) {
         const Edge& e = edges_[nodes_[0].firstChild + k];
         root_[e.byte] = e.target;
     }
-    if (nodes_[0].childCount == 1) onlyStart_ = edges_[nodes_[0].firstChild].byte;
+    startCount_ = nodes_[0].childCount;
+    for (int k = 0; k < kVectorStarts; ++k) {
+        const std::int32_t edge = nodes_[0].firstChild + (k < startCount_ ? k : 0);
+        if (startCount_ > 0) starts_[k] = static_cast<char>(edges_[edge].byte);
+    }
 
     // Failure and output links, breadth first.
     std::vector<std::int32_t> queue;

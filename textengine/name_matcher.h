@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velko {
 
 class NameMatcher {
@@ -61,13 +65,31 @@ class NameMatcher {
 
     // The first position in [i, end) whose byte begins a name; `end` when there is none.
     std::size_t SkipToStart(std::string_view text, std::size_t i, std::size_t end) const {
-        if (onlyStart_ >= 0) {
-            const void* found = std::memchr(text.data() + i, onlyStart_, end - i);
+        const char* data = text.data();
+        if (startCount_ == 1) {
+            const void* found = std::memchr(data + i, starts_[0], end - i);
             return found == nullptr
                        ? end
-                       : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+                       : static_cast<std::size_t>(static_cast<const char*>(found) - data);
         }
-        while (i < end && root_[static_cast<unsigned char>(text[i])] < 0) ++i;
+#if defined(__SSE2__)
+        if (startCount_ <= kVectorStarts) {
+            // 16 bytes at a time against each start byte (unused slots repeat the first one).
+            const __m128i s0 = _mm_set1_epi8(starts_[0]);
+            const __m128i s1 = _mm_set1_epi8(starts_[1]);
+            const __m128i s2 = _mm_set1_epi8(starts_[2]);
+            const __m128i s3 = _mm_set1_epi8(starts_[3]);
+            for (; i + 16 <= end; i += 16) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+                const __m128i hit = _mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi8(block, s0), _mm_cmpeq_epi8(block, s1)),
+                    _mm_or_si128(_mm_cmpeq_epi8(block, s2), _mm_cmpeq_epi8(block, s3)));
+                const int mask = _mm_movemask_epi8(hit);
+                if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+            }
+        }
+#endif
+        while (i < end && root_[static_cast<unsigned char>(data[i])] < 0) ++i;
         return i;
     }
 
@@ -75,7 +97,9 @@ class NameMatcher {
     std::vector<Edge> edges_;
     std::array<std::int32_t, 256> root_{};
     std::size_t longest_ = 0;
-    int onlyStart_ = -1;  // the byte that begins every name, when they all begin with the same
+    static constexpr int kVectorStarts = 4;
+    int startCount_ = 0;                        // how many distinct bytes begin a name
+    std::array<char, kVectorStarts> starts_{};  // the first of them (the rest repeat starts_[0])
 };
 
 }  // namespace velko

@@ -16,11 +16,13 @@
 namespace velko {
 namespace {
 
-// Names that overlap and share prefixes, functions, and pieces that build calls.
+// Names that overlap and share prefixes, functions, and pieces that build calls. They begin with
+// six different bytes, so lists have one, a few or many bytes that begin a name (the scan skips to
+// those bytes in a different way for each).
 const std::vector<std::string> kNames = {
     "*a*",         "*ab*",    "*a",  "a*",   "*b*",     "**x**",         "**x",
     "x**",         "*p*",     "*q*", "*pq*", "**@if**", "**@datetime**", "**@for**",
-    "**@import**", "**@zz**", "ab",  "b",    "*"};
+    "**@import**", "**@zz**", "ab",  "b",    "*",       "#n#",           "c"};
 const std::vector<std::string> kPieces = {"((",
                                           "))",
                                           "[[",
