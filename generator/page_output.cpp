@@ -98,14 +98,20 @@ PageResult ComputePage(const Generation& g, int index, std::string sourceText) {
         record.Log("G:       | add global vars");
         const VariableView view({&variables}, *g.preparedGlobals);
 
+        // A Markdown page whose cache is as new as its source takes its body from the cache, so
+        // the substituted source would be thrown away: substitution is skipped then (the log
+        // line stays).
+        const std::string cache = markdown ? file + "_cached" : std::string();
+        std::time_t cacheTime = 0;
+        const bool useCache =
+            markdown && ModTimeIfFileExists(cache, cacheTime) && cacheTime == sourceTime;
+
         record.Log("G:       | replace vars in source");
-        ReplaceVariables(view, source, g.replaceContext);
+        if (!useCache) ReplaceVariables(view, source, g.replaceContext);
 
         if (markdown) {
             record.Log("G:       | source is markdown");
-            const std::string cache = file + "_cached";
-            std::time_t cacheTime = 0;
-            if (ModTimeIfFileExists(cache, cacheTime) && cacheTime == sourceTime) {
+            if (useCache) {
                 source.LoadFromFile(cache);
                 record.Log("G:       | cached markdown ");
             } else {

@@ -47,10 +47,10 @@ TEST_F(SiteTest, MarkdownCacheOverTwoRuns) {
                 ElementsAre("G:     index.source", "G:       | copy local vars",
                             "G:       | generate local vars", "G:       | add global vars",
                             "G:       | replace vars in source", "G:       | source is markdown"));
-    EXPECT_THAT(std::vector<std::string>(steps.end() - 4, steps.end()),
-                ElementsAre("G:       | markdown cached", "G:       | replace vars in template",
-                            "G:       | insert in template",
-                            "G:       | save as website/index.html"));
+    EXPECT_THAT(
+        std::vector<std::string>(steps.end() - 4, steps.end()),
+        ElementsAre("G:       | markdown cached", "G:       | replace vars in template",
+                    "G:       | insert in template", "G:       | save as website/index.html"));
     ASSERT_TRUE(Exists("index.source_cached"));
     EXPECT_EQ(FileModTime(PathOf("index.source_cached")), sourceTime);
     const std::string firstPage = Read("website/index.html");
@@ -65,13 +65,13 @@ TEST_F(SiteTest, MarkdownCacheOverTwoRuns) {
     // template shows the new one.
     generationTime += 86400;
     steps = PageSteps(Generate());
-    EXPECT_THAT(steps, ElementsAre("G:     index.source", "G:       | copy local vars",
-                                   "G:       | generate local vars", "G:       | add global vars",
-                                   "G:       | replace vars in source",
-                                   "G:       | source is markdown", "G:       | cached markdown ",
-                                   "G:       | replace vars in template",
-                                   "G:       | insert in template",
-                                   "G:       | save as website/index.html"));
+    EXPECT_THAT(
+        steps,
+        ElementsAre("G:     index.source", "G:       | copy local vars",
+                    "G:       | generate local vars", "G:       | add global vars",
+                    "G:       | replace vars in source", "G:       | source is markdown",
+                    "G:       | cached markdown ", "G:       | replace vars in template",
+                    "G:       | insert in template", "G:       | save as website/index.html"));
     const std::string secondPage = Read("website/index.html");
     EXPECT_THAT(secondPage, ::testing::StartsWith("<p>45001.5</p>\n"));
     EXPECT_THAT(secondPage, ::testing::HasSubstr("Generated 45000.5"));
@@ -84,6 +84,27 @@ TEST_F(SiteTest, MarkdownCacheOverTwoRuns) {
     std::filesystem::remove(PathOf("index.source_cached"));
     EXPECT_THAT(Generate(), Contains("G:       | markdown cached"));
     EXPECT_THAT(Generate(), Contains("G:       | cached markdown "));
+}
+
+// With a valid cache the page source is not substituted (its result would be thrown away), so a
+// call in the source that would stop Generate no longer does once the cache exists.
+TEST_F(SiteTest, ValidMarkdownCacheSkipsSubstitutingTheSource) {
+    Files(kMarkdownPage);
+    const std::time_t sourceTime = 1678000000;
+    SetFileModTime(PathOf("index.source"), sourceTime);
+    Generate();
+    Files(R"(
+-- index.source --
+*pagename*=Home
+<!-- Insert variables before and sourcecode behind -->
+<!-- MarkDown -->
+Broken **@datetime**((45000|dd at hh))
+)");
+    SetFileModTime(PathOf("index.source"), sourceTime);
+    EXPECT_THAT(Generate(), Contains("G:       | cached markdown "));
+    EXPECT_THAT(Read("website/index.html"), ::testing::HasSubstr("Generated 45000.5"));
+    SetFileModTime(PathOf("index.source"), sourceTime + 1);
+    EXPECT_THAT(GenerateError(), ::testing::HasSubstr("node 'index.source'"));
 }
 
 TEST_F(SiteTest, MarkdownCacheThatCannotBeWrittenStopsGenerate) {
