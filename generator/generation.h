@@ -64,6 +64,11 @@ void CheckStaysInsideOutput(std::string_view text, std::string_view what);
 void WriteGeneratedFile(const std::string& path, std::string_view data,
                         const std::time_t* modTime = nullptr);
 
+// Writes a generated page unless the file already holds exactly that data (then it is left as
+// it is, its time included): rewriting a file in place costs the file system far more than
+// reading it. Returns whether it wrote.
+bool WriteGeneratedFileIfChanged(const std::string& path, std::string_view data);
+
 // Reads a file whole and gives its modification time; false when there is no such file (or it
 // is a directory). Raises VelkoError when it exists but cannot be read.
 struct FileIdentity {
@@ -89,9 +94,10 @@ class Generation {
     GenerationObserver& observer;
     const PreferenceValues& prefs;
 
-    std::string projectDir;  // without a final "/"
-    std::string out;         // OUT as the preferences give it, ending in "/" (used in log lines)
-    std::string outPath;     // OUT as a path, ending in "/"
+    std::string projectDir;   // without a final "/"
+    std::string out;          // OUT as the preferences give it, ending in "/" (used in log lines)
+    std::string outPath;      // OUT as a path, ending in "/"
+    bool outExisted = false;  // OUT was there before the run (so files in it may be there too)
     int progressMaximum = 0;
 
     std::vector<SiteNode> nodes;

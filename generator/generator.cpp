@@ -55,7 +55,10 @@ SourceTags ReadSourceTags(std::string_view text) {
 
 // Step 4: OUT is created one level deep; its parent must exist.
 void CreateOutputDirectory(Generation& g) {
-    if (DirectoryExists(g.outPath)) return;
+    if (DirectoryExists(g.outPath)) {
+        g.outExisted = true;
+        return;
+    }
     if (::mkdir(g.outPath.c_str(), 0777) != 0) {
         const int error = errno;
         throw VelkoError("cannot create the output directory '" + g.outPath +

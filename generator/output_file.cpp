@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "file_io.h"
@@ -70,6 +71,41 @@ bool ModTimeIfFileExists(const std::string& path, std::time_t& modTime) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     modTime = st.st_mtim.tv_sec;
+    return true;
+}
+
+namespace {
+
+// True when `path` is a regular file holding exactly `data`. Any failure to read it counts as a
+// difference: the write that follows reports it.
+bool FileHolds(const std::string& path, std::string_view data) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                static_cast<std::size_t>(st.st_size) == data.size();
+    char buffer[65536];
+    std::size_t done = 0;
+    while (same) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            same = n == 0 && done == data.size();
+            break;
+        }
+        const auto got = static_cast<std::size_t>(n);
+        same = got <= data.size() - done && std::memcmp(buffer, data.data() + done, got) == 0;
+        done += got;
+    }
+    ::close(fd);
+    return same;
+}
+
+}  // namespace
+
+bool WriteGeneratedFileIfChanged(const std::string& path, std::string_view data) {
+    if (FileHolds(path, data)) return false;
+    WriteGeneratedFile(path, data);
     return true;
 }
 

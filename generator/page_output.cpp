@@ -154,7 +154,11 @@ void CommitPage(Generation& g, int index, PageResult& result) {
                     WriteGeneratedFile(action.path, action.text, &result.cacheTime);
                     break;
                 case PageAction::Kind::WriteOutput:
-                    WriteGeneratedFile(action.path, action.text);
+                    // In a new output directory every page is a new file: nothing to compare.
+                    if (g.outExisted)
+                        WriteGeneratedFileIfChanged(action.path, action.text);
+                    else
+                        WriteGeneratedFile(action.path, action.text);
                     break;
             }
         }

@@ -449,6 +449,26 @@ TEST_F(SiteTest, UnwritableOutputNamesNodeFileAndReason) {
     EXPECT_TRUE(Exists("website/index.html"));
 }
 
+// A page whose output file already holds exactly the new text is left alone (its time too);
+// any other content, the same size included, is replaced.
+TEST_F(SiteTest, UnchangedPagesAreNotRewritten) {
+    Files(kSmallSite);
+    Generate();
+    const std::string index = Read("website/index.html");
+    std::string page1 = Read("website/page1.html");
+    ASSERT_FALSE(page1.empty());
+    const std::time_t old = 1600000000;
+    SetFileModTime(PathOf("website/index.html"), old);
+    page1[0] = page1[0] == 'x' ? 'y' : 'x';
+    Write("website/page1.html", page1);
+    SetFileModTime(PathOf("website/page1.html"), old);
+    Generate();
+    EXPECT_EQ(FileModTime(PathOf("website/index.html")), old);
+    EXPECT_EQ(Read("website/index.html"), index);
+    EXPECT_NE(FileModTime(PathOf("website/page1.html")), old);
+    EXPECT_NE(Read("website/page1.html"), page1);
+}
+
 TEST_F(SiteTest, InvalidDateFormatStopsGenerate) {
     Files(kSmallSite);
     Write("page1.source", "<!-- x -->\n**@datetime**((45000|dd at hh))\n");
