@@ -1,6 +1,7 @@
 // The steps for one page: its header variables, the generated page variables, substitution,
 // the Markdown conversion with its cache, the template and the output file.
 
+#include <algorithm>
 #include <string>
 
 #include "convert_markdown.h"
@@ -73,6 +74,31 @@ void AddPageVariables(const Generation& g, int index, std::time_t sourceTime,
     AddNeighbourAndChildVariables(g, index, variables);
 }
 
+constexpr std::string_view kContentMarker = "<!-- content -->";
+
+// Where the body goes in the text of the substituted template, whose lines are its LF-ended
+// pieces: after the marker line, or at the start.
+std::size_t BodyPositionInText(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (EqualsIgnoreCase(text.substr(start, end - start), kContentMarker))
+            return std::min(end + 1, text.size());
+        start = end + 1;
+    }
+    return 0;
+}
+
+// The same for a template that substitution left as it was: a line may hold line breaks (an
+// inserted fragment) and is still one line.
+std::size_t BodyPositionInLines(const LineList& lines) {
+    const long marker = lines.IndexOf(kContentMarker);
+    std::size_t at = 0;
+    for (long i = 0; i <= marker; ++i) at += lines[i].size() + 1;
+    return at;
+}
+
 }  // namespace
 
 PageResult ComputePage(const Generation& g, int index, std::string sourceText) {
@@ -122,17 +148,21 @@ PageResult ComputePage(const Generation& g, int index, std::string sourceText) {
             }
         }
 
-        LineList page = g.templateLines;
         record.Log("G:       | replace vars in template");
-        ReplaceVariables(view, page, g.replaceContext);
+        std::string page;
+        const bool split = ReplaceVariablesToText(view, g.templateLines, page, g.replaceContext);
         record.Log("G:       | insert in template");
-        // The body goes in as one block right after the first line that is "<!-- content -->"
-        // (whole line, case ignored), or before the first line when there is none.
-        const long marker = page.IndexOf("<!-- content -->");
-        page.insert(page.begin() + (marker + 1), source.Text());
+        // The body goes in as one block (ending with its own line break) right after the first
+        // line that is "<!-- content -->" (whole line, case ignored), or before the first line
+        // when there is none.
+        const std::size_t at =
+            split ? BodyPositionInText(page) : BodyPositionInLines(g.templateLines);
+        std::string body = source.Text();
+        body += '\n';
+        page.insert(at, body);
         const std::string outputName = HtmlName(node.text);
         record.Log("G:       | save as " + g.out + outputName);
-        record.Write(PageAction::Kind::WriteOutput, g.OutputFile(outputName), page.Text());
+        record.Write(PageAction::Kind::WriteOutput, g.OutputFile(outputName), std::move(page));
     } catch (const std::exception& error) {
         try {
             RethrowForNode(node.text, error);

@@ -147,16 +147,38 @@ class FastRun {
 
     void Run(LineList& lines) {
         if (compiled_.NameCount() == 0) return;  // no line can change anything
+        if (RunOnText(lines)) lines.SetText(text_);
+    }
+
+    // Substitutes the lines' text and leaves it in `text`; returns whether a step has set the
+    // lines from the text (else `text` is the lines' text as it came).
+    bool RunToText(const LineList& lines, std::string& text) {
+        if (compiled_.NameCount() == 0) {
+            text = lines.Text();
+            return false;
+        }
+        const bool set = RunOnText(lines);
+        // A set text is canonical, so splitting and joining it again gives it back.
+        if (set && !(canonical_ && (text_.empty() || text_.back() == '\n'))) {
+            LineList split;
+            split.SetText(text_);
+            text_ = split.Text();
+        }
+        text = std::move(text_);
+        return set;
+    }
+
+  private:
+    bool RunOnText(const LineList& lines) {
         text_ = lines.Text();
         canonical_ = IsCanonical(lines);
         occurs_.assign(compiled_.NameCount(), 0);
         pending_.assign((compiled_.LineCount() + 63) / 64, 0);
         ScanRange(0, text_.size());
         for (int pass = 0; pass < 3; ++pass) RunPass(pass);
-        if (touched_) lines.SetText(text_);
+        return touched_;
     }
 
-  private:
     void RunPass(int pass) {
         inPass_ = true;
         current_ = -1;
@@ -397,6 +419,13 @@ void ReplaceVariables(const VariableView& variables, LineList& lines,
     const CompiledVariables compiled(variables);
     SharedState shared(context);
     FastRun(compiled, shared, 0).Run(lines);
+}
+
+bool ReplaceVariablesToText(const VariableView& variables, const LineList& lines, std::string& text,
+                            const ReplaceContext& context) {
+    const CompiledVariables compiled(variables);
+    SharedState shared(context);
+    return FastRun(compiled, shared, 0).RunToText(lines, text);
 }
 
 bool ReadParameters(LineList& lines, std::string_view name, const VariableView& variables,

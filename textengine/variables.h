@@ -84,6 +84,13 @@ std::string ReadSourceVariable(const std::string& fileName, std::string_view nam
 void ReplaceVariables(const VariableView& variables, LineList& lines,
                       const ReplaceContext& context);
 
+// ReplaceVariables on a copy of `lines`, giving the copy's text (Text()) without splitting it
+// into lines. Returns false when the lines were left as they came (the text is then their text,
+// and a line holding line breaks is still one line); true when the result was set from text, so
+// that its lines are the text split at its line ends.
+bool ReplaceVariablesToText(const VariableView& variables, const LineList& lines, std::string& text,
+                            const ReplaceContext& context);
+
 // The straightforward method (join, replace, split for every variable in every pass), kept as the
 // reference that the fast method is checked against.
 void ReplaceVariablesReference(const VariableView& variables, LineList& lines,

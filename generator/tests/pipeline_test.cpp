@@ -46,43 +46,25 @@ head.div
 TEST_F(SiteTest, SmallSiteLogsEveryStepAndWritesPagesAndCopies) {
     Files(kSmallSite);
     const std::vector<std::string> log = Generate();
-    EXPECT_THAT(log, ElementsAre("G: === begin ===",
-                                 "G: directory website/ created",
-                                 "G:   load global vars \u2026",
-                                 "G:   generate global vars \u2026",
-                                 "G:     tag hidden sources \u2026",
-                                 "G:     menu, sitemap \u2026",
-                                 "G:       menu entry index.source added",
-                                 "G:       menu entry page1.source added",
-                                 "G:  \u2026 global vars created",
-                                 "G:   copy files and load divs\u2026",
-                                 "G:   \u2026 template loaded",
-                                 "G:   copy file stylesheet.css",
-                                 "G:     stylesheet.css copied",
-                                 "G:   load div head.div",
-                                 "G:   found div head.div",
-                                 "G:   \u2026 div head.div inserted",
-                                 "G:   \u2026 done",
-                                 "G:   do pages \u2026",
-                                 "G:     index.source",
-                                 "G:       | copy local vars",
-                                 "G:       | generate local vars",
-                                 "G:       | add global vars",
-                                 "G:       | replace vars in source",
-                                 "G:       | replace vars in template",
-                                 "G:       | insert in template",
-                                 "G:       | save as website/index.html",
-                                 "G:     page1.source",
-                                 "G:       | copy local vars",
-                                 "G:       | generate local vars",
-                                 "G:       | add global vars",
-                                 "G:       | replace vars in source",
-                                 "G:       | replace vars in template",
-                                 "G:       | insert in template",
-                                 "G:       | save as website/page1.html",
-                                 "G:     \u2026 done",
-                                 "G:   \u2026 website done",
-                                 "G: === generate done ==="));
+    EXPECT_THAT(
+        log, ElementsAre(
+                 "G: === begin ===", "G: directory website/ created",
+                 "G:   load global vars \u2026", "G:   generate global vars \u2026",
+                 "G:     tag hidden sources \u2026", "G:     menu, sitemap \u2026",
+                 "G:       menu entry index.source added", "G:       menu entry page1.source added",
+                 "G:  \u2026 global vars created", "G:   copy files and load divs\u2026",
+                 "G:   \u2026 template loaded", "G:   copy file stylesheet.css",
+                 "G:     stylesheet.css copied", "G:   load div head.div",
+                 "G:   found div head.div", "G:   \u2026 div head.div inserted", "G:   \u2026 done",
+                 "G:   do pages \u2026", "G:     index.source", "G:       | copy local vars",
+                 "G:       | generate local vars", "G:       | add global vars",
+                 "G:       | replace vars in source", "G:       | replace vars in template",
+                 "G:       | insert in template", "G:       | save as website/index.html",
+                 "G:     page1.source", "G:       | copy local vars",
+                 "G:       | generate local vars", "G:       | add global vars",
+                 "G:       | replace vars in source", "G:       | replace vars in template",
+                 "G:       | insert in template", "G:       | save as website/page1.html",
+                 "G:     \u2026 done", "G:   \u2026 website done", "G: === generate done ==="));
 
     // The fragment follows its marker with an empty line after it; the body follows the content
     // marker with its own line break; the header lines are not part of the body.
@@ -363,11 +345,11 @@ body
                             "G:   \u2026 div b/MENU.DIV inserted", "G:   load div missing.div",
                             "G:   \u2026 div missing.div inserted"));
     // The later fragment of a name lands first; a marker inside a fragment is not searched.
-    EXPECT_THAT(ReadLines("website/index.html"),
-                ElementsAre("<!-- top -->", "<header>Home</header>", "",
-                            "<div><!-- missing --></div>", "<!-- Menu -->", "<nav>b</nav>",
-                            "<!-- top -->", "", "<nav>a</nav>", "", "<!-- content -->",
-                            "<!-- x -->", "body", ""));
+    EXPECT_THAT(
+        ReadLines("website/index.html"),
+        ElementsAre("<!-- top -->", "<header>Home</header>", "", "<div><!-- missing --></div>",
+                    "<!-- Menu -->", "<nav>b</nav>", "<!-- top -->", "", "<nav>a</nav>", "",
+                    "<!-- content -->", "<!-- x -->", "body", ""));
 }
 
 // ---- errors ----------------------------------------------------------------------------------
@@ -447,6 +429,18 @@ TEST_F(SiteTest, UnwritableOutputNamesNodeFileAndReason) {
     EXPECT_THAT(message, HasSubstr("node 'page1.source'"));
     EXPECT_THAT(message, HasSubstr(projectDir + "/website/page1.html"));
     EXPECT_TRUE(Exists("website/index.html"));
+}
+
+// Substitution sets the template from its text (there are always plain global variables), so a
+// content marker inside a fragment is a line of its own and, coming first, takes the body.
+TEST_F(SiteTest, ContentMarkerInsideAFragment) {
+    Files(kSmallSite);
+    Write("head.div", "<!-- CONTENT -->\n<i>head</i>\n");
+    Generate();
+    EXPECT_EQ(
+        Read("website/index.html"),
+        "<html>\n<!-- head -->\n<!-- CONTENT -->\n<!-- html page -->\n<p>Home of index</p>\n\n"
+        "<i>head</i>\n\n<body>\n<!-- content -->\n</body>\n</html>\n");
 }
 
 // A page whose output file already holds exactly the new text is left alone (its time too);

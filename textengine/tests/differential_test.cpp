@@ -181,6 +181,23 @@ TEST(Differential, FastMatchesReferenceOnRandomCases) {
                                                        << first.Text() << second.Text() << "text:\n"
                                                        << lines.Text();
             }
+            // The same substitution giving text: the reference's text, and "unchanged" only
+            // when the lines are.
+            std::string text;
+            std::string error;
+            bool set = false;
+            try {
+                set = ReplaceVariablesToText(fastView, lines, text, context);
+            } catch (const VelkoError& e) {
+                error = e.what();
+            }
+            ASSERT_EQ(error, reference.error) << "seed " << seed;
+            if (reference.error.empty()) {
+                ASSERT_EQ(text, reference.lines.Text()) << "seed " << seed;
+                if (!set) {
+                    ASSERT_EQ(lines, reference.lines) << "seed " << seed;
+                }
+            }
         }
         const Outcome referencePrepared = RunMethod(
             ReplaceVariablesReference, VariableView({&first}, preparedSecond), lines, context);
