@@ -17,6 +17,9 @@
 #   SIZES="1000 10000" page counts
 #   RUNS=10 RUNS_10K=5 rounds per size (N=1000 / N=10000)
 #   HUGO=hugo          the hugo binary (Debian package hugo)
+#
+# Needs Debian's hugo and time packages (apt-get install hugo time), which scripts/install-deps.sh
+# leaves out because no test uses them.
 set -euo pipefail
 
 HERE=$(cd "$(dirname "$0")" && pwd)
