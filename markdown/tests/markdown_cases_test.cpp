@@ -37,6 +37,9 @@ struct MarkdownCase {
     std::vector<std::string> expected;
 };
 
+// Test listings show where the case stands instead of a dump of its bytes.
+void PrintTo(const MarkdownCase& c, std::ostream* os) { *os << c.file << ":" << c.lineNumber; }
+
 std::string TestName(std::string text) {
     for (char& c : text)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';

@@ -44,6 +44,10 @@ struct PatternCase {
     const char* expected;
 };
 
+void PrintTo(const PatternCase& c, std::ostream* os) {
+    *os << '"' << c.pattern << "\" at " << c.dayNumber;
+}
+
 class CLocalePatterns : public ::testing::TestWithParam<PatternCase> {};
 
 TEST_P(CLocalePatterns, Formats) {
@@ -113,6 +117,8 @@ struct ParseCase {
     const char* text;
     double expected;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class ParseInCLocale : public ::testing::TestWithParam<ParseCase> {};
 

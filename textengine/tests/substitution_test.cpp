@@ -48,6 +48,9 @@ struct ReplaceCase {
     std::vector<std::string> expected;
 };
 
+// Test listings show the case's title instead of a dump of its bytes.
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.title; }
+
 class ReplaceTable : public Substitution, public ::testing::WithParamInterface<ReplaceCase> {};
 
 TEST_P(ReplaceTable, GivesTheExpectedLines) {
@@ -224,6 +227,8 @@ struct ReadCase {
     std::vector<std::string> entries;
     const char* rest;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.title; }
 
 class ReadParametersTable : public ::testing::TestWithParam<ReadCase> {};
 
