@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "file_io.h"
 #include "line_list.h"
 #include "page_tree.h"
+#include "run_unprivileged.h"
 #include "temp_dir.h"
 #include "velko_error.h"
 
@@ -132,19 +131,15 @@ TEST_F(DefaultContentTest, UnreadableReplacementRaises) {
     WriteFileAtomic(repo / "source.repo", "x");
     ::chmod((repo / "source.repo").c_str(), 0);
     ::chmod(repo.Path().c_str(), 0755);  // the file is seen but cannot be read
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    const int status = RunUnprivileged([&] {
         try {
             DefaultContentFor("a.source", context);
-            ::_exit(1);
+            return 1;
         } catch (const VelkoError& e) {
-            ::_exit(std::string(e.what()).find("source.repo") != std::string::npos ? 0 : 2);
+            return std::string(e.what()).find("source.repo") != std::string::npos ? 0 : 2;
         }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    });
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -1,28 +1,21 @@
+#include "file_io.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "file_io.h"
+#include "run_unprivileged.h"
+#include "temp_dir.h"
 #include "velko_error.h"
 
 namespace velko {
 namespace {
 
 class FileIoTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/velko-fileio-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-    }
-    void TearDown() override {
-        ::chmod(dir_.c_str(), 0755);
-        std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
-    std::string dir_;
+  protected:
+    TempDir temp_;
+    const std::string dir_ = temp_.Path();
 };
 
 TEST_F(FileIoTest, AtomicWriteReplacesTheFileAndKeepsItsPermissions) {
@@ -34,20 +27,6 @@ TEST_F(FileIoTest, AtomicWriteReplacesTheFileAndKeepsItsPermissions) {
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-}
-
-// Runs `check` in a child process that has dropped root, since root ignores directory
-// permissions; returns the child's exit status (0 = the check passed).
-template <typename Check>
-int RunUnprivileged(Check check) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-        ::_exit(check());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 4;
 }
 
 TEST_F(FileIoTest, FailedWriteLeavesTheOldFileWholeAndNamesIt) {
