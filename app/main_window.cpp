@@ -43,7 +43,7 @@ std::string S(const QString& text) {
 
 }  // namespace
 
-TfrmMain::TfrmMain(Interaction* interaction, std::optional<StartupEnvironment> environment,
+TfrmMain::TfrmMain(Interaction* interaction, std::optional<StartEnvironment> environment,
                    QWidget* parent)
     : QMainWindow(parent) {
     InitIconResources();
@@ -86,7 +86,8 @@ TfrmMain::TfrmMain(Interaction* interaction, std::optional<StartupEnvironment> e
         interaction = ownInteraction_.get();
     }
     workbench_ = std::make_unique<Workbench>(
-        *this, *interaction, environment ? *environment : StartupEnvironment::FromProcess());
+        *this, *interaction,
+        environment ? *environment : ProcessStartEnvironment(CurrentDirectory().value_or(".")));
     ConnectHandlers();
     // Key preview and the Ctrl+wheel zoom: the window sees wheel events before its children.
     qApp->installEventFilter(this);

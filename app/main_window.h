@@ -37,7 +37,7 @@ class TfrmMain : public QMainWindow, public WorkbenchView {
     // `interaction` answers the modal questions; without one the window asks with real dialogs.
     // `environment` is where the workbench starts (the running process's by default).
     explicit TfrmMain(Interaction* interaction = nullptr,
-                      std::optional<StartupEnvironment> environment = std::nullopt,
+                      std::optional<StartEnvironment> environment = std::nullopt,
                       QWidget* parent = nullptr);
     ~TfrmMain() override;
 

@@ -15,10 +15,6 @@ namespace {
 
 constexpr const char* kPositionFile = "position.list";
 
-StartEnvironment ToStartEnvironment(const StartupEnvironment& env) {
-    return {env.startDir, env.xdgConfigHome, env.home};
-}
-
 }  // namespace
 
 void Workbench::FormCreate() {
@@ -27,7 +23,7 @@ void Workbench::FormCreate() {
     s.settings = {};
     Log(1, "Initilizing …");
 
-    StartEnvironment env = ToStartEnvironment(s.environment);
+    const StartEnvironment& env = s.environment;
     try {
         s.settings = LoadConfiguration(env, &s.log);
     } catch (const VelkoError& error) {

@@ -1,40 +1,16 @@
 #include "workbench.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <climits>
-#include <cstdlib>
 #include <unordered_map>
+#include <vector>
 
 #include "line_list.h"
 #include "workbench_state.h"
 
 namespace velko {
 
-namespace {
-
-std::string EnvironmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-}  // namespace
-
-StartupEnvironment StartupEnvironment::FromProcess() {
-    return {WorkingDirectory(), EnvironmentValue("XDG_CONFIG_HOME"), EnvironmentValue("HOME")};
-}
-
 std::string WorkingDirectory() {
-    std::vector<char> buffer(PATH_MAX);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) return ".";
-        buffer.resize(buffer.size() * 2);
-    }
-    std::string dir(buffer.data());
-    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return dir;
+    return CurrentDirectory().value_or(".");
 }
 
 std::string ToEditorText(const std::string& bytes) {
@@ -93,7 +69,7 @@ std::string NodePath(const PageTree& tree, NodeId node) {
     return path;
 }
 
-Workbench::Workbench(WorkbenchView& view, Interaction& interaction, StartupEnvironment environment)
+Workbench::Workbench(WorkbenchView& view, Interaction& interaction, StartEnvironment environment)
     : view_(view),
       interaction_(interaction),
       state_(std::make_unique<State>(view, std::move(environment))) {}

@@ -12,15 +12,6 @@
 
 namespace velko {
 
-// Where the workbench starts: the start directory and the two environment variables that
-// choose the configuration directory. FromProcess() reads them from the running process.
-struct StartupEnvironment {
-    std::string startDir;       // the working directory at start, without a final "/"
-    std::string xdgConfigHome;  // XDG_CONFIG_HOME, empty when unset
-    std::string home;           // HOME
-    static StartupEnvironment FromProcess();
-};
-
 // The workbench's logic behind the main window: start-up and close, opening projects, the
 // activity log, project creation, opening and saving pages, the tree's open handlers and
 // Generate. The window forwards its events to the handlers below; everything it shows goes
@@ -28,8 +19,9 @@ struct StartupEnvironment {
 // process's working directory.
 class Workbench {
   public:
-    Workbench(WorkbenchView& view, Interaction& interaction,
-              StartupEnvironment environment = StartupEnvironment::FromProcess());
+    Workbench(
+        WorkbenchView& view, Interaction& interaction,
+        StartEnvironment environment = ProcessStartEnvironment(CurrentDirectory().value_or(".")));
     ~Workbench();
     Workbench(const Workbench&) = delete;
     Workbench& operator=(const Workbench&) = delete;

@@ -31,10 +31,10 @@ class ViewLogMirror : public LogView {
 };
 
 struct Workbench::State {
-    explicit State(WorkbenchView& view, StartupEnvironment env)
+    explicit State(WorkbenchView& view, StartEnvironment env)
         : environment(std::move(env)), mirror(view), log(&mirror) {}
 
-    StartupEnvironment environment;
+    StartEnvironment environment;
     WorkspaceSettings settings;
     NameValueList positionList;
     // The project directory whose position.list positionList was read from ("" before the

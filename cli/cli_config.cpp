@@ -1,9 +1,6 @@
 #include "cli_config.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "file_io.h"
@@ -12,24 +9,10 @@
 
 namespace velko::cli {
 
-std::string WithSlash(const std::string& dir) {
-    if (dir.empty() || dir.back() == '/') return dir;
-    return dir + "/";
-}
-
 StartEnvironment CurrentStartEnvironment() {
-    StartEnvironment env;
-    std::string buffer(4096, '\0');
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) {
-            throw VelkoError("cannot determine the current directory: " + SystemReason(errno));
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    env.startDir = buffer.c_str();
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) env.xdgConfigHome = xdg;
-    if (const char* home = std::getenv("HOME")) env.home = home;
-    return env;
+    const std::optional<std::string> dir = CurrentDirectory();
+    if (!dir) throw VelkoError("cannot determine the current directory: " + SystemReason(errno));
+    return ProcessStartEnvironment(*dir);
 }
 
 CliConfiguration FindConfiguration(const StartEnvironment& env) {
@@ -38,9 +21,7 @@ CliConfiguration FindConfiguration(const StartEnvironment& env) {
     NameValueList configList;
     const std::string configFile = config.configDir + "velko.config";
     if (FileExists(configFile)) configList.LoadFromFile(configFile);
-    const std::string repoSetting = configList.Value("repo_dir");
-    config.repoDir =
-        repoSetting.empty() ? config.configDir + "repository/" : repoSetting + "/";
+    config.repoDir = RepoDirFor(config.configDir, configList);
     return config;
 }
 

@@ -22,7 +22,4 @@ StartEnvironment CurrentStartEnvironment();
 // set, else configDir + "repository/".
 CliConfiguration FindConfiguration(const StartEnvironment& env);
 
-// `dir` with a final "/" (an empty `dir` stays empty: the working directory).
-std::string WithSlash(const std::string& dir);
-
 }  // namespace velko::cli

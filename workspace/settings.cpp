@@ -1,5 +1,10 @@
 #include "settings.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
 #include "activity_log.h"
 #include "file_io.h"
 #include "velko_error.h"
@@ -40,6 +45,28 @@ std::string ChooseConfigDir(const StartEnvironment& env) {
     return base + "Velko/";
 }
 
+std::optional<std::string> CurrentDirectory() {
+    std::string buffer(4096, '\0');
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+    std::string dir = buffer.c_str();
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+StartEnvironment ProcessStartEnvironment(std::string startDir) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    return {std::move(startDir), xdg ? xdg : "", home ? home : ""};
+}
+
+std::string RepoDirFor(const std::string& configDir, const NameValueList& configList) {
+    const std::string repoSetting = configList.Value("repo_dir");
+    return repoSetting.empty() ? configDir + "repository/" : repoSetting + "/";
+}
+
 std::string CutBytes(std::string_view text, std::size_t maxBytes) {
     return std::string(text.substr(0, maxBytes));
 }
@@ -70,8 +97,7 @@ WorkspaceSettings LoadConfiguration(const StartEnvironment& env, ActivityLog* lo
 void FixProgramsAndRepository(WorkspaceSettings& settings, ActivityLog* log,
                               std::string_view osName) {
     settings.programs = DefaultExternalPrograms(osName);
-    const std::string repoSetting = settings.configList.Value("repo_dir");
-    settings.repoDir = repoSetting.empty() ? settings.configDir + "repository/" : repoSetting + "/";
+    settings.repoDir = RepoDirFor(settings.configDir, settings.configList);
     struct Slot {
         const char* key;
         std::string* value;

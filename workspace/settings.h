@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,18 @@ struct StartEnvironment {
     std::string xdgConfigHome;  // value of XDG_CONFIG_HOME, empty when unset
     std::string home;           // value of HOME
 };
+
+// The working directory without a final "/" ("/" itself stays); nullopt when the system cannot
+// tell it (for example when it was removed).
+std::optional<std::string> CurrentDirectory();
+
+// The start environment of this process with `startDir` as its start directory: reads
+// XDG_CONFIG_HOME and HOME. Only the programs call it, at their edge.
+StartEnvironment ProcessStartEnvironment(std::string startDir);
+
+// The repository directory, ending in "/": repo_dir + "/" when velko.config sets it, else
+// configDir + "repository/".
+std::string RepoDirFor(const std::string& configDir, const NameValueList& configList);
 
 // The configuration directory, always ending in "/": `startDir` + "/" when a velko.config lies
 // there (portable use); else XDG_CONFIG_HOME (with "/" added when missing) or, when that is

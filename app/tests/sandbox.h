@@ -34,7 +34,7 @@ class Sandbox {
     std::string Path(const std::string& name) const { return root_ + "/" + name; }
 
     // Start in `startDir` (made when missing) with the sandbox's HOME and XDG_CONFIG_HOME.
-    StartupEnvironment Env(const std::string& startDir) const {
+    StartEnvironment Env(const std::string& startDir) const {
         std::filesystem::create_directories(startDir);
         std::filesystem::current_path(startDir);
         return {startDir, Xdg(), Home()};
