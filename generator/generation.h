@@ -3,7 +3,6 @@
 // The working state of one Generate run, shared by the pipeline, the navigation builders, the
 // copy-and-div pass and the page writer. Internal to the generator.
 
-#include <compare>
 #include <exception>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "file_io.h"
 #include "generator.h"
 #include "line_list.h"
 #include "name_value_list.h"
@@ -69,15 +69,6 @@ void WriteGeneratedFile(const std::string& path, std::string_view data,
 // reading it. Returns whether it wrote.
 bool WriteGeneratedFileIfChanged(const std::string& path, std::string_view data);
 
-// Reads a file whole and gives its modification time; false when there is no such file (or it
-// is a directory). Raises VelkoError when it exists but cannot be read.
-struct FileIdentity {
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-    auto operator<=>(const FileIdentity&) const = default;
-};
-bool ReadIfFileExists(const std::string& path, std::string& content, std::time_t& modTime,
-                      FileIdentity* identity = nullptr);
 // The modification time of a file; false when there is no such file.
 bool ModTimeIfFileExists(const std::string& path, std::time_t& modTime);
 
@@ -103,8 +94,7 @@ class Generation {
     std::vector<SiteNode> nodes;
     PageNames pageNames;
     std::vector<std::string> pageSources;  // per node: the page source read by the hidden tag
-    std::vector<std::time_t> pageTimes;    // per node: the page source's modification time
-    std::vector<FileIdentity> pageFiles;   // per node: the page source's device and inode
+    std::vector<FileInfo> pageFiles;       // per node: the page source's time, device and inode
     NameValueList globals;                 // the global variable list, held once
     // The global variables prepared once for the page substitutions (made when `globals` is
     // complete, before the pages).

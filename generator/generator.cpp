@@ -96,8 +96,8 @@ void TagPages(Generation& g) {
         gen::SiteNode& node = g.nodes[i];
         if (FileExtension(node.text) != ".source") continue;
         try {
-            node.isPage = gen::ReadIfFileExists(g.ProjectFile(node.text), g.pageSources[i],
-                                                g.pageTimes[i], &g.pageFiles[i]);
+            node.isPage =
+                ReadFileIfExists(g.ProjectFile(node.text), g.pageSources[i], &g.pageFiles[i]);
         } catch (const std::exception& error) {
             gen::RethrowForNode(node.text, error);
         }
@@ -166,7 +166,6 @@ void GenerateSite(const GenerationInput& input, GenerationObserver& observer) {
     Generation g(input, observer);
     g.nodes = gen::FlattenTree(input.tree);
     g.pageSources.resize(g.nodes.size());
-    g.pageTimes.resize(g.nodes.size());
     g.pageFiles.resize(g.nodes.size());
     g.progressMaximum = std::max(0, static_cast<int>(g.nodes.size()) - 1);
 

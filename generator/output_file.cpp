@@ -1,4 +1,4 @@
-// Reading page sources and writing generated files with as few system calls as possible: a
+// Looking at page sources and writing generated files with as few system calls as possible: a
 // generated site has thousands of files, and every call counts.
 
 #include <fcntl.h>
@@ -11,61 +11,8 @@
 
 #include "file_io.h"
 #include "generation.h"
-#include "velko_error.h"
 
 namespace velko::gen {
-
-namespace {
-
-[[noreturn]] void Fail(const char* what, const std::string& path, int error) {
-    throw VelkoError(std::string("cannot ") + what + " '" + path + "': " + SystemReason(error));
-}
-
-}  // namespace
-
-bool ReadIfFileExists(const std::string& path, std::string& content, std::time_t& modTime,
-                      FileIdentity* identity) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return false;
-        Fail("read", path, errno);
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        Fail("read", path, error);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    modTime = st.st_mtim.tv_sec;
-    if (identity != nullptr) *identity = {st.st_dev, st.st_ino};
-    // One read normally gets the whole file: it is asked for one byte more than its size, so a
-    // short read means the end.
-    content.clear();
-    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
-    for (;;) {
-        const std::size_t used = content.size();
-        content.resize(used + capacity);
-        const ssize_t n = ::read(fd, content.data() + used, capacity);
-        if (n < 0) {
-            if (errno == EINTR) {
-                content.resize(used);
-                continue;
-            }
-            const int error = errno;
-            ::close(fd);
-            Fail("read", path, error);
-        }
-        content.resize(used + static_cast<std::size_t>(n));
-        if (n == 0 || static_cast<std::size_t>(n) < capacity) break;
-        capacity = 65536;
-    }
-    ::close(fd);
-    return true;
-}
 
 bool ModTimeIfFileExists(const std::string& path, std::time_t& modTime) {
     struct stat st;
@@ -112,11 +59,11 @@ bool WriteGeneratedFileIfChanged(const std::string& path, std::string_view data)
 void WriteGeneratedFile(const std::string& path, std::string_view data,
                         const std::time_t* modTime) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) Fail("write", path, errno);
+    if (fd < 0) ThrowFileError("write", path, errno);
     auto fail = [&](int error) {
         ::close(fd);
         ::unlink(path.c_str());  // never leave half a file behind
-        Fail("write", path, error);
+        ThrowFileError("write", path, error);
     };
     std::size_t done = 0;
     while (done < data.size()) {
@@ -137,7 +84,7 @@ void WriteGeneratedFile(const std::string& path, std::string_view data,
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(path.c_str());
-        Fail("write", path, error);
+        ThrowFileError("write", path, error);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <thread>
 
 #include "generation.h"
@@ -29,10 +30,11 @@ bool PagesAreIndependent(const Generation& g, const std::vector<int>& pages) {
         if (Mentions(line, kImport)) return false;
     for (const std::string& line : g.globals)
         if (Mentions(line, kImport)) return false;
-    std::set<FileIdentity> files;
+    std::set<std::pair<unsigned long long, unsigned long long>> files;  // device, inode
     for (int page : pages) {
         if (Mentions(g.pageSources[page], kImport)) return false;
-        if (!files.insert(g.pageFiles[page]).second) return false;
+        const FileInfo& file = g.pageFiles[page];
+        if (!files.insert({file.device, file.inode}).second) return false;
     }
     return true;
 }
@@ -40,7 +42,7 @@ bool PagesAreIndependent(const Generation& g, const std::vector<int>& pages) {
 // Pages are handed out in tree order; `window` bounds how far computing may run ahead of the
 // commits, so the results waiting in memory stay few.
 class ParallelPages {
-public:
+  public:
     ParallelPages(Generation& g, std::vector<int> pages, unsigned workers)
         : g_(g), pages_(std::move(pages)), results_(pages_.size()), ready_(pages_.size(), 0) {
         for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
@@ -73,7 +75,7 @@ public:
         return std::move(results_[k]);
     }
 
-private:
+  private:
     static constexpr std::size_t kWindow = 64;
 
     void Work() {

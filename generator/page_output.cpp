@@ -118,7 +118,7 @@ PageResult ComputePage(const Generation& g, int index, std::string sourceText) {
         const bool markdown = source[1].find("<!-- MarkDown -->") != std::string::npos;
 
         record.Log("G:       | generate local vars");
-        const std::time_t sourceTime = g.pageTimes[index];
+        const std::time_t sourceTime = g.pageFiles[index].modTime;
         AddPageVariables(g, index, sourceTime, variables);
 
         record.Log("G:       | add global vars");

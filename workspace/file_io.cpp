@@ -12,13 +12,13 @@
 
 namespace velko {
 
-std::string SystemReason(int errorNumber) { return std::strerror(errorNumber); }
+std::string SystemReason(int errorNumber) {
+    return std::strerror(errorNumber);
+}
 
-static std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-[[noreturn]] static void Fail(const char* what, const std::string& path, int errorNumber) {
-    throw VelkoError(std::string("cannot ") + what + " " + Quoted(path) + ": " +
-                     SystemReason(errorNumber));
+void ThrowFileError(const char* what, const std::string& path, int errorNumber) {
+    throw VelkoError(std::string("cannot ") + what + " '" + path +
+                     "': " + SystemReason(errorNumber));
 }
 
 bool FileExists(const std::string& path) {
@@ -31,30 +31,67 @@ bool DirectoryExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string ReadFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Fail("read", path, errno);
-    std::string data;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        Fail("read", path, EISDIR);
-    }
-    if (st.st_size > 0) data.reserve(size_t(st.st_size));
-    char buffer[65536];
+// Reads the open file `fd` (whose fstat is `st`) whole into `content` and closes it. One read
+// normally gets everything: it asks for one byte more than the size, so a short read is the end.
+static void ReadOpenFile(int fd, const struct stat& st, const std::string& path,
+                         std::string& content) {
+    content.clear();
+    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
+        const std::size_t used = content.size();
+        content.resize(used + capacity);
+        const ssize_t n = ::read(fd, content.data() + used, capacity);
         if (n < 0) {
+            content.resize(used);
             if (errno == EINTR) continue;
             const int e = errno;
             ::close(fd);
-            Fail("read", path, e);
+            ThrowFileError("read", path, e);
         }
-        data.append(buffer, size_t(n));
+        content.resize(used + static_cast<std::size_t>(n));
+        if (n == 0 || static_cast<std::size_t>(n) < capacity) break;
+        capacity = 65536;
     }
     ::close(fd);
+}
+
+static void StatOpenFile(int fd, const std::string& path, struct stat& st) {
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        ThrowFileError("read", path, e);
+    }
+}
+
+std::string ReadFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) ThrowFileError("read", path, errno);
+    struct stat st;
+    StatOpenFile(fd, path, st);
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        ThrowFileError("read", path, EISDIR);
+    }
+    std::string data;
+    ReadOpenFile(fd, st, path, data);
     return data;
+}
+
+bool ReadFileIfExists(const std::string& path, std::string& content, FileInfo* info) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        ThrowFileError("read", path, errno);
+    }
+    struct stat st;
+    StatOpenFile(fd, path, st);
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (info != nullptr) *info = {st.st_mtim.tv_sec, st.st_dev, st.st_ino};
+    ReadOpenFile(fd, st, path, content);
+    return true;
 }
 
 static std::string DirectoryOf(const std::string& path) {
@@ -67,11 +104,11 @@ static std::string DirectoryOf(const std::string& path) {
 void WriteFileAtomic(const std::string& path, std::string_view data) {
     std::string tmpl = DirectoryOf(path) + "/.velko-tmp-XXXXXX";
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) Fail("write", path, errno);
+    if (fd < 0) ThrowFileError("write", path, errno);
     auto failWith = [&](int e) {
         ::close(fd);
         ::unlink(tmpl.c_str());
-        Fail("write", path, e);
+        ThrowFileError("write", path, e);
     };
     // Keep the permission bits of an existing target; a new file gets the usual 0666 & ~umask.
     struct stat st;
@@ -97,12 +134,12 @@ void WriteFileAtomic(const std::string& path, std::string_view data) {
     if (::close(fd) != 0) {
         const int e = errno;
         ::unlink(tmpl.c_str());
-        Fail("write", path, e);
+        ThrowFileError("write", path, e);
     }
     if (::rename(tmpl.c_str(), path.c_str()) != 0) {
         const int e = errno;
         ::unlink(tmpl.c_str());
-        Fail("write", path, e);
+        ThrowFileError("write", path, e);
     }
 }
 
@@ -113,14 +150,15 @@ void MakeDirectories(const std::string& path) {
         pos = path.find('/', pos + 1);
         const std::string level = path.substr(0, pos);
         if (level.empty() || DirectoryExists(level)) continue;
-        if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) Fail("create", level, errno);
+        if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST)
+            ThrowFileError("create", level, errno);
     }
-    if (!DirectoryExists(path)) Fail("create", path, ENOTDIR);
+    if (!DirectoryExists(path)) ThrowFileError("create", path, ENOTDIR);
 }
 
 std::time_t FileModTime(const std::string& path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) Fail("read the time of", path, errno);
+    if (::stat(path.c_str(), &st) != 0) ThrowFileError("read the time of", path, errno);
     return st.st_mtim.tv_sec;
 }
 
@@ -129,7 +167,8 @@ void SetFileModTime(const std::string& path, std::time_t seconds) {
     times[0].tv_sec = seconds;
     times[0].tv_nsec = 0;
     times[1] = times[0];
-    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) Fail("set the time of", path, errno);
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        ThrowFileError("set the time of", path, errno);
 }
 
 }  // namespace velko

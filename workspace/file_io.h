@@ -9,11 +9,23 @@ namespace velko {
 // File access for every module. Failures raise VelkoError with a message that names the file
 // and the system's reason ("cannot write 'a/b.html': Permission denied").
 
-bool FileExists(const std::string& path);       // exists and is not a directory
+bool FileExists(const std::string& path);  // exists and is not a directory
 bool DirectoryExists(const std::string& path);
 
 // Reads the whole file as bytes.
 std::string ReadFile(const std::string& path);
+
+// What ReadFileIfExists tells about the file it read.
+struct FileInfo {
+    std::time_t modTime = 0;  // whole seconds
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+};
+
+// Reads the whole file as bytes with one open, one fstat and normally one read; false (and
+// `content` untouched) when there is no such file or it is a directory. Raises VelkoError when
+// it exists but cannot be read.
+bool ReadFileIfExists(const std::string& path, std::string& content, FileInfo* info = nullptr);
 
 // Replaces the file atomically: the data goes to a temporary file in the target's directory,
 // is flushed to disk and renamed over the target. The target's permission bits are kept (a new
@@ -30,5 +42,8 @@ void SetFileModTime(const std::string& path, std::time_t seconds);
 
 // The system's reason for errno, as strerror gives it.
 std::string SystemReason(int errorNumber);
+
+// Raises VelkoError "cannot <what> '<path>': <reason>".
+[[noreturn]] void ThrowFileError(const char* what, const std::string& path, int errorNumber);
 
 }  // namespace velko
