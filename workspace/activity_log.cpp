@@ -37,6 +37,17 @@ void ActivityLog::Log(int panel, const std::string& text) {
     if (debugFlag_) WriteDebugFile();
 }
 
+void ActivityLog::LogLines(const std::vector<std::string>& texts) {
+    if (texts.empty()) return;
+    panels_[1] = texts.back();
+    if (view_) view_->SetPanelText(1, panels_[1]);
+    if (enabled_) {
+        lines_.insert(lines_.end(), texts.begin(), texts.end());
+        if (view_) view_->AppendPaneLines(texts);
+    }
+    if (debugFlag_) WriteDebugFile();
+}
+
 std::string ActivityLog::PaneText() const {
     std::string text;
     for (const std::string& line : lines_) {

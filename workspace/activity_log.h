@@ -15,6 +15,10 @@ class LogView {
     virtual void SetPanelText(int panel, const std::string& text) = 0;
     // A line was appended to the pane.
     virtual void AppendPaneLine(const std::string& line) = 0;
+    // Lines were appended to the pane in one batch.
+    virtual void AppendPaneLines(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) AppendPaneLine(line);
+    }
     // The pane was emptied.
     virtual void ClearPane() {}
     // The pane's enabled state changed (the "enable &log" check box follows it).
@@ -39,6 +43,9 @@ class ActivityLog {
     void SetView(LogView* view);
     void Log(int panel, const std::string& text);
     void Log(const std::string& text) { Log(1, text); }
+    // Messages for panel 1 in one batch, as if each were logged in turn: the panel ends with the
+    // last, the pane gets them all at once and the debug file is written once, after the last.
+    void LogLines(const std::vector<std::string>& texts);
 
     // Panel texts; panel 0 starts as "- no file -", panel 1 as "ok".
     const std::string& PanelText(int panel) const;
