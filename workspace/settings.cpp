@@ -94,10 +94,10 @@ WorkspaceSettings LoadConfiguration(const StartEnvironment& env, ActivityLog* lo
     return settings;
 }
 
-void FixProgramsAndRepository(WorkspaceSettings& settings, ActivityLog* log,
-                              std::string_view osName) {
-    settings.programs = DefaultExternalPrograms(osName);
-    settings.repoDir = RepoDirFor(settings.configDir, settings.configList);
+namespace {
+
+// The programs from configList; a key it lacks is stored with the program given.
+void TakeProgramKeys(WorkspaceSettings& settings) {
     struct Slot {
         const char* key;
         std::string* value;
@@ -112,6 +112,20 @@ void FixProgramsAndRepository(WorkspaceSettings& settings, ActivityLog* log,
             settings.configList.SetValue(slot.key, *slot.value);
         }
     }
+}
+
+}  // namespace
+
+void ReloadConfiguration(WorkspaceSettings& settings) {
+    settings.configList.LoadFromFile(settings.ConfigFilePath());
+    TakeProgramKeys(settings);
+}
+
+void FixProgramsAndRepository(WorkspaceSettings& settings, ActivityLog* log,
+                              std::string_view osName) {
+    settings.programs = DefaultExternalPrograms(osName);
+    settings.repoDir = RepoDirFor(settings.configDir, settings.configList);
+    TakeProgramKeys(settings);
     EnsureDirectory(settings.repoDir, log);
     if (log) log->Log(1, "  Reposidir: " + settings.repoDir);
 }

@@ -82,6 +82,12 @@ void FixProgramsAndRepository(WorkspaceSettings& settings, ActivityLog* log,
 // Both halves without changing any directory (velko-cli and tests).
 WorkspaceSettings LoadWorkspaceSettings(const StartEnvironment& env, ActivityLog* log);
 
+// Reads velko.config again after the user edited it: configList becomes the file's list, the
+// programs take its app_internet, app_editor and app_explorer values (cut to 255 bytes), and a
+// program key the file lacks is stored again with the program in use, so that the next save
+// still holds all three. Raises VelkoError when the file cannot be read.
+void ReloadConfiguration(WorkspaceSettings& settings);
+
 // Writes configList to configDir + "velko.config" atomically; raises VelkoError on failure.
 void SaveConfiguration(const WorkspaceSettings& settings);
 
