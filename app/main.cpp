@@ -6,7 +6,8 @@
 
 int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Velko"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velko"));
+    // No application display name: Qt would add it to every window title, and the caption is
+    // exactly what the workbench sets.
     QApplication app(argc, argv);
     // Without a desktop's icon theme, use a common one when it is installed; the window falls back
     // to its bundled icons for anything missing.

@@ -15,11 +15,13 @@
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTimer>
 #include <QWheelEvent>
 
+#include "project_tree_view.h"
 #include "qt_interaction.h"
 #include "source_editor.h"
+#include "tree_commands.h"
 
 // The bundled icons live in the library; the resource must be registered by name.
 static void InitIconResources() {
@@ -67,6 +69,8 @@ TfrmMain::TfrmMain(Interaction* interaction, std::optional<StartEnvironment> env
     }
     pnlProject_->setMinimumWidth(100);
     pnlEditor_->setMinimumWidth(100);
+    // The project pane and the log pane keep their widths; the editor takes what the window
+    // gains or loses.
     splProjectEditor_->setStretchFactor(0, 0);
     splProjectEditor_->setStretchFactor(1, 1);
     splEditorLog_->setStretchFactor(0, 1);
@@ -74,24 +78,39 @@ TfrmMain::TfrmMain(Interaction* interaction, std::optional<StartEnvironment> env
     splProjectEditor_->setSizes({288, 1029 - 288 - 10 - 37 - 10});
     splEditorLog_->setSizes({1029 - 37 - 10, 37});
     setCentralWidget(splEditorLog_);
-
     BuildStatusBar();
-    BuildMainMenu();
-    BuildProjectMenu();
-    BuildEditorMenu();
-    BuildLogMenu();
 
     if (!interaction) {
         ownInteraction_ = std::make_unique<QtInteraction>(this);
         interaction = ownInteraction_.get();
     }
     workbench_ = std::make_unique<Workbench>(
-        *this, *interaction,
+        Views{*this, *this, *seEditor_, *tvProject_, *this}, *interaction,
         environment ? *environment : ProcessStartEnvironment(CurrentDirectory().value_or(".")));
-    ConnectHandlers();
-    // Key preview and the Ctrl+wheel zoom: the window sees wheel events before its children.
+
+    tvProject_->SetTree(&workbench_->Tree());
+
+    BuildActions();
+    BuildMenus();
+    // The tool strips show the actions of the command table.
+    for (QToolButton* button : findChildren<QToolButton*>()) {
+        const QByteArray command = button->property("command").toByteArray();
+        if (command.isEmpty()) continue;
+        QAction* action = FindAction(QString::fromLatin1(command));
+        if (!action) qFatal("tool button %s: no such command", command.constData());
+        button->setDefaultAction(action);
+    }
+    ConnectEvents();
+    UpdateCommandStates();
+
+    ticker_ = new QTimer(this);
+    connect(ticker_, &QTimer::timeout, this, [this] {
+        // The tick may stop the ticker and start another: call a copy.
+        std::function<void()> tick = tick_;
+        if (tick) tick();
+    });
+    // Key preview for the Ctrl+wheel zoom: the window sees wheel events before its children.
     qApp->installEventFilter(this);
-    tvProject_->installEventFilter(this);
 }
 
 TfrmMain::~TfrmMain() {
@@ -106,75 +125,33 @@ void TfrmMain::FormCreate() {
 
 // ---- Connections -------------------------------------------------------------------------
 
-void TfrmMain::ConnectAction(const char* name, void (TfrmMain::*handler)()) {
-    if (QAction* action = FindAction(QString::fromLatin1(name)))
-        connect(action, &QAction::triggered, this, handler);
-}
-
-void TfrmMain::ConnectButton(const char* name, void (TfrmMain::*handler)()) {
-    if (QToolButton* button = FindButton(QString::fromLatin1(name)))
-        connect(button, &QToolButton::clicked, this, handler);
-}
-
-void TfrmMain::ConnectHandlers() {
-    ConnectAction("miProjChange", &TfrmMain::OnProjectChange);
-    ConnectButton("sbProjectOpen", &TfrmMain::OnProjectChange);
-    ConnectAction("miEditConfig", &TfrmMain::OnEditConfig);
-    ConnectAction("miProjGen", &TfrmMain::OnGenerate);
-    ConnectButton("sbProjectGenerate", &TfrmMain::OnGenerate);
-    ConnectAction("miProjExit", &TfrmMain::OnProjectExit);
-    ConnectAction("miEditSave", &TfrmMain::OnEditSave);
-    ConnectAction("miEditFocusPrj", &TfrmMain::miEditFocusPrjClick);
-    ConnectAction("pmiEditorInsertTab", &TfrmMain::pmiEditorInsertTabClick);
-    ConnectAction("pmiLogClear", &TfrmMain::pmiLogClearClick);
-    ConnectButton("sbEditorMore", &TfrmMain::sbEditorMoreClick);
-
-    // Buttons whose commands come with a later part stay disabled like their menu entries.
-    for (QToolButton* button : findChildren<QToolButton*>()) {
-        const QString name = button->objectName();
-        if (name != QLatin1String("sbProjectOpen") && name != QLatin1String("sbProjectGenerate") &&
-            name != QLatin1String("sbEditorMore")) {
-            button->setEnabled(false);
-        }
-    }
-
+void TfrmMain::ConnectEvents() {
     connect(cbLogEnable_, &QCheckBox::toggled, this, &TfrmMain::cbLogEnableChange);
     // The tree reports a changed selection from the event loop, after the command that changed
     // it has returned.
     connect(
-        tvProject_, &QTreeWidget::itemSelectionChanged, this,
-        [this] { workbench_->tvProjectChange(); }, Qt::QueuedConnection);
-    connect(tvProject_, &QTreeWidget::itemDoubleClicked, this,
-            [this] { workbench_->tvProjectDblClick(); });
-    connect(tvProject_, &QWidget::customContextMenuRequested, this, &TfrmMain::OnTreeContextMenu);
+        tvProject_, &ProjectTreeView::SelectionChanged, this,
+        [this] {
+            UpdateCommandStates();
+            workbench_->TreeCmds().tvProjectChange();
+        },
+        Qt::QueuedConnection);
+    connect(tvProject_, &ProjectTreeView::NodeDoubleClicked, this,
+            [this] { workbench_->TreeCmds().tvProjectDblClick(); });
+    connect(tvProject_, &ProjectTreeView::KeyTyped, this,
+            [this](int key) { workbench_->TreeCmds().tvProjectKeyPress(key); });
+    connect(tvProject_, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        // A right click selects the node under the pointer first.
+        tvProject_->SelectNodeAt(position);
+        pmProject_->popup(tvProject_->viewport()->mapToGlobal(position));
+    });
+    connect(seEditor_, &QsciScintilla::selectionChanged, this, &TfrmMain::UpdateCommandStates);
     connect(seEditor_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { pmEditor_->popup(seEditor_->mapToGlobal(position)); });
     connect(meLog_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { pmLog_->popup(meLog_->mapToGlobal(position)); });
     connect(pnlLog_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { pmLog_->popup(pnlLog_->mapToGlobal(position)); });
-}
-
-void TfrmMain::OnGenerate() {
-    workbench_->miGenerateClick();
-}
-void TfrmMain::OnProjectChange() {
-    workbench_->miProjChangeClick();
-}
-void TfrmMain::OnEditSave() {
-    workbench_->miEditSaveClick();
-}
-void TfrmMain::OnEditConfig() {
-    workbench_->miEditConfigClick();
-}
-void TfrmMain::OnProjectExit() {
-    workbench_->miProjExitClick();
-}
-
-void TfrmMain::OnTreeContextMenu(const QPoint& position) {
-    // A right click selects the node under the pointer first.
-    if (QTreeWidgetItem* item = tvProject_->itemAt(position)) tvProject_->setCurrentItem(item);
-    pmProject_->popup(tvProject_->viewport()->mapToGlobal(position));
 }
 
 // ---- Events ------------------------------------------------------------------------------
@@ -215,16 +192,6 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
             return true;  // handled: the editor's own zoom does not add to it
         }
     }
-    if (watched == tvProject_ && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        int code = 0;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            code = 13;
-        } else if (!key->text().isEmpty()) {
-            code = key->text().at(0).unicode();
-        }
-        if (code != 0) workbench_->tvProjectKeyPress(code);
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -243,10 +210,6 @@ void TfrmMain::cbLogEnableChange() {
     workbench_->cbLogEnableChange(cbLogEnable_->isChecked());
 }
 
-void TfrmMain::pmiLogClearClick() {
-    workbench_->pmiLogClearClick();
-}
-
 void TfrmMain::miEditFocusPrjClick() {
     tvProject_->setFocus(Qt::ShortcutFocusReason);
 }
@@ -256,16 +219,17 @@ void TfrmMain::pmiEditorInsertTabClick() {
 }
 
 void TfrmMain::sbEditorMoreClick() {
-    if (sbEditorMore_->text() == kFoldedCaption) {
-        sbEditorMore_->setText(kUnfoldedCaption);
+    QAction* more = sbEditorMore_->defaultAction();
+    if (more->text() == kFoldedCaption) {
+        more->setText(kUnfoldedCaption);
         pnlEditorIcons_->setFixedHeight(kUnfoldedToolsHeight);
     } else {
-        sbEditorMore_->setText(kFoldedCaption);
+        more->setText(kFoldedCaption);
         pnlEditorIcons_->setFixedHeight(kFoldedToolsHeight);
     }
 }
 
-// ---- WorkbenchView -----------------------------------------------------------------------
+// ---- WindowView --------------------------------------------------------------------------
 
 void TfrmMain::SetCaption(const std::string& caption) {
     setWindowTitle(Q(caption));
@@ -280,7 +244,7 @@ void TfrmMain::CloseWindow() {
 }
 
 void TfrmMain::FoldEditorTools() {
-    sbEditorMore_->setText(kFoldedCaption);
+    sbEditorMore_->defaultAction()->setText(kFoldedCaption);
     pnlEditorIcons_->setFixedHeight(kFoldedToolsHeight);
     QList<int> sizes = splEditorLog_->sizes();
     if (sizes.size() == 2) {
@@ -290,17 +254,33 @@ void TfrmMain::FoldEditorTools() {
     }
 }
 
+void TfrmMain::StartTicker(int intervalMs, std::function<void()> tick) {
+    tick_ = std::move(tick);
+    ticker_->start(intervalMs);
+}
+
+void TfrmMain::StopTicker() {
+    ticker_->stop();
+}
+
+// ---- LogView -----------------------------------------------------------------------------
+
 void TfrmMain::SetPanelText(int panel, const std::string& text) {
-    QLabel* label = panel == 0 ? sbVelkoPanel0_ : sbVelkoPanel1_;
-    label->setText(Q(text));
+    StatusPanel(panel)->setText(Q(text));
 }
 
-std::string TfrmMain::PanelText(int panel) const {
-    return S((panel == 0 ? sbVelkoPanel0_ : sbVelkoPanel1_)->text());
+void TfrmMain::AppendPaneLine(const std::string& line) {
+    AppendPaneLines({line});
 }
 
-void TfrmMain::AppendLogLine(const std::string& line) {
-    meLog_->appendPlainText(Q(line));
+void TfrmMain::AppendPaneLines(const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    std::string joined;
+    for (const std::string& line : lines) {
+        if (!joined.empty() || &line != &lines.front()) joined += '\n';
+        joined += line;
+    }
+    meLog_->appendPlainText(Q(joined));
     // Show the newest line from its start, not scrolled sideways to the end of a long one: the
     // memo keeps its caret visible, so the caret goes to the start of the last line.
     QTextCursor cursor = meLog_->textCursor();
@@ -311,150 +291,31 @@ void TfrmMain::AppendLogLine(const std::string& line) {
     meLog_->horizontalScrollBar()->setValue(0);
 }
 
-std::string TfrmMain::LogText() const {
-    if (meLog_->document()->isEmpty()) return "";
-    return S(meLog_->toPlainText()) + "\n";
-}
-
-void TfrmMain::ClearLog() {
+void TfrmMain::ClearPane() {
     meLog_->clear();
 }
 
-bool TfrmMain::LogEnabled() const {
-    return meLog_->isEnabled();
-}
-
-void TfrmMain::SetLogEnabled(bool enabled) {
+void TfrmMain::SetPaneEnabled(bool enabled) {
     meLog_->setEnabled(enabled);
     const QSignalBlocker blocker(cbLogEnable_);
     cbLogEnable_->setChecked(enabled);
 }
 
-void TfrmMain::ShowTree(const std::vector<TreeRow>& rows) {
-    const QSignalBlocker blocker(tvProject_);
-    tvProject_->clear();
-    treeItems_.clear();
-    treeItems_.reserve(rows.size());
-    std::vector<QTreeWidgetItem*> parents;  // the last item of each depth
-    for (const TreeRow& row : rows) {
-        const auto depth = static_cast<std::size_t>(std::max(0, row.depth));
-        QTreeWidgetItem* item = nullptr;
-        if (depth == 0 || parents.empty()) {
-            item = new QTreeWidgetItem(tvProject_);
-            parents.assign(1, item);
-        } else {
-            const std::size_t parentDepth = std::min(depth, parents.size()) - 1;
-            item = new QTreeWidgetItem(parents[parentDepth]);
-            parents.resize(parentDepth + 1);
-            parents.push_back(item);
-        }
-        item->setText(0, Q(row.text));
-        treeItems_.push_back(item);
-    }
-    tvProject_->expandAll();
+// ---- ProgressView ------------------------------------------------------------------------
+
+void TfrmMain::StartProgress() {
+    pbEditor_->setValue(0);
+    pbEditor_->setTextVisible(true);
 }
 
-int TfrmMain::SelectedNode() const {
-    const QList<QTreeWidgetItem*> selected = tvProject_->selectedItems();
-    if (selected.isEmpty()) return -1;
-    for (std::size_t i = 0; i < treeItems_.size(); ++i) {
-        if (treeItems_[i] == selected.first()) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-void TfrmMain::SelectNode(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= treeItems_.size()) {
-        tvProject_->clearSelection();
-        tvProject_->setCurrentItem(nullptr);
-        return;
-    }
-    QTreeWidgetItem* item = treeItems_[static_cast<std::size_t>(index)];
-    tvProject_->setCurrentItem(item);
-    item->setSelected(true);
-    tvProject_->scrollToItem(item);
-}
-
-std::string TfrmMain::EditorText() const {
-    return S(seEditor_->FileText());
-}
-
-void TfrmMain::SetEditorText(const std::string& text) {
-    seEditor_->SetFileText(Q(text));
-}
-
-bool TfrmMain::EditorModified() const {
-    return seEditor_->IsModified();
-}
-
-void TfrmMain::SetEditorModified(bool modified) {
-    seEditor_->SetModifiedFlag(modified);
-}
-
-int TfrmMain::CaretLine() const {
-    int line = 0, index = 0;
-    seEditor_->getCursorPosition(&line, &index);
-    return line;
-}
-
-int TfrmMain::CaretColumn() const {
-    int line = 0, index = 0;
-    seEditor_->getCursorPosition(&line, &index);
-    return index;
-}
-
-void TfrmMain::SetCaret(int line, int column) {
-    const int lastLine = std::max(0, seEditor_->lines() - 1);
-    line = std::clamp(line, 0, lastLine);
-    const int lineLength = static_cast<int>(
-        seEditor_->text(line).remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).size());
-    column = std::clamp(column, 0, lineLength);
-    seEditor_->setCursorPosition(line, column);
-    seEditor_->ensureCursorVisible();
-}
-
-void TfrmMain::SetEditorOptions(bool showSpecialChars, bool tabsToSpaces, bool trimTrailingSpaces) {
-    seEditor_->SetOptions(showSpecialChars, tabsToSpaces, trimTrailingSpaces);
-}
-
-void TfrmMain::SetCompletionList(const std::vector<std::string>& lines) {
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(lines.size()));
-    for (const std::string& line : lines) list.append(Q(line));
-    seEditor_->SetCompletionList(ParseCompletionList(list));
-}
-
-void TfrmMain::SetProgressMaximum(int maximum) {
+void TfrmMain::SetProgress(int position, int maximum) {
     pbEditor_->setMaximum(maximum);
+    pbEditor_->setValue(position);
 }
 
-void TfrmMain::SetProgressValue(int value) {
-    pbEditor_->setValue(value);
-}
-
-void TfrmMain::SetProgressTextVisible(bool visible) {
-    pbEditor_->setTextVisible(visible);
-}
-
-void TfrmMain::RepaintProgress() {
-    pbEditor_->repaint();
-}
-
-void TfrmMain::SetRepaintSuspended(bool suspended) {
-    tvProject_->setUpdatesEnabled(!suspended);
-    seEditor_->setUpdatesEnabled(!suspended);
-}
-
-void TfrmMain::ProcessEvents() {
-    QCoreApplication::processEvents();
-}
-
-void TfrmMain::FocusEditor() {
-    seEditor_->setFocus(Qt::OtherFocusReason);
-}
-
-void TfrmMain::FocusTree() {
-    tvProject_->setFocus(Qt::OtherFocusReason);
+void TfrmMain::EndProgress() {
+    pbEditor_->setValue(0);
+    pbEditor_->setTextVisible(false);
 }
 
 }  // namespace velko

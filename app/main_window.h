@@ -1,36 +1,41 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "command_table.h"
+#include "views.h"
 #include "workbench.h"
-#include "workbench_view.h"
 
 class QAction;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QSplitter;
+class QTimer;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace velko {
 
+class ProjectTreeView;
 class QtInteraction;
 class SourceEditor;
+struct MenuItem;
+struct ToolButtonItem;
 
-// The main window frmMain: it builds the panes, menus and tool buttons, shows what the workbench
-// logic tells it through WorkbenchView and forwards every event to the logic (Workbench) or to
-// one of its own small handlers. Components carry their names as object names.
-class TfrmMain : public QMainWindow, public WorkbenchView {
+// The main window frmMain: it builds the panes, the actions of the command table with the menus
+// and tool buttons that show them, and forwards every event to the workbench logic or to one of
+// its own small handlers. It is the window, log and progress view of the logic; the editor and
+// the tree are views of their own. Components carry their names as object names.
+class TfrmMain : public QMainWindow, public WindowView, public LogView, public ProgressView {
     Q_OBJECT
 
   public:
@@ -46,61 +51,48 @@ class TfrmMain : public QMainWindow, public WorkbenchView {
     void FormCreate();
     Workbench& workbench() { return *workbench_; }
 
-    // Components for the commands of other parts and for tests.
+    // Components, for tests.
     SourceEditor* seEditor() const { return seEditor_; }
-    QTreeWidget* tvProject() const { return tvProject_; }
+    ProjectTreeView* tvProject() const { return tvProject_; }
     QPlainTextEdit* meLog() const { return meLog_; }
     QCheckBox* cbLogEnable() const { return cbLogEnable_; }
     QProgressBar* pbEditor() const { return pbEditor_; }
     QFrame* pnlEditorIcons() const { return pnlEditorIcons_; }
     QToolButton* sbEditorMore() const { return sbEditorMore_; }
     QMenu* miCommand() const { return miCommand_; }
-    // The menu entry, context-menu entry or tool button of that component name; nullptr if none.
+    QLabel* StatusPanel(int panel) const { return panel == 0 ? sbVelkoPanel0_ : sbVelkoPanel1_; }
+    // The action of a command row, a "&Command" entry or a menu; nullptr if none.
     QAction* FindAction(const QString& name) const;
     QToolButton* FindButton(const QString& name) const;
 
     // The small handlers of the window.
     void FormMouseWheel(Qt::KeyboardModifiers modifiers, int wheelDelta);
     void cbLogEnableChange();
-    void pmiLogClearClick();
     void miEditFocusPrjClick();
     void pmiEditorInsertTabClick();
     void sbEditorMoreClick();
 
-    // WorkbenchView.
+    // WindowView.
     void SetCaption(const std::string& caption) override;
     void Maximize() override;
     void CloseWindow() override;
     void FoldEditorTools() override;
-    void SetPanelText(int panel, const std::string& text) override;
-    std::string PanelText(int panel) const override;
-    void AppendLogLine(const std::string& line) override;
-    std::string LogText() const override;
-    void ClearLog() override;
-    bool LogEnabled() const override;
-    void SetLogEnabled(bool enabled) override;
-    void ShowTree(const std::vector<TreeRow>& rows) override;
-    int SelectedNode() const override;
-    void SelectNode(int index) override;
-    std::string EditorText() const override;
-    void SetEditorText(const std::string& text) override;
-    bool EditorModified() const override;
-    void SetEditorModified(bool modified) override;
-    int CaretLine() const override;
-    int CaretColumn() const override;
-    void SetCaret(int line, int column) override;
-    void SetEditorOptions(bool showSpecialChars, bool tabsToSpaces,
-                          bool trimTrailingSpaces) override;
-    void SetCompletionList(const std::vector<std::string>& lines) override;
-    void SetProgressMaximum(int maximum) override;
-    void SetProgressValue(int value) override;
-    void SetProgressTextVisible(bool visible) override;
-    void RepaintProgress() override;
     void SetCommandMenu(const std::vector<CommandMenuItem>& items) override;
-    void SetRepaintSuspended(bool suspended) override;
-    void ProcessEvents() override;
-    void FocusEditor() override;
-    void FocusTree() override;
+    void CommandStateChanged() override;
+    void StartTicker(int intervalMs, std::function<void()> tick) override;
+    void StopTicker() override;
+
+    // LogView: the status bar and the log pane.
+    void SetPanelText(int panel, const std::string& text) override;
+    void AppendPaneLine(const std::string& line) override;
+    void AppendPaneLines(const std::vector<std::string>& lines) override;
+    void ClearPane() override;
+    void SetPaneEnabled(bool enabled) override;
+
+    // ProgressView.
+    void StartProgress() override;
+    void SetProgress(int position, int maximum) override;
+    void EndProgress() override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,33 +105,26 @@ class TfrmMain : public QMainWindow, public WorkbenchView {
     QWidget* BuildEditorTools();
     QWidget* BuildLogPane();
     void BuildStatusBar();
-    QToolButton* AddToolButton(QWidget* strip, const char* name, int left, const char* icon,
-                               const char* toolTip);
-    // Menus (main_window_menus.cpp).
-    void BuildMainMenu();
-    void BuildProjectMenu();
-    void BuildEditorMenu();
-    void BuildLogMenu();
-    QAction* AddEntry(QMenu* menu, const char* name, const QString& caption,
-                      const QKeySequence& keys = {}, bool enabled = true);
-    void AddSeparator(QMenu* menu, const char* name);
-    // Connections to the workbench logic and the window's own handlers.
-    void ConnectHandlers();
-    void ConnectAction(const char* name, void (TfrmMain::*handler)());
-    void ConnectButton(const char* name, void (TfrmMain::*handler)());
-    void OnGenerate();
-    void OnProjectChange();
-    void OnEditSave();
-    void OnEditConfig();
-    void OnProjectExit();
-    void OnTreeContextMenu(const QPoint& position);
+    QFrame* BuildToolStrip(QWidget* parent, const char* name,
+                           const std::vector<ToolButtonItem>& buttons);
+    // Commands (main_window_commands.cpp).
+    void BindHandlers();
+    void BuildActions();
+    void BuildMenus();
+    void FillMenu(QMenu* menu, const std::vector<MenuItem>& items);
+    QMenu* BuildContextMenu(const char* name, const std::vector<MenuItem>& items);
+    void UpdateCommandStates();
+    void ConnectEvents();
 
     std::unique_ptr<QtInteraction> ownInteraction_;
     std::unique_ptr<Workbench> workbench_;
+    std::array<std::function<void()>, static_cast<std::size_t>(Handler::kCount)> handlers_;
+    // The action of each command row, in table order.
+    std::vector<QAction*> actions_;
 
     QWidget* pnlProject_ = nullptr;
     QFrame* pnlProjectIcons_ = nullptr;
-    QTreeWidget* tvProject_ = nullptr;
+    ProjectTreeView* tvProject_ = nullptr;
     QSplitter* splProjectEditor_ = nullptr;
     QWidget* pnlEditor_ = nullptr;
     QFrame* pnlEditorIcons_ = nullptr;
@@ -148,6 +133,7 @@ class TfrmMain : public QMainWindow, public WorkbenchView {
     QGroupBox* gbEditorReplaceList_ = nullptr;
     SourceEditor* seEditor_ = nullptr;
     QProgressBar* pbEditor_ = nullptr;
+    QToolButton* sbGenerateCancel_ = nullptr;
     QSplitter* splEditorLog_ = nullptr;
     QWidget* pnlLog_ = nullptr;
     QCheckBox* cbLogEnable_ = nullptr;
@@ -159,8 +145,9 @@ class TfrmMain : public QMainWindow, public WorkbenchView {
     QMenu* pmEditor_ = nullptr;
     QMenu* pmLog_ = nullptr;
 
-    std::vector<QTreeWidgetItem*> treeItems_;  // in tree order
-    int wheelRemainder_ = 0;                   // parts of a wheel step not yet zoomed
+    QTimer* ticker_ = nullptr;
+    std::function<void()> tick_;
+    int wheelRemainder_ = 0;  // parts of a wheel step not yet zoomed
     bool created_ = false;
     bool closed_ = false;
 };

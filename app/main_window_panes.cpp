@@ -3,6 +3,8 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIcon>
@@ -13,7 +15,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "main_window.h"
@@ -53,17 +54,33 @@ QIcon ThemeIcon(const char* name) {
     return QIcon(QStringLiteral(":/icons/") + themeName + QStringLiteral(".svg"));
 }
 
-QToolButton* TfrmMain::AddToolButton(QWidget* strip, const char* name, int left, const char* icon,
-                                     const char* toolTip) {
-    auto* button = new QToolButton(strip);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoRaise(true);  // flat
-    button->setGeometry(left, kButtonTop, 23, 22);
-    button->setIconSize(QSize(16, 16));
-    button->setIcon(ThemeIcon(icon));
-    button->setToolTip(QString::fromUtf8(toolTip));
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
+QFrame* TfrmMain::BuildToolStrip(QWidget* parent, const char* name,
+                                 const std::vector<ToolButtonItem>& buttons) {
+    QFrame* strip = MakeStrip(parent, name);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, kButtonTop - 1, 0, 0);
+    row->setSpacing(0);
+    for (const ToolButtonItem& item : buttons) {
+        row->addSpacing(item.gapBefore);
+        auto* button = new QToolButton(strip);
+        button->setObjectName(QString::fromLatin1(item.name));
+        // The command's action is set once the command table has made it.
+        button->setProperty("command", QByteArray(item.command));
+        button->setAutoRaise(true);  // flat
+        button->setFixedSize(QString::fromLatin1(item.name) == QLatin1String("sbEditorMore")
+                                 ? QSize(17, 22)
+                                 : QSize(23, 22));
+        button->setIconSize(QSize(16, 16));
+        button->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    auto* column = new QVBoxLayout(strip);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    column->addLayout(row);
+    column->addStretch(1);
+    return strip;
 }
 
 QWidget* TfrmMain::BuildProjectPane() {
@@ -73,98 +90,77 @@ QWidget* TfrmMain::BuildProjectPane() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    pnlProjectIcons_ = MakeStrip(pnlProject_, "pnlProjectIcons");
+    pnlProjectIcons_ = BuildToolStrip(pnlProject_, "pnlProjectIcons", ProjectToolButtons());
     pnlProjectIcons_->setFixedHeight(kStripHeight);
-    AddToolButton(pnlProjectIcons_, "sbProjectOpen", 6, "document-open", "change project");
-    AddToolButton(pnlProjectIcons_, "sbProjectGenerate", 30, "system-run", "generate");
-    AddToolButton(pnlProjectIcons_, "sbProjectShow", 54, "web-browser", "show HTML");
-    AddToolButton(pnlProjectIcons_, "sbProjectRenameEntry", 86, "edit-rename", "rename");
-    AddToolButton(pnlProjectIcons_, "sbProjectInsertEntry", 112, "list-add", "insert");
-    AddToolButton(pnlProjectIcons_, "sbProjectDeleteEntry", 134, "list-remove", "delete");
-    AddToolButton(pnlProjectIcons_, "sbProjectEntryUp", 166, "go-up", "up");
-    AddToolButton(pnlProjectIcons_, "sbProjectEntryDown", 190, "go-down", "down");
-    AddToolButton(pnlProjectIcons_, "sbProjectEntryParent", 214, "go-previous", "parent");
-    AddToolButton(pnlProjectIcons_, "sbProjectEntryChild", 238, "go-next", "child");
     layout->addWidget(pnlProjectIcons_);
 
     tvProject_ = new ProjectTreeView(pnlProject_);
     tvProject_->setObjectName(QStringLiteral("tvProject"));
-    tvProject_->setHeaderHidden(true);
-    tvProject_->setColumnCount(1);
-    tvProject_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvProject_->setSelectionMode(QAbstractItemView::SingleSelection);
-    tvProject_->setExpandsOnDoubleClick(false);
-    tvProject_->setRootIsDecorated(true);
-    tvProject_->setUniformRowHeights(false);
-    tvProject_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tvProject_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tvProject_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tvProject_->header()->setStretchLastSection(false);
     tvProject_->setContextMenuPolicy(Qt::CustomContextMenu);
     QFont treeFont = tvProject_->font();
     treeFont.setPointSize(12);  // 16 pixels at the usual 96 dpi
     tvProject_->setFont(treeFont);
-    // The selection is hidden while the tree has no focus.
-    QPalette palette = tvProject_->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                     palette.color(QPalette::Active, QPalette::Base));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     palette.color(QPalette::Active, QPalette::Text));
-    tvProject_->setPalette(palette);
     layout->addWidget(tvProject_, 1);
     return pnlProject_;
 }
 
 QWidget* TfrmMain::BuildEditorTools() {
-    pnlEditorIcons_ = MakeStrip(pnlEditor_, "pnlEditorIcons");
+    pnlEditorIcons_ = BuildToolStrip(pnlEditor_, "pnlEditorIcons", EditorToolButtons());
     pnlEditorIcons_->setFixedHeight(111);  // unfolded in the design; start-up folds it
-
-    sbEditorMore_ = new QToolButton(pnlEditorIcons_);
-    sbEditorMore_->setObjectName(QStringLiteral("sbEditorMore"));
-    sbEditorMore_->setAutoRaise(true);
-    sbEditorMore_->setGeometry(2, kButtonTop, 17, 22);
-    sbEditorMore_->setText(QStringLiteral("⇱"));
-    sbEditorMore_->setToolTip(QStringLiteral("show more options ..."));
-    sbEditorMore_->setFocusPolicy(Qt::NoFocus);
-    AddToolButton(pnlEditorIcons_, "sbEditorCut", 32, "edit-cut", "cut");
-    AddToolButton(pnlEditorIcons_, "sbEditorCopy", 54, "edit-copy", "copy");
-    AddToolButton(pnlEditorIcons_, "sbEditorPaste", 76, "edit-paste", "paste");
-    AddToolButton(pnlEditorIcons_, "sbEditorFind", 112, "edit-find", "search ...");
-    AddToolButton(pnlEditorIcons_, "sbEditorReplace", 136, "edit-find-replace", "replace ...");
-    AddToolButton(pnlEditorIcons_, "sbEditorColor", 176, "color-select", "insert Color ...");
-    AddToolButton(pnlEditorIcons_, "sbEditorObject", 200, "insert-image",
-                  "insert Object (Image,Table,…) ...");
-    AddToolButton(pnlEditorIcons_, "sbEditorInternalLink", 224, "insert-link",
-                  "internal link to page selected in project tree");
+    sbEditorMore_ = pnlEditorIcons_->findChild<QToolButton*>(QStringLiteral("sbEditorMore"));
 
     gbEditorSearch_ = new QGroupBox(QStringLiteral("&Search"), pnlEditorIcons_);
     gbEditorSearch_->setObjectName(QStringLiteral("gbEditorSearch"));
-    gbEditorSearch_->setGeometry(2, 30, 218, 80);
     auto* search = new QLineEdit(gbEditorSearch_);
     search->setObjectName(QStringLiteral("leEditorSearch"));
-    search->setGeometry(6, 22, 184, 24);
     search->setToolTip(QStringLiteral("Search text\n\n") + kEscapesHelp);
-    auto* findDirect =
-        AddToolButton(gbEditorSearch_, "sbEditorFindDirect", 192, "edit-find", "Start search");
-    findDirect->move(192, 23);
+    auto* findDirect = new QToolButton(gbEditorSearch_);
+    findDirect->setObjectName(QStringLiteral("sbEditorFindDirect"));
+    findDirect->setProperty("command", QByteArray("sbEditorFindDirect"));
     auto* allPages = new QCheckBox(QStringLiteral("on all pages"), gbEditorSearch_);
     allPages->setObjectName(QStringLiteral("cbEditorAllPages"));
-    allPages->setGeometry(6, 50, 200, 24);
     allPages->setToolTip(QStringLiteral("Search over all pages"));
+    auto* searchGrid = new QGridLayout(gbEditorSearch_);
+    searchGrid->setContentsMargins(6, 2, 4, 2);
+    searchGrid->setSpacing(2);
+    searchGrid->addWidget(search, 0, 0);
+    searchGrid->addWidget(findDirect, 0, 1);
+    searchGrid->addWidget(allPages, 1, 0, 1, 2);
 
     gbEditorReplaceList_ = new QGroupBox(QStringLiteral("&Replace list"), pnlEditorIcons_);
     gbEditorReplaceList_->setObjectName(QStringLiteral("gbEditorReplaceList"));
-    gbEditorReplaceList_->setGeometry(228, 30, 218, 80);
     auto* replace = new QPlainTextEdit(gbEditorReplaceList_);
     replace->setObjectName(QStringLiteral("meEditorReplace"));
-    replace->setGeometry(6, 20, 176, 56);
     replace->setLineWrapMode(QPlainTextEdit::NoWrap);
     replace->setToolTip(
         QStringLiteral("old text1=new text1\nold text2=new text2\nold text3=new text3\n\n") +
         kEscapesHelp);
-    auto* replaceList = AddToolButton(gbEditorReplaceList_, "sbEditorReplaceList", 188,
-                                      "edit-find-replace", "Start replace");
-    replaceList->move(188, 22);
+    auto* replaceList = new QToolButton(gbEditorReplaceList_);
+    replaceList->setObjectName(QStringLiteral("sbEditorReplaceList"));
+    replaceList->setProperty("command", QByteArray("sbEditorReplaceList"));
+    auto* replaceRow = new QHBoxLayout(gbEditorReplaceList_);
+    replaceRow->setContentsMargins(6, 2, 4, 2);
+    replaceRow->setSpacing(4);
+    replaceRow->addWidget(replace, 1);
+    replaceRow->addWidget(replaceList, 0, Qt::AlignTop);
+
+    for (QToolButton* button : {findDirect, replaceList}) {
+        button->setAutoRaise(true);
+        button->setFixedSize(23, 22);
+        button->setIconSize(QSize(16, 16));
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+    // The two boxes below the button row, 218 wide each with 8 pixels between them.
+    auto* boxes = new QHBoxLayout;
+    boxes->setContentsMargins(1, 0, 0, 0);
+    boxes->setSpacing(8);
+    for (QGroupBox* box : {gbEditorSearch_, gbEditorReplaceList_}) {
+        box->setFixedSize(218, 80);
+        boxes->addWidget(box);
+    }
+    boxes->addStretch(1);
+    auto* column = static_cast<QVBoxLayout*>(pnlEditorIcons_->layout());
+    column->insertLayout(1, boxes);
     return pnlEditorIcons_;
 }
 
@@ -190,7 +186,21 @@ QWidget* TfrmMain::BuildEditorPane() {
     pbEditor_->setRange(0, 100);
     pbEditor_->setValue(0);
     pbEditor_->setTextVisible(false);
-    layout->addWidget(pbEditor_);
+    // The cancel button beside the bar shows while Generate runs.
+    sbGenerateCancel_ = new QToolButton(pnlEditor_);
+    sbGenerateCancel_->setObjectName(QStringLiteral("sbGenerateCancel"));
+    sbGenerateCancel_->setProperty("command", QByteArray("sbGenerateCancel"));
+    sbGenerateCancel_->setAutoRaise(true);
+    sbGenerateCancel_->setFixedSize(20, 20);
+    sbGenerateCancel_->setIconSize(QSize(16, 16));
+    sbGenerateCancel_->setFocusPolicy(Qt::NoFocus);
+    sbGenerateCancel_->hide();
+    auto* progressRow = new QHBoxLayout;
+    progressRow->setContentsMargins(0, 0, 0, 0);
+    progressRow->setSpacing(0);
+    progressRow->addWidget(pbEditor_, 1);
+    progressRow->addWidget(sbGenerateCancel_);
+    layout->addLayout(progressRow);
     return pnlEditor_;
 }
 

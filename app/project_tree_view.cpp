@@ -1,5 +1,7 @@
 #include "project_tree_view.h"
 
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <vector>
 
@@ -10,7 +12,86 @@ bool HasNextSibling(const QModelIndex& index) {
     return index.sibling(index.row() + 1, 0).isValid();
 }
 
+QString Q(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 }  // namespace
+
+ProjectTreeView::ProjectTreeView(QWidget* parent) : QTreeWidget(parent) {
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setExpandsOnDoubleClick(false);
+    setRootIsDecorated(true);
+    setUniformRowHeights(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    // The selection is hidden while the tree has no focus.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Inactive, QPalette::Highlight,
+                     colours.color(QPalette::Active, QPalette::Base));
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     colours.color(QPalette::Active, QPalette::Text));
+    setPalette(colours);
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &ProjectTreeView::SelectionChanged);
+    connect(this, &QTreeWidget::itemDoubleClicked, this, &ProjectTreeView::NodeDoubleClicked);
+}
+
+void ProjectTreeView::TreeReplaced() {
+    const QSignalBlocker blocker(this);
+    clear();
+    items_.clear();
+    if (!tree_) return;
+    for (NodeId node : tree_->InTreeOrder()) {
+        const NodeId parent = tree_->Parent(node);
+        auto* item = parent == kNoNode ? new QTreeWidgetItem(this) : new QTreeWidgetItem(items_[parent]);
+        item->setText(0, Q(tree_->Text(node)));
+        item->setData(0, Qt::UserRole, node);
+        items_[node] = item;
+    }
+    expandAll();
+}
+
+NodeId ProjectTreeView::SelectedNode() const {
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty()) return kNoNode;
+    return selected.first()->data(0, Qt::UserRole).toInt();
+}
+
+void ProjectTreeView::SelectNode(NodeId node) {
+    auto found = items_.find(node);
+    if (found == items_.end()) {
+        clearSelection();
+        setCurrentItem(nullptr);
+        return;
+    }
+    setCurrentItem(found->second);
+    found->second->setSelected(true);
+    scrollToItem(found->second);
+}
+
+void ProjectTreeView::FocusTree() {
+    setFocus(Qt::OtherFocusReason);
+}
+
+void ProjectTreeView::SelectNodeAt(const QPoint& position) {
+    if (QTreeWidgetItem* item = itemAt(position)) setCurrentItem(item);
+}
+
+void ProjectTreeView::keyPressEvent(QKeyEvent* event) {
+    int code = 0;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        code = 13;
+    } else if (!event->text().isEmpty()) {
+        code = event->text().at(0).unicode();
+    }
+    if (code != 0) emit KeyTyped(code);
+    QTreeWidget::keyPressEvent(event);
+}
 
 void ProjectTreeView::drawBranches(QPainter* painter, const QRect& rect,
                                    const QModelIndex& index) const {

@@ -1,6 +1,7 @@
 #include "qt_interaction.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
@@ -16,6 +17,15 @@ QString Q(const std::string& text) {
 QString Title() {
     QString name = QApplication::applicationName();
     return name.isEmpty() ? QStringLiteral("Velko") : name;
+}
+
+// File names are bytes: they go to and come from Qt through the system's file-name encoding.
+QString FileName(const std::string& name) {
+    return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+}
+std::string FileName(const QString& name) {
+    const QByteArray bytes = QFile::encodeName(name);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 }  // namespace
@@ -34,18 +44,18 @@ void QtInteraction::ShowError(const std::string& text) {
 }
 
 std::optional<std::string> QtInteraction::ChooseDirectory(const std::string& startDir) {
-    QString dir = QFileDialog::getExistingDirectory(parent_, QString(), Q(startDir),
+    QString dir = QFileDialog::getExistingDirectory(parent_, QString(), FileName(startDir),
                                                     QFileDialog::ShowDirsOnly);
     if (dir.isEmpty()) return std::nullopt;
-    return dir.toStdString();
+    return FileName(dir);
 }
 
 std::optional<std::string> QtInteraction::ChooseFile(const std::string& caption,
                                                      const std::string& startDir,
                                                      const std::string& filter) {
-    QString file = QFileDialog::getOpenFileName(parent_, Q(caption), Q(startDir), Q(filter));
+    QString file = QFileDialog::getOpenFileName(parent_, Q(caption), FileName(startDir), Q(filter));
     if (file.isEmpty()) return std::nullopt;
-    return file.toStdString();
+    return FileName(file);
 }
 
 }  // namespace velko

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <array>
 
+#include "views.h"
+
 class QsciMacro;
 
 namespace velko {
@@ -27,7 +29,7 @@ QList<CompletionEntry> ParseCompletionList(const QStringList& lines);
 
 // The editor seEditor: QScintilla with the HTML lexer, Velko's key bindings, gutter, change
 // marks, bookmarks, completion and macro recorder.
-class SourceEditor : public QsciScintilla {
+class SourceEditor : public QsciScintilla, public EditorView {
     Q_OBJECT
 
   public:
@@ -52,7 +54,7 @@ class SourceEditor : public QsciScintilla {
     void SetModifiedFlag(bool modified);
 
     // The three per-project options.
-    void SetOptions(bool showSpecialChars, bool tabsToSpaces, bool trimTrailingSpaces);
+    void SetOptions(bool showSpecialChars, bool tabsToSpaces, bool trimTrailingSpaces) override;
     bool ShowSpecialChars() const { return showSpecialChars_; }
     bool TabsToSpaces() const { return tabsToSpaces_; }
     bool TrimTrailingSpaces() const { return trimTrailingSpaces_; }
@@ -88,6 +90,26 @@ class SourceEditor : public QsciScintilla {
 
     // The font the editor and the tree start with.
     static QFont DefaultFont();
+
+    // EditorView (source_editor_view.cpp).
+    std::string Text() const override;
+    void SetText(const std::string& bytes) override;
+    bool Modified() const override;
+    void SetModified(bool modified) override;
+    int CaretLine() const override;
+    int CaretColumn() const override;
+    void SetCaret(int line, int column) override;
+    void SetCompletionList(const std::vector<std::string>& lines) override;
+    void FocusEditor() override;
+    std::string SelectedText() const override;
+    void ReplaceSelection(const std::string& bytes) override;
+    std::string WordAtCaret() const override;
+    bool Find(const std::string& text, const SearchOptions& options) override;
+    int HighlightAll(const std::string& text, const SearchOptions& options) override;
+    void BeginUndoGroup() override;
+    void EndUndoGroup() override;
+    int PositionAt(int x, int y) const override;
+    void SetCaretPosition(int position) override;
 
   protected:
     bool event(QEvent* event) override;

@@ -1,6 +1,7 @@
-// Opening the project in the working directory: Command menu, tree, completion list,
+// Opening the project in the project directory: Command menu, tree, completion list,
 // preferences and the first page.
 
+#include "command_entries.h"
 #include "file_io.h"
 #include "line_list.h"
 #include "velko_error.h"
@@ -22,85 +23,104 @@ std::vector<CommandMenuItem> MenuItems(const std::vector<CommandEntry>& entries)
 
 }  // namespace
 
-std::string Workbench::PageFilePath(const std::string& nodeText) const {
-    return velko::PageFilePath(nodeText, state_->settings.repoDir);
-}
-
-std::string Workbench::SelectedName() const {
-    NodeId node = NodeAtRow(state_->tree, view_.SelectedNode());
-    return node == kNoNode ? std::string(ActivityLog::kNoFile) : state_->tree.Text(node);
-}
-
 void Workbench::OpenProject() {
-    State& s = *state_;
+    WorkbenchState& s = *state_;
+    const std::string& dir = s.projectDir;
     Log(1, "  Open project …");
     std::vector<CommandEntry> entries;
     // The menu shows what was read, also when a step below stops with an error.
     struct MenuUpdate {
-        WorkbenchView& view;
+        WindowView& window;
         std::vector<CommandEntry>& entries;
-        ~MenuUpdate() { view.SetCommandMenu(MenuItems(entries)); }
-    } menuUpdate{view_, entries};
+        ~MenuUpdate() { window.SetCommandMenu(MenuItems(entries)); }
+    } menuUpdate{views_.window, entries};
+
+    // The tree is replaced as a whole: the view shows it again, expanded, nothing selected.
+    auto replaceTree = [&](auto&& load) {
+        views_.tree.TreeAboutToBeReplaced();
+        auto result = load();
+        views_.tree.TreeReplaced();
+        return result;
+    };
 
     try {
         if (AppendRepositoryCommands(s.settings.repoDir, entries))
             Log(1, "    menu with commands.repo added");
 
-        if (!FileExists("project.velko")) {
-            s.tree.Clear();
-            view_.ShowTree({});
-            view_.SetEditorText("No project!");
+        if (!FileExists(ProjectPath(dir, "project.velko"))) {
+            replaceTree([&] {
+                s.tree.Clear();
+                return 0;
+            });
+            s.projectOpen = false;
+            views_.editor.SetText("No project!");
             Log(0, std::string(ActivityLog::kNoFile));
             Log(1, "    no project");
-            view_.SetCaption("Velko - no project ");
+            views_.window.SetCaption("Velko - no project ");
+            views_.window.CommandStateChanged();
             Log(1, "  … done");
             return;
         }
 
         SwitchPositionList();
-        std::optional<TreeParseError> parseError = LoadProjectTree("", s.tree);
-        view_.ShowTree(TreeRows(s.tree));
+        s.log.SetDebugDirectory(dir);
+        std::optional<TreeParseError> parseError =
+            replaceTree([&] { return LoadProjectTree(dir, s.tree); });
+        s.projectOpen = true;
+        views_.window.CommandStateChanged();
         if (parseError) {
+            // The nodes read so far stay in the tree; no page of the project is in the editor,
+            // and nothing of a previous project may be saved into this one.
+            ShowNoFile();
+            views_.window.SetCaption("Velko - Project: " + dir);
             interaction_.ShowError(parseError->Message());
             return;
         }
-        if (!s.tree.Empty()) view_.SelectNode(0);
-        Log(0, SelectedName());
-
-        const std::string dir = WorkingDirectory();
-        Log(1, "    " + dir + " opened");
-        view_.SetCaption("Velko - Project: " + dir);
-
-        if (FileExists("autocomplete.list")) {
-            LineList completion;
-            completion.LoadFromFile("autocomplete.list");
-            view_.SetCompletionList(completion);
-            Log(1, "    autocomplete.list imported");
-        }
-
-        LoadedPreferences loaded = LoadPreferences("", s.preferences);
-        s.preferences = loaded.values;
-        s.log.SetDebugFlag(s.preferences.writeDebugFile);
-        view_.SetEditorOptions(s.preferences.edOptSpecChar, s.preferences.edOptTabToSpc,
-                               s.preferences.edOptTrimSpc);
-        if (s.preferences.appMax) view_.Maximize();
-        int added = AppendCommandEntries(loaded.list, entries);
-        for (int i = 0; i < added; ++i) Log(1, "    menu added");
-        Log(1, "    preferences in preferences.list set");
-
-        const std::string name = SelectedName();
-        const std::string path = PageFilePath(name);
-        if (!s.tree.Empty() && FileExists(path)) {
-            // Opening a project leaves the modified flag as it was.
-            view_.SetEditorText(ToEditorText(ReadFile(path)));
-            Log(1, "    " + name + " loaded to editor");
-        } else {
-            view_.SetEditorText("");
-        }
-        Log(1, "  … done");
+        OpenProjectFiles(entries);
     } catch (const VelkoError& error) {
+        // The editor must not keep a previous file under the new project's first name.
+        ShowNoFile();
         interaction_.ShowError(error.what());
     }
+}
+
+void Workbench::OpenProjectFiles(std::vector<CommandEntry>& entries) {
+    WorkbenchState& s = *state_;
+    const std::string& dir = s.projectDir;
+    if (!s.tree.Empty()) views_.tree.SelectNode(s.tree.First());
+    Log(0, SelectedName());
+
+    Log(1, "    " + dir + " opened");
+    views_.window.SetCaption("Velko - Project: " + dir);
+
+    const std::string completionFile = ProjectPath(dir, "autocomplete.list");
+    if (FileExists(completionFile)) {
+        LineList completion;
+        completion.LoadFromFile(completionFile);
+        views_.editor.SetCompletionList(completion);
+        Log(1, "    autocomplete.list imported");
+    }
+
+    LoadedPreferences loaded = LoadPreferences(dir, s.preferences);
+    s.preferences = loaded.values;
+    s.log.SetDebugFlag(s.preferences.writeDebugFile);
+    views_.editor.SetOptions(s.preferences.edOptSpecChar, s.preferences.edOptTabToSpc,
+                             s.preferences.edOptTrimSpc);
+    if (s.preferences.appMax) views_.window.Maximize();
+    const int added = AppendCommandEntries(loaded.list, entries);
+    for (int i = 0; i < added; ++i) Log(1, "    menu added");
+    Log(1, "    preferences in preferences.list set");
+
+    const std::string name = SelectedName();
+    const std::string path = PageFilePath(name);
+    if (!s.tree.Empty() && FileExists(path)) {
+        // Opening a project leaves the modified flag as it was.
+        views_.editor.SetText(ToEditorText(ReadFile(path)));
+        Log(1, "    " + name + " loaded to editor");
+    } else {
+        views_.editor.SetText("");
+    }
+    Log(1, "  … done");
 }
 
 }  // namespace velko

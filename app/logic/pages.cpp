@@ -1,4 +1,4 @@
-// Opening pages from the tree, saving the editor, and the tree's selection and open handlers.
+// Opening pages from the tree and saving the editor.
 
 #include "default_contents.h"
 #include "file_io.h"
@@ -8,87 +8,122 @@
 
 namespace velko {
 
-bool Workbench::miEditSaveClick() {
-    State& s = *state_;
-    if (!view_.EditorModified()) return true;
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+}  // namespace
+
+SaveOutcome Workbench::miEditSaveClick() {
+    WorkbenchState& s = *state_;
+    EditorView& editor = views_.editor;
+    if (!editor.Modified()) return {};
     const std::string file = CurrentFile();
     // With no file open there is nothing to save to.
-    if (file == ActivityLog::kNoFile) return true;
-    if (RefuseWhileGenerating()) return false;
+    if (file == ActivityLog::kNoFile) return {};
+    if (RefuseWhileGenerating()) return {false, false};
     const std::string path = PageFilePath(file);
     try {
-        WriteFileAtomic(path, FromEditorText(view_.EditorText()));
+        WriteFileAtomic(path, FromEditorText(editor.Text()));
     } catch (const VelkoError& error) {
         interaction_.ShowError(std::string(error.what()) +
                                "\nThe text stays in the editor, still marked as changed.");
-        return false;
+        return {false, false};
     }
     Log(1, "E: " + file + " saved");
-    view_.SetEditorModified(false);
+    editor.SetModified(false);
 
     if (path == s.settings.ConfigFilePath()) {
         // Read the edited configuration back, so that closing writes the user's edits and not
         // the list read at start-up.
         try {
-            s.settings.configList.LoadFromFile(path);
+            ReloadConfiguration(s.settings);
         } catch (const VelkoError& error) {
             interaction_.ShowError(error.what());
         }
     }
-    if (file == "preferences.list") OpenProject();
+    return {true, file == "preferences.list"};
+}
+
+bool Workbench::SaveAndApply() {
+    const SaveOutcome outcome = miEditSaveClick();
+    if (outcome.preferencesSaved) OpenProject();
+    return outcome.ok;
+}
+
+void Workbench::miEditSaveMenuClick() {
+    SaveAndApply();
+}
+
+bool Workbench::LeaveCurrentFile() {
+    const std::string current = CurrentFile();
+    if (current != ActivityLog::kNoFile) {
+        // Stored 1-based, line and column as the user counts them.
+        const EditorView& editor = views_.editor;
+        state_->positionList.SetValue(current + ".X", std::to_string(editor.CaretColumn() + 1));
+        state_->positionList.SetValue(current + ".Y", std::to_string(editor.CaretLine() + 1));
+    }
+    return SaveAndApply();
+}
+
+void Workbench::RestoreCaret(const std::string& fileName) {
+    const int column = CaretValue(state_->positionList.Value(fileName + ".X"));
+    const int line = CaretValue(state_->positionList.Value(fileName + ".Y"));
+    views_.editor.SetCaret(line > 0 ? line - 1 : 0, column > 0 ? column - 1 : 0);
+}
+
+bool Workbench::LoadFile(const std::string& name, const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = ReadFile(path);
+    } catch (const VelkoError& error) {
+        interaction_.ShowError(error.what());
+        return false;
+    }
+    views_.editor.SetText(ToEditorText(bytes));
+    views_.editor.SetModified(false);
+    RestoreCaret(name);
+    Log(0, name);
     return true;
 }
 
+void Workbench::ShowNoFile() {
+    views_.editor.SetText("");
+    views_.editor.SetModified(false);
+    Log(0, std::string(ActivityLog::kNoFile));
+}
+
 void Workbench::OpenSelectedPage() {
-    State& s = *state_;
+    WorkbenchState& s = *state_;
     const std::string name = SelectedName();
-    const std::string current = CurrentFile();
-    if (name == current) return;
+    if (name == ActivityLog::kNoFile) return;  // no node selected: nothing to open
+    if (name == CurrentFile()) return;
     if (RefuseWhileGenerating()) return;
-    StoreCaret(current);
-    if (!miEditSaveClick()) return;
+    if (!LeaveCurrentFile()) return;
 
     const std::string path = PageFilePath(name);
     if (FileExists(path)) {
         Log(1, "open " + name);
-        if (!LoadIntoEditor(path)) return;
-        RestoreCaret(name);
-    } else {
-        Log(1, "create file " + name);
-        DefaultContent content;
-        try {
-            content = DefaultContentFor(
-                name, {s.settings.repoDir, s.settings.configDir, s.preferences.templateName,
-                       s.preferences.stylesheetName, s.preferences.outputDir});
-        } catch (const VelkoError& error) {
-            // The editor keeps the previous file and its text.
-            interaction_.ShowError(error.what());
-            return;
-        }
-        view_.SetEditorText(ToEditorText(content.text));
-        view_.SetEditorModified(content.matched);
+        LoadFile(name, path);
+        return;
     }
+    Log(1, "create file " + name);
+    DefaultContent content;
+    try {
+        content = DefaultContentFor(name, {s.settings.repoDir, s.settings.configDir,
+                                           s.preferences.templateName,
+                                           s.preferences.stylesheetName, s.preferences.outputDir});
+    } catch (const VelkoError& error) {
+        // The editor keeps the previous file and its text.
+        interaction_.ShowError(error.what());
+        return;
+    }
+    views_.editor.SetText(ToEditorText(content.text));
+    views_.editor.SetModified(content.matched);
     Log(0, name);
-}
-
-void Workbench::tvProjectChange() {
-    const State& s = *state_;
-    Log(1, "P: Project change: " + NodePath(s.tree, NodeAtRow(s.tree, view_.SelectedNode())));
-    if (!state_->generating) miEditSaveClick();
-}
-
-void Workbench::tvProjectDblClick() {
-    OpenSelectedPage();
-    view_.FocusEditor();
-}
-
-void Workbench::tvProjectKeyPress(int key) {
-    if (key == 13) {
-        OpenSelectedPage();
-        view_.FocusEditor();
-    } else if (key == ' ') {
-        OpenSelectedPage();
-    }
 }
 
 }  // namespace velko

@@ -1,10 +1,11 @@
-// Start-up, close, editing the configuration and Exit.
+// Start-up, close, the project directory and the caret positions.
 
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "file_io.h"
+#include "project_commands.h"
 #include "velko_error.h"
 #include "workbench.h"
 #include "workbench_state.h"
@@ -18,7 +19,7 @@ constexpr const char* kPositionFile = "position.list";
 }  // namespace
 
 void Workbench::FormCreate() {
-    State& s = *state_;
+    WorkbenchState& s = *state_;
     s.positionList.clear();
     s.settings = {};
     Log(1, "Initilizing …");
@@ -31,46 +32,45 @@ void Workbench::FormCreate() {
         interaction_.ShowError(error.what());
         s.settings.configDir = ChooseConfigDir(env);
         s.settings.configList.clear();
-        std::string home = s.environment.home;
+        std::string home = env.home;
         if (home.empty() || home.back() != '/') home += '/';
-        s.settings.configList.SetValue("proj_dir",
-                                       FileExists(s.environment.startDir + "/project.velko")
-                                           ? s.environment.startDir + "/"
-                                           : home);
+        s.settings.configList.SetValue(
+            "proj_dir", FileExists(env.startDir + "/project.velko") ? env.startDir + "/" : home);
     }
 
     // A proj_dir that cannot be entered leaves the start directory in use.
     if (chdir(s.settings.ProjectDir().c_str()) != 0) {
-        if (chdir(s.environment.startDir.c_str()) != 0) {
+        if (chdir(env.startDir.c_str()) != 0) {
             // The start directory vanished as well; keep whatever directory the process has.
         }
     }
-    Log(1, "  Projectdir: " + WorkingDirectory());
+    s.projectDir = WorkingDirectory();
+    Log(1, "  Projectdir: " + s.projectDir);
 
     FixProgramsAndRepository(s.settings, &s.log, OsName());
-    view_.FoldEditorTools();
+    views_.window.FoldEditorTools();
 
-    if (FileExists("project.velko"))
+    if (FileExists(ProjectPath(s.projectDir, "project.velko")))
         OpenProject();
     else
-        miProjChangeClick();
+        project_->miProjChangeClick();
 
     Log(1, "… done");
     s.log.SetEnabled(false);
 }
 
 bool Workbench::FormClose() {
-    State& s = *state_;
+    WorkbenchState& s = *state_;
     if (RefuseWhileGenerating()) return false;
     Log(1, "bye");
-    if (!miEditSaveClick()) {
+    if (!miEditSaveClick().ok) {
         if (!interaction_.AskYesNo("Close Velko", CurrentFile() +
                                                       " could not be saved. Close without saving "
                                                       "it? Your changes to it will be lost."))
             return false;
     }
     try {
-        s.positionList.SaveToFile(kPositionFile);
+        s.positionList.SaveToFile(ProjectPath(s.projectDir, kPositionFile));
     } catch (const VelkoError& error) {
         interaction_.ShowError(std::string(error.what()) +
                                "\nThe caret positions of this session are not kept.");
@@ -85,46 +85,20 @@ bool Workbench::FormClose() {
     return true;
 }
 
-void Workbench::miEditConfigClick() {
-    State& s = *state_;
-    const std::string path = s.settings.ConfigFilePath();
-    if (CurrentFile() == path) return;
-    if (RefuseWhileGenerating()) return;
-    StoreCaret(CurrentFile());
-    if (!miEditSaveClick()) return;
-    view_.FocusEditor();
-    Log(1, "open " + path);
-    if (!LoadIntoEditor(path)) return;
-    RestoreCaret(path);
-    Log(0, path);
-}
-
-void Workbench::miProjExitClick() {
-    Log(1, "Velko: Exiting");
-    view_.CloseWindow();
-}
-
-bool Workbench::RefuseWhileGenerating() {
-    if (!state_->generating) return false;
-    interaction_.ShowMessage("Generate is running. Wait until it has finished, then try again.");
+bool Workbench::EnterProjectDir(const std::string& dir) {
+    if (chdir(dir.c_str()) != 0) {
+        const int error = errno;
+        interaction_.ShowError("Cannot open the project directory '" + dir +
+                               "': " + SystemReason(error) + ".\nThe previous project stays open.");
+        return false;
+    }
+    state_->projectDir = WorkingDirectory();
     return true;
 }
 
-void Workbench::StoreCaret(const std::string& fileName) {
-    // Stored 1-based, line and column as the user counts them.
-    state_->positionList.SetValue(fileName + ".X", std::to_string(view_.CaretColumn() + 1));
-    state_->positionList.SetValue(fileName + ".Y", std::to_string(view_.CaretLine() + 1));
-}
-
-void Workbench::RestoreCaret(const std::string& fileName) {
-    int column = CaretValue(state_->positionList.Value(fileName + ".X"));
-    int line = CaretValue(state_->positionList.Value(fileName + ".Y"));
-    view_.SetCaret(line > 0 ? line - 1 : 0, column > 0 ? column - 1 : 0);
-}
-
 void Workbench::SwitchPositionList() {
-    State& s = *state_;
-    std::string dir = WorkingDirectory();
+    WorkbenchState& s = *state_;
+    const std::string& dir = s.projectDir;
     if (dir == s.positionsDir) return;
     if (!s.positionsDir.empty()) {
         try {
@@ -135,25 +109,13 @@ void Workbench::SwitchPositionList() {
     }
     s.positionList.clear();
     s.positionsDir = dir;
-    if (!FileExists(kPositionFile)) return;
+    const std::string file = ProjectPath(dir, kPositionFile);
+    if (!FileExists(file)) return;
     try {
-        s.positionList.LoadFromFile(kPositionFile);
+        s.positionList.LoadFromFile(file);
     } catch (const VelkoError& error) {
         interaction_.ShowError(std::string(error.what()) + "\nCaret positions start afresh.");
     }
-}
-
-bool Workbench::LoadIntoEditor(const std::string& path) {
-    std::string bytes;
-    try {
-        bytes = ReadFile(path);
-    } catch (const VelkoError& error) {
-        interaction_.ShowError(error.what());
-        return false;
-    }
-    view_.SetEditorText(ToEditorText(bytes));
-    view_.SetEditorModified(false);
-    return true;
 }
 
 }  // namespace velko

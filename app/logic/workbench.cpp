@@ -1,10 +1,11 @@
 #include "workbench.h"
 
 #include <charconv>
-#include <unordered_map>
-#include <vector>
 
+#include "generate_command.h"
 #include "line_list.h"
+#include "project_commands.h"
+#include "tree_commands.h"
 #include "workbench_state.h"
 
 namespace velko {
@@ -40,28 +41,6 @@ std::string ShiftFunctionKey(int keyCode) {
     return "Shift+F" + std::to_string(keyCode - 111);
 }
 
-std::vector<TreeRow> TreeRows(const PageTree& tree) {
-    // Depths are carried down from the parent, which comes first in tree order, so a deep tree
-    // costs no walk up per node.
-    std::vector<TreeRow> rows;
-    rows.reserve(tree.Count());
-    std::unordered_map<NodeId, int> depth;
-    for (NodeId node : tree.InTreeOrder()) {
-        NodeId parent = tree.Parent(node);
-        int level = parent == kNoNode ? 0 : depth[parent] + 1;
-        if (tree.HasChildren(node)) depth[node] = level;
-        rows.push_back({level, tree.Text(node)});
-    }
-    return rows;
-}
-
-NodeId NodeAtRow(const PageTree& tree, int row) {
-    if (row < 0) return kNoNode;
-    NodeId node = tree.First();
-    for (int i = 0; i < row && node != kNoNode; ++i) node = tree.Next(node);
-    return node;
-}
-
 std::string NodePath(const PageTree& tree, NodeId node) {
     std::string path;
     for (NodeId n = node; n != kNoNode; n = tree.Parent(n))
@@ -69,12 +48,25 @@ std::string NodePath(const PageTree& tree, NodeId node) {
     return path;
 }
 
-Workbench::Workbench(WorkbenchView& view, Interaction& interaction, StartEnvironment environment)
-    : view_(view),
+Workbench::Workbench(Views views, Interaction& interaction, StartEnvironment environment)
+    : views_(views),
       interaction_(interaction),
-      state_(std::make_unique<State>(view, std::move(environment))) {}
+      state_(std::make_unique<WorkbenchState>(views.log, std::move(environment))),
+      generate_(std::make_unique<GenerateCommand>(*this)),
+      project_(std::make_unique<ProjectCommands>(*this)),
+      tree_(std::make_unique<TreeCommands>(*this)) {}
 
 Workbench::~Workbench() = default;
+
+GenerateCommand& Workbench::Generate() {
+    return *generate_;
+}
+ProjectCommands& Workbench::Project() {
+    return *project_;
+}
+TreeCommands& Workbench::TreeCmds() {
+    return *tree_;
+}
 
 void Workbench::Log(int panel, const std::string& text) {
     state_->log.Log(panel, text);
@@ -93,7 +85,17 @@ std::string Workbench::CurrentFile() const {
 }
 
 bool Workbench::Busy() const {
-    return state_->generating;
+    return generate_->Running();
+}
+
+bool Workbench::RefuseWhileGenerating() {
+    if (!Busy()) return false;
+    interaction_.ShowMessage("Generate is running. Wait until it has finished, then try again.");
+    return true;
+}
+
+CommandState Workbench::State() const {
+    return {state_->projectOpen, Busy()};
 }
 
 const std::string& Workbench::ConfigDir() const {
@@ -102,39 +104,26 @@ const std::string& Workbench::ConfigDir() const {
 const std::string& Workbench::RepoDir() const {
     return state_->settings.repoDir;
 }
-
-}  // namespace velko
-
-namespace velko {
-
+const std::string& Workbench::ProjectDir() const {
+    return state_->projectDir;
+}
 const PageTree& Workbench::Tree() const {
     return state_->tree;
 }
-PageTree& Workbench::Tree() {
-    return state_->tree;
+WorkbenchState& Workbench::StateData() {
+    return *state_;
 }
 
-void Workbench::ShowProjectTree(NodeId node) {
-    const PageTree& tree = state_->tree;
-    view_.ShowTree(TreeRows(tree));
-    if (node == kNoNode || !tree.IsValid(node)) return;
-    int row = 0;
-    for (NodeId n = tree.First(); n != kNoNode && n != node; n = tree.Next(n)) ++row;
-    view_.SelectNode(row);
+std::string Workbench::PageFilePath(const std::string& nodeText) const {
+    // currentFile is a full path while the configuration is edited.
+    if (!nodeText.empty() && nodeText.front() == '/') return nodeText;
+    return velko::PageFilePath(nodeText, state_->settings.repoDir, state_->projectDir);
 }
 
-NodeId Workbench::SelectedNodeId() const {
-    return NodeAtRow(state_->tree, view_.SelectedNode());
-}
-
-const PreferenceValues& Workbench::Preferences() const {
-    return state_->preferences;
-}
-const WorkspaceSettings& Workbench::Settings() const {
-    return state_->settings;
-}
-NameValueList& Workbench::PositionList() {
-    return state_->positionList;
+std::string Workbench::SelectedName() const {
+    const NodeId node = views_.tree.SelectedNode();
+    if (node == kNoNode || !state_->tree.IsValid(node)) return std::string(ActivityLog::kNoFile);
+    return state_->tree.Text(node);
 }
 
 }  // namespace velko

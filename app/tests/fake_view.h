@@ -4,6 +4,8 @@
 // the logic without the window.
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -11,21 +13,77 @@
 #include <vector>
 
 #include "interaction.h"
-#include "workbench_view.h"
+#include "page_tree.h"
+#include "views.h"
 
 namespace velko::testing {
 
-class FakeView : public WorkbenchView {
+// One row of the tree as the fake shows it, in tree order.
+struct TreeRow {
+    int depth = 0;
+    std::string text;
+};
+
+// Every view of the workbench in one recording fake. `tree` must point at the workbench's page
+// tree for the tree view to follow it (Started does that).
+class FakeView : public WindowView,
+                 public LogView,
+                 public EditorView,
+                 public TreeView,
+                 public ProgressView {
   public:
+    Views AsViews() { return Views{*this, *this, *this, *this, *this}; }
+
+    // Window.
     std::string caption = "Velko";
     bool maximized = false;
     bool closed = false;
     bool toolsFolded = false;
+    std::vector<CommandMenuItem> commands;
+    int commandStateChanges = 0;
+    std::function<void()> ticker;
+    int tickerInterval = 0;
+    void SetCaption(const std::string& text) override { caption = text; }
+    void Maximize() override { maximized = true; }
+    void CloseWindow() override { closed = true; }
+    void FoldEditorTools() override { toolsFolded = true; }
+    void SetCommandMenu(const std::vector<CommandMenuItem>& items) override { commands = items; }
+    void CommandStateChanged() override { ++commandStateChanges; }
+    void StartTicker(int intervalMs, std::function<void()> tick) override {
+        tickerInterval = intervalMs;
+        ticker = std::move(tick);
+    }
+    void StopTicker() override { ticker = nullptr; }
+    // Runs the ticker as the event loop would until it stops; `between` runs before each tick.
+    void RunTicker(const std::function<void()>& between = {}) {
+        while (ticker) {
+            if (between) between();
+            std::function<void()> tick = ticker;
+            if (tick) tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // Status bar and log pane.
     std::string panels[2] = {"- no file -", "ok"};
     std::vector<std::string> logLines;
+    int paneBatches = 0;
     bool logEnabled = true;
-    std::vector<TreeRow> rows;
-    int selected = -1;
+    void SetPanelText(int panel, const std::string& text) override { panels[panel] = text; }
+    void AppendPaneLine(const std::string& line) override { logLines.push_back(line); }
+    void AppendPaneLines(const std::vector<std::string>& lines) override {
+        ++paneBatches;
+        logLines.insert(logLines.end(), lines.begin(), lines.end());
+    }
+    void ClearPane() override { logLines.clear(); }
+    void SetPaneEnabled(bool enabled) override { logEnabled = enabled; }
+    std::string LogText() const {
+        std::string text;
+        for (const auto& line : logLines) text += line + "\n";
+        return text;
+    }
+
+    // Editor.
     std::string editorText;
     bool modified = false;
     int caretLine = 0;
@@ -33,41 +91,11 @@ class FakeView : public WorkbenchView {
     bool showSpecialChars = true, tabsToSpaces = true, trimTrailingSpaces = true;
     std::vector<std::string> completion{"p", "=<p>|</p>"};
     int completionLoads = 0;
-    int progressMaximum = 100;
-    int progressValue = 0;
-    bool progressTextVisible = false;
-    std::vector<int> progressValues;
-    std::vector<CommandMenuItem> commands;
-    bool repaintSuspended = false;
-    int processEventsCalls = 0;
-    std::function<void()> onProcessEvents;
     std::string focus;
-
-    void SetCaption(const std::string& text) override { caption = text; }
-    void Maximize() override { maximized = true; }
-    void CloseWindow() override { closed = true; }
-    void FoldEditorTools() override { toolsFolded = true; }
-    void SetPanelText(int panel, const std::string& text) override { panels[panel] = text; }
-    std::string PanelText(int panel) const override { return panels[panel]; }
-    void AppendLogLine(const std::string& line) override { logLines.push_back(line); }
-    std::string LogText() const override {
-        std::string text;
-        for (const auto& line : logLines) text += line + "\n";
-        return text;
-    }
-    void ClearLog() override { logLines.clear(); }
-    bool LogEnabled() const override { return logEnabled; }
-    void SetLogEnabled(bool enabled) override { logEnabled = enabled; }
-    void ShowTree(const std::vector<TreeRow>& newRows) override {
-        rows = newRows;
-        selected = -1;
-    }
-    int SelectedNode() const override { return selected; }
-    void SelectNode(int index) override { selected = index; }
-    std::string EditorText() const override { return editorText; }
-    void SetEditorText(const std::string& text) override { editorText = text; }
-    bool EditorModified() const override { return modified; }
-    void SetEditorModified(bool value) override { modified = value; }
+    std::string Text() const override { return editorText; }
+    void SetText(const std::string& text) override { editorText = text; }
+    bool Modified() const override { return modified; }
+    void SetModified(bool value) override { modified = value; }
     int CaretLine() const override { return caretLine; }
     int CaretColumn() const override { return caretColumn; }
     void SetCaret(int line, int column) override {
@@ -75,7 +103,7 @@ class FakeView : public WorkbenchView {
         caretLine = std::clamp(line, 0, lines - 1);
         caretColumn = std::max(column, 0);
     }
-    void SetEditorOptions(bool special, bool tabs, bool trim) override {
+    void SetOptions(bool special, bool tabs, bool trim) override {
         showSpecialChars = special;
         tabsToSpaces = tabs;
         trimTrailingSpaces = trim;
@@ -84,30 +112,74 @@ class FakeView : public WorkbenchView {
         completion = lines;
         ++completionLoads;
     }
-    void SetProgressMaximum(int maximum) override { progressMaximum = maximum; }
-    void SetProgressValue(int value) override {
-        progressValue = value;
-        progressValues.push_back(value);
-    }
-    void SetProgressTextVisible(bool visible) override { progressTextVisible = visible; }
-    void RepaintProgress() override {}
-    void SetCommandMenu(const std::vector<CommandMenuItem>& items) override { commands = items; }
-    void SetRepaintSuspended(bool suspended) override { repaintSuspended = suspended; }
-    void ProcessEvents() override {
-        ++processEventsCalls;
-        if (onProcessEvents) onProcessEvents();
-    }
     void FocusEditor() override { focus = "editor"; }
-    void FocusTree() override { focus = "tree"; }
+    std::string SelectedText() const override { return ""; }
+    void ReplaceSelection(const std::string& bytes) override { editorText += bytes; }
+    std::string WordAtCaret() const override { return ""; }
+    bool Find(const std::string&, const SearchOptions&) override { return false; }
+    int HighlightAll(const std::string&, const SearchOptions&) override { return 0; }
+    void BeginUndoGroup() override {}
+    void EndUndoGroup() override {}
+    int PositionAt(int, int) const override { return -1; }
+    void SetCaretPosition(int) override {}
 
-    // Test helpers: select the row whose text is `text`.
+    // Tree.
+    const PageTree* tree = nullptr;
+    std::vector<TreeRow> rows;
+    NodeId selected = kNoNode;
+    int treeReplacements = 0;
+    void TreeReplaced() override {
+        ++treeReplacements;
+        rows.clear();
+        selected = kNoNode;
+        if (!tree) return;
+        for (NodeId node : tree->InTreeOrder()) rows.push_back({tree->Level(node), tree->Text(node)});
+    }
+    NodeId SelectedNode() const override { return selected; }
+    void SelectNode(NodeId node) override { selected = node; }
+    void FocusTree() override { focus = "tree"; }
+    // Selects the first node whose text is `text`.
     void Select(const std::string& text) {
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].text == text) selected = int(i);
+        if (!tree) return;
+        for (NodeId node : tree->InTreeOrder()) {
+            if (tree->Text(node) == text) {
+                selected = node;
+                return;
+            }
+        }
+    }
+    // The tree-order row of the selected node, -1 when none.
+    int SelectedRow() const {
+        if (!tree || selected == kNoNode) return -1;
+        int row = 0;
+        for (NodeId node : tree->InTreeOrder()) {
+            if (node == selected) return row;
+            ++row;
+        }
+        return -1;
     }
     void Type(const std::string& text) {
         editorText = text;
         modified = true;
+    }
+
+    // Progress bar.
+    int progressMaximum = 100;
+    int progressValue = 0;
+    bool progressTextVisible = false;
+    std::vector<int> progressValues;
+    void StartProgress() override {
+        progressValue = 0;
+        progressTextVisible = true;
+    }
+    void SetProgress(int position, int maximum) override {
+        progressMaximum = maximum;
+        progressValue = position;
+        progressValues.push_back(position);
+    }
+    void EndProgress() override {
+        progressValue = 0;
+        progressTextVisible = false;
     }
 };
 

@@ -14,7 +14,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include "project_tree_view.h"
 #include <QtTest>
 #include <set>
 
@@ -34,6 +34,15 @@ struct Window {
     FakeInteraction ask;
     TfrmMain frm{&ask, box.Env(box.Path("start"))};
 };
+
+std::string PanelText(const TfrmMain& frm, int panel) {
+    return frm.StatusPanel(panel)->text().toStdString();
+}
+
+std::string LogText(const TfrmMain& frm) {
+    const QString text = frm.meLog()->toPlainText();
+    return text.isEmpty() ? std::string() : text.toStdString() + "\n";
+}
 
 struct EntryCase {
     const char* name;
@@ -58,8 +67,8 @@ class MainWindowTest : public QObject {
             QVERIFY2(w.frm.findChild<QWidget*>(QString::fromLatin1(name)) != nullptr, name);
         }
         QCOMPARE(w.frm.windowTitle(), QStringLiteral("Velko"));
-        QCOMPARE(w.frm.PanelText(0), std::string("- no file -"));
-        QCOMPARE(w.frm.PanelText(1), std::string("ok"));
+        QCOMPARE(PanelText(w.frm, 0), std::string("- no file -"));
+        QCOMPARE(PanelText(w.frm, 1), std::string("ok"));
         QCOMPARE(w.frm.pbEditor()->value(), 0);
         QVERIFY(!w.frm.pbEditor()->isTextVisible());
     }
@@ -172,19 +181,19 @@ class MainWindowTest : public QObject {
         QCOMPARE(log->palette().color(QPalette::Base), QColor(255, 229, 229));
         QVERIFY(w.frm.cbLogEnable()->isChecked());
 
-        w.frm.AppendLogLine("first");
-        w.frm.AppendLogLine("second");
-        QCOMPARE(w.frm.LogText(), std::string("first\nsecond\n"));
+        w.frm.AppendPaneLine("first");
+        w.frm.AppendPaneLine("second");
+        QCOMPARE(LogText(w.frm), std::string("first\nsecond\n"));
         w.frm.cbLogEnable()->setChecked(false);  // the user unticks "enable &log"
         QVERIFY(!log->isEnabled());
-        w.frm.SetLogEnabled(true);
+        w.frm.SetPaneEnabled(true);
         QVERIFY(log->isEnabled());
         QVERIFY(w.frm.cbLogEnable()->isChecked());
 
         w.frm.SetPanelText(1, "latest");
         w.frm.FindAction("pmiLogClear")->trigger();
-        QCOMPARE(w.frm.LogText(), std::string());
-        QCOMPARE(w.frm.PanelText(1), std::string("latest"));  // the status bar keeps its text
+        QCOMPARE(LogText(w.frm), std::string());
+        QCOMPARE(PanelText(w.frm, 1), std::string("latest"));  // the status bar keeps its text
     }
 
     void editorStripFoldsAndUnfolds() {
@@ -233,32 +242,11 @@ class MainWindowTest : public QObject {
         QCOMPARE(static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM)), zoom + 1);
     }
 
-    void treeMirrorsRowsAndSelectsByTreeOrder() {
-        Window w;
-        w.frm.ShowTree({{0, "index.source"},
-                        {1, "a.source"},
-                        {2, "a1.source"},
-                        {1, "b.source"},
-                        {0, "x.css"}});
-        QTreeWidget* tree = w.frm.tvProject();
-        QCOMPARE(tree->topLevelItemCount(), 2);
-        QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
-        QCOMPARE(tree->topLevelItem(0)->child(0)->child(0)->text(0), QStringLiteral("a1.source"));
-        QCOMPARE(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("b.source"));
-        QVERIFY(tree->topLevelItem(0)->child(0)->isExpanded());
-        QCOMPARE(w.frm.SelectedNode(), -1);
-        w.frm.SelectNode(3);
-        QCOMPARE(w.frm.SelectedNode(), 3);
-        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("b.source"));
-        w.frm.SelectNode(-1);
-        QCOMPARE(w.frm.SelectedNode(), -1);
-    }
-
     void focusProjectGivesTheTreeTheFocus() {
         Window w;
         w.frm.show();
         QVERIFY(QTest::qWaitForWindowActive(&w.frm));
-        w.frm.FocusEditor();
+        w.frm.seEditor()->FocusEditor();
         w.frm.FindAction("miEditFocusPrj")->trigger();
         QVERIFY(w.frm.tvProject()->hasFocus());
     }
@@ -290,7 +278,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(index, 5);  // where the "|" was
 
         // A project's list replaces the built-in one; a multi-line text keeps its line breaks.
-        w.frm.SetCompletionList(
+        w.frm.seEditor()->SetCompletionList(
             {"tab", "=<table>", "=  <tr>|</tr>", "=</table>", "b", "=<b>|</b>"});
         QCOMPARE(editor->CompletionList().size(), 2);
         editor->SetFileText("(tab");
@@ -307,7 +295,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(editor->text(), QStringLiteral("p "));  // nothing to complete: a plain blank
 
         // A token that only begins some entries offers them; Enter takes the chosen one.
-        w.frm.SetCompletionList({"tab", "=<table>|</table>", "tr", "=<tr>|</tr>"});
+        w.frm.seEditor()->SetCompletionList({"tab", "=<table>|</table>", "tr", "=<tr>|</tr>"});
         editor->SetFileText("t");
         editor->setCursorPosition(0, 1);
         QTest::keyClick(editor, Qt::Key_Space, Qt::ShiftModifier);
@@ -366,40 +354,40 @@ class MainWindowTest : public QObject {
 
     void settingTheTextKeepsTheModifiedFlag() {
         Window w;
-        w.frm.SetEditorText("one");
-        QVERIFY(!w.frm.EditorModified());
-        w.frm.SetEditorModified(true);
-        w.frm.SetEditorText("two");
-        QVERIFY(w.frm.EditorModified());
-        QCOMPARE(w.frm.EditorText(), std::string("two"));
-        w.frm.SetEditorModified(false);
-        QVERIFY(!w.frm.EditorModified());
+        w.frm.seEditor()->SetText("one");
+        QVERIFY(!w.frm.seEditor()->Modified());
+        w.frm.seEditor()->SetModified(true);
+        w.frm.seEditor()->SetText("two");
+        QVERIFY(w.frm.seEditor()->Modified());
+        QCOMPARE(w.frm.seEditor()->Text(), std::string("two"));
+        w.frm.seEditor()->SetModified(false);
+        QVERIFY(!w.frm.seEditor()->Modified());
         w.frm.seEditor()->undo();  // loading a text clears the undo history
-        QCOMPARE(w.frm.EditorText(), std::string("two"));
+        QCOMPARE(w.frm.seEditor()->Text(), std::string("two"));
     }
 
     void caretIsClampedToTheText() {
         Window w;
-        w.frm.SetEditorText("ab\ncdef");
-        w.frm.SetCaret(1, 3);
-        QCOMPARE(w.frm.CaretLine(), 1);
-        QCOMPARE(w.frm.CaretColumn(), 3);
-        w.frm.SetCaret(9, 99);
-        QCOMPARE(w.frm.CaretLine(), 1);
-        QCOMPARE(w.frm.CaretColumn(), 4);
-        w.frm.SetCaret(-1, -1);
-        QCOMPARE(w.frm.CaretLine(), 0);
-        QCOMPARE(w.frm.CaretColumn(), 0);
+        w.frm.seEditor()->SetText("ab\ncdef");
+        w.frm.seEditor()->SetCaret(1, 3);
+        QCOMPARE(w.frm.seEditor()->CaretLine(), 1);
+        QCOMPARE(w.frm.seEditor()->CaretColumn(), 3);
+        w.frm.seEditor()->SetCaret(9, 99);
+        QCOMPARE(w.frm.seEditor()->CaretLine(), 1);
+        QCOMPARE(w.frm.seEditor()->CaretColumn(), 4);
+        w.frm.seEditor()->SetCaret(-1, -1);
+        QCOMPARE(w.frm.seEditor()->CaretLine(), 0);
+        QCOMPARE(w.frm.seEditor()->CaretColumn(), 0);
     }
 
     void perProjectOptionsReachTheEditor() {
         Window w;
-        w.frm.SetEditorOptions(false, false, false);
+        w.frm.seEditor()->SetOptions(false, false, false);
         SourceEditor* editor = w.frm.seEditor();
         QCOMPARE(editor->whitespaceVisibility(), QsciScintilla::WsInvisible);
         QVERIFY(editor->indentationsUseTabs());
         QVERIFY(!editor->TrimTrailingSpaces());
-        w.frm.SetEditorOptions(true, true, true);
+        w.frm.seEditor()->SetOptions(true, true, true);
         QCOMPARE(editor->whitespaceVisibility(), QsciScintilla::WsVisible);
         QVERIFY(!editor->indentationsUseTabs());
     }

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QTreeWidget>
+#include <QLabel>
+
+#include "project_tree_view.h"
 #include <QtTest>
 
 #include "main_window.h"
@@ -22,6 +24,10 @@ std::string DebugSite(const Sandbox& box) {
     Sandbox::Write(project + "/preferences.list", "write_debug_file=1\n");
     Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n");
     return project;
+}
+
+std::string PanelText(const TfrmMain& window, int panel) {
+    return window.StatusPanel(panel)->text().toStdString();
 }
 
 std::string PaneText(const TfrmMain& window) {
@@ -47,7 +53,7 @@ class MainWindowWorkbenchTest : public QObject {
         QCOMPARE(window.windowTitle().toStdString(), "Velko - Project: " + project);
 
         // The first node's selection is reported from the event loop, after start-up.
-        QTRY_COMPARE(window.PanelText(1), std::string("P: Project change: velko.template"));
+        QTRY_COMPARE(PanelText(window, 1), std::string("P: Project change: velko.template"));
         QVERIFY(PaneText(window).find("Project change") == std::string::npos);
 
         window.cbLogEnable()->setChecked(true);
@@ -66,11 +72,15 @@ class MainWindowWorkbenchTest : public QObject {
         TfrmMain window(&ask, box.Env(box.Path("start")));
         window.FormCreate();
         window.FindAction("miProjGen")->trigger();
+        QVERIFY(window.workbench().Busy());
+        QVERIFY(window.FindAction("sbGenerateCancel")->isEnabled());
+        QTRY_VERIFY(!window.workbench().Busy());
+        QVERIFY(!window.FindAction("sbGenerateCancel")->isEnabled());
         QVERIFY(ask.errors.empty());
         QVERIFY(Sandbox::Read(project + "/website/index.html").find("<p>home</p>") !=
                 std::string::npos);
         QVERIFY(Sandbox::Exists(project + "/website/page.html"));
-        QCOMPARE(window.PanelText(1), std::string("G: === generate done ==="));
+        QCOMPARE(PanelText(window, 1), std::string("G: === generate done ==="));
         QCOMPARE(window.pbEditor()->value(), 0);
         QVERIFY(!window.pbEditor()->isTextVisible());
 
@@ -78,9 +88,31 @@ class MainWindowWorkbenchTest : public QObject {
         std::filesystem::remove_all(project + "/website");
         Sandbox::Write(project + "/website", "a file where the output directory goes");
         window.FindAction("miProjGen")->trigger();
+        QTRY_VERIFY(!window.workbench().Busy());
         QCOMPARE(ask.errors.size(), std::size_t(1));
         QCOMPARE(window.pbEditor()->value(), 0);
         QVERIFY(!window.pbEditor()->isTextVisible());
+    }
+
+    // A key typed in the tree reaches the tree's handler once.
+    void treeKeysAreHandledOnce() {
+        Sandbox box;
+        SmallSite(box);
+        Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + box.Path("site") + "\n");
+        FakeInteraction ask;
+        TfrmMain window(&ask, box.Env(box.Path("start")));
+        window.FormCreate();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.cbLogEnable()->setChecked(true);
+        window.tvProject()->setFocus();
+        QTest::keyClick(window.tvProject(), Qt::Key_Down);
+        QTest::keyClick(window.tvProject(), Qt::Key_Space);
+        QCOMPARE(PanelText(window, 0), std::string("index.source"));
+        const std::string pane = PaneText(window);
+        const std::size_t first = pane.find("open index.source");
+        QVERIFY(first != std::string::npos);
+        QCOMPARE(pane.find("open index.source", first + 1), std::string::npos);
     }
 };
 

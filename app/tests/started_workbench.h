@@ -7,6 +7,9 @@
 #include <string>
 
 #include "fake_view.h"
+#include "generate_command.h"
+#include "project_commands.h"
+#include "tree_commands.h"
 #include "sandbox.h"
 #include "workbench.h"
 
@@ -17,15 +20,21 @@ struct Started {
     FakeInteraction ask;
     Workbench wb;
     Started(const Sandbox& box, const std::string& project)
-        : wb(view, ask,
+        : wb(view.AsViews(), ask,
              (Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n"),
               box.Env(box.Path("start")))) {
+        view.tree = &wb.Tree();
         wb.FormCreate();
         wb.cbLogEnableChange(true);
     }
     void Open(const std::string& node) {
         view.Select(node);
         wb.OpenSelectedPage();
+    }
+    // Presses F5 and lets the ticker run until Generate has ended.
+    void Generate() {
+        wb.Generate().miGenerateClick();
+        view.RunTicker();
     }
     bool Logged(const std::string& line) const {
         return std::find(view.logLines.begin(), view.logLines.end(), line) != view.logLines.end();

@@ -23,7 +23,7 @@ class WorkbenchPagesTest : public QObject {
         QVERIFY(!Sandbox::Exists(project + "/page.source"));
 
         s.view.Select("other.css");
-        s.wb.tvProjectChange();  // selecting saves, it does not open
+        s.wb.TreeCmds().tvProjectChange();  // selecting saves, it does not open
         QVERIFY(s.Logged("P: Project change: other.css"));
         QCOMPARE(Sandbox::Read(project + "/page.source"),
                  std::string("*pagename*=name of the page\n<!-- Insert variables before and "
@@ -92,7 +92,7 @@ class WorkbenchPagesTest : public QObject {
         text.replace(text.find("app_max=0"), 9, "app_max=1");
         text.erase(text.find("css_menu=menu\n"), 14);
         s.view.Type(text + "\next_command1=List:ls");
-        QVERIFY(s.wb.miEditSaveClick());
+        s.wb.miEditSaveMenuClick();
 
         QVERIFY(s.view.maximized);
         QCOMPARE(s.view.panels[0], std::string("index.html"));
@@ -107,7 +107,7 @@ class WorkbenchPagesTest : public QObject {
         Started s(box, box.Path("empty"));  // no project: the chooser is cancelled
         QCOMPARE(s.view.panels[0], std::string("- no file -"));
         s.view.Type("typed without a file");
-        QVERIFY(s.wb.miEditSaveClick());
+        QVERIFY(s.wb.miEditSaveClick().ok);
         QVERIFY(!Sandbox::Exists(std::filesystem::current_path() / "- no file -"));
     }
 
@@ -133,7 +133,7 @@ class WorkbenchPagesTest : public QObject {
         Started s(box, project);
         s.Open("missing/page.html");
         s.view.Type("precious");
-        QVERIFY(!s.wb.miEditSaveClick());
+        QVERIFY(!s.wb.miEditSaveClick().ok);
         QCOMPARE(s.ask.errors.size(), std::size_t(1));
         QVERIFY(s.ask.errors[0].find("missing/page.html") != std::string::npos);
         QVERIFY(s.view.modified);
@@ -142,7 +142,7 @@ class WorkbenchPagesTest : public QObject {
         QCOMPARE(s.view.editorText, std::string("precious"));
         QCOMPARE(s.view.panels[0], std::string("missing/page.html"));
 
-        s.wb.miGenerateClick();
+        s.Generate();
         QVERIFY(!Sandbox::Exists(project + "/website"));
 
         QVERIFY(!s.wb.FormClose());  // the question is answered No
@@ -157,21 +157,21 @@ class WorkbenchPagesTest : public QObject {
         const std::string project = box.Project("site", "a.html\n\tb.html\nc.html\n");
         Started s(box, project);
         s.view.Select("b.html");
-        s.wb.tvProjectChange();
+        s.wb.TreeCmds().tvProjectChange();
         QVERIFY(s.Logged("P: Project change: a.html/b.html"));
         s.view.focus = "tree";
-        s.wb.tvProjectKeyPress(' ');
+        s.wb.TreeCmds().tvProjectKeyPress(' ');
         QCOMPARE(s.view.panels[0], std::string("b.html"));
         QCOMPARE(s.view.focus, std::string("tree"));
         s.view.Select("c.html");
-        s.wb.tvProjectKeyPress('x');
+        s.wb.TreeCmds().tvProjectKeyPress('x');
         QCOMPARE(s.view.panels[0], std::string("b.html"));
-        s.wb.tvProjectKeyPress(13);
+        s.wb.TreeCmds().tvProjectKeyPress(13);
         QCOMPARE(s.view.panels[0], std::string("c.html"));
         QCOMPARE(s.view.focus, std::string("editor"));
         s.view.Select("a.html");
         s.view.focus = "tree";
-        s.wb.tvProjectDblClick();
+        s.wb.TreeCmds().tvProjectDblClick();
         QCOMPARE(s.view.panels[0], std::string("a.html"));
         QCOMPARE(s.view.focus, std::string("editor"));
     }

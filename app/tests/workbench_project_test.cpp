@@ -36,7 +36,7 @@ class WorkbenchProjectTest : public QObject {
         QCOMPARE(s.view.editorText, std::string("line one\nline two"));
         QCOMPARE(s.view.rows.size(), std::size_t(3));
         QCOMPARE(s.view.rows[1].depth, 1);
-        QCOMPARE(s.view.selected, 0);
+        QCOMPARE(s.view.SelectedRow(), 0);
         const std::vector<std::string> captions{"&1 Calendar", "&2 Plain", "&3 Mine"};
         const std::vector<std::string> shortcuts{"Shift+F2", "Shift+F3", "Shift+F4"};
         const std::vector<std::string> lines{"gcal --x", "", "echo a:b"};
@@ -53,12 +53,6 @@ class WorkbenchProjectTest : public QObject {
         const std::string prefs = Sandbox::Read(project + "/preferences.list");
         QCOMPARE(CountLines(prefs), 3 + 18);  // app_max counts as set through APP_MAX
 
-        // A command of the tree shows the model again with its node selected.
-        NodeId page = s.wb.Tree().FirstChild(s.wb.Tree().First());
-        s.wb.ShowProjectTree(page);
-        QCOMPARE(s.view.selected, 1);
-        QCOMPARE(s.wb.SelectedNodeId(), page);
-
         // Re-opening leaves one set of entries.
         s.wb.OpenProject();
         QCOMPARE(s.view.commands.size(), std::size_t(3));
@@ -72,7 +66,7 @@ class WorkbenchProjectTest : public QObject {
         Started s(box, a);
         QCOMPARE(s.view.completion, (std::vector<std::string>{"h", "=<h1>|</h1>"}));
         s.ask.directories.push_back(b);
-        s.wb.miProjChangeClick();
+        s.wb.Project().miProjChangeClick();
         QCOMPARE(s.view.caption, "Velko - Project: " + b);
         QCOMPARE(s.view.completion, (std::vector<std::string>{"h", "=<h1>|</h1>"}));
         QCOMPARE(s.view.completionLoads, 1);
@@ -103,7 +97,7 @@ class WorkbenchProjectTest : public QObject {
         Started s(box, old);
         s.ask.directories.push_back(fresh);
         s.ask.yesNoAnswers.push_back(cms);
-        s.wb.miProjChangeClick();
+        s.wb.Project().miProjChangeClick();
 
         QCOMPARE(s.ask.questions,
                  std::vector<std::string>{
@@ -126,7 +120,7 @@ class WorkbenchProjectTest : public QObject {
         const std::string project = box.Project("site", "index.html\n");
         Started s(box, project);
         s.ask.directories.push_back(project);
-        s.wb.miProjChangeClick();
+        s.wb.Project().miProjChangeClick();
         QVERIFY(s.ask.questions.empty());
         QCOMPARE(s.view.caption, "Velko - Project: " + project);
     }
@@ -137,7 +131,7 @@ class WorkbenchProjectTest : public QObject {
         Started s(box, project);
         const std::string config = Sandbox::Read(box.ConfigDir() + "velko.config");
         s.ask.directories.push_back(box.Path("gone"));
-        s.wb.miProjChangeClick();
+        s.wb.Project().miProjChangeClick();
         QCOMPARE(s.ask.errors.size(), std::size_t(1));
         QVERIFY(s.ask.errors[0].find(box.Path("gone")) != std::string::npos);
         QCOMPARE(std::filesystem::current_path().string(), project);
@@ -153,7 +147,7 @@ class WorkbenchProjectTest : public QObject {
         Started s(box, project);
         const std::string config = Sandbox::Read(box.ConfigDir() + "velko.config");
         s.ask.directories.push_back("/proc/self");  // enterable, but nothing can be created there
-        s.wb.miProjChangeClick();
+        s.wb.Project().miProjChangeClick();
         QCOMPARE(s.ask.errors.size(), std::size_t(1));
         QVERIFY(s.ask.errors[0].find("project.velko") != std::string::npos);
         QCOMPARE(std::filesystem::current_path().string(), project);
@@ -172,14 +166,14 @@ class WorkbenchProjectTest : public QObject {
         Started s(box, a);
         s.view.Type("typed in a");
         s.ask.directories.push_back(b);
-        s.wb.miProjChangeClick();
+        s.wb.Project().miProjChangeClick();
         QCOMPARE(Sandbox::Read(a + "/index.html"), std::string("typed in a\n"));
         QCOMPARE(Sandbox::Read(b + "/index.html"), std::string("b's page\n"));
         QCOMPARE(s.view.editorText, std::string("b's page"));
 
         // Cancelling re-opens the project, and saves first as well.
         s.view.Type("typed in b");
-        s.wb.miProjChangeClick();
+        s.wb.Project().miProjChangeClick();
         QCOMPARE(Sandbox::Read(b + "/index.html"), std::string("typed in b\n"));
     }
 };

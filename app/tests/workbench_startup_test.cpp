@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "fake_view.h"
+#include "project_commands.h"
+#include "tree_commands.h"
 #include "sandbox.h"
 #include "workbench.h"
 
@@ -18,7 +20,7 @@ class WorkbenchStartupTest : public QObject {
         Sandbox box;
         FakeView view;
         FakeInteraction ask;  // the directory chooser is cancelled
-        Workbench wb(view, ask, box.Env(box.Path("start")));
+        Workbench wb(view.AsViews(), ask, box.Env(box.Path("start")));
         wb.FormCreate();
 
         QVERIFY(std::filesystem::is_directory(box.ConfigDir()));
@@ -55,7 +57,7 @@ class WorkbenchStartupTest : public QObject {
                        "proj_dir=" + project + "\napp_internet=mybrowser\n");
         FakeView view;
         FakeInteraction ask;
-        Workbench wb(view, ask, box.Env(start));
+        Workbench wb(view.AsViews(), ask, box.Env(start));
         wb.FormCreate();
         QCOMPARE(wb.ConfigDir(), start + "/");
         QCOMPARE(view.caption, "Velko - Project: " + project);
@@ -73,20 +75,24 @@ class WorkbenchStartupTest : public QObject {
         Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n");
         FakeView view;
         FakeInteraction ask;
-        Workbench wb(view, ask, box.Env(box.Path("start")));
+        Workbench wb(view.AsViews(), ask, box.Env(box.Path("start")));
         wb.FormCreate();
         const std::string configPath = box.ConfigDir() + "velko.config";
 
         view.caretLine = 0;
-        wb.miEditConfigClick();
+        wb.Project().miEditConfigClick();
         QCOMPARE(view.panels[0], configPath);
         QCOMPARE(view.focus, std::string("editor"));
         QCOMPARE(view.editorText, "proj_dir=" + project);  // as on disk: the defaults come at close
         view.Type("proj_dir=" + project + "\napp_internet=chromium\nmy_key=1");
-        QVERIFY(wb.miEditSaveClick());
+        QVERIFY(wb.miEditSaveClick().ok);
         QVERIFY(wb.FormClose());
-        QCOMPARE(Sandbox::Read(configPath),
-                 "proj_dir=" + project + "\napp_internet=chromium\nmy_key=1\n");
+        // The program keys the edited file lacked are written with the programs in use.
+        const ExternalPrograms defaults = DefaultExternalPrograms("Linux");
+        QCOMPARE(Sandbox::Read(configPath), "proj_dir=" + project +
+                                                "\napp_internet=chromium\nmy_key=1\napp_editor=" +
+                                                defaults.editor + "\napp_explorer=" +
+                                                defaults.explorer + "\n");
     }
 
     void unwritableConfigurationAtCloseIsReported() {
@@ -95,7 +101,7 @@ class WorkbenchStartupTest : public QObject {
         Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n");
         FakeView view;
         FakeInteraction ask;
-        Workbench wb(view, ask, box.Env(box.Path("start")));
+        Workbench wb(view.AsViews(), ask, box.Env(box.Path("start")));
         wb.FormCreate();
         std::filesystem::remove_all(box.ConfigDir());
         Sandbox::Write(box.Xdg() + "/Velko", "a file where the directory was");
@@ -111,7 +117,7 @@ class WorkbenchStartupTest : public QObject {
         Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n");
         FakeView view;
         FakeInteraction ask;
-        Workbench wb(view, ask, box.Env(box.Path("start")));
+        Workbench wb(view.AsViews(), ask, box.Env(box.Path("start")));
         wb.FormCreate();
         const std::string debugFile = project + "/velko_debug.log";
         // Start-up ended with the pane disabled; the file holds the pane, which kept "… done".
@@ -138,9 +144,9 @@ class WorkbenchStartupTest : public QObject {
         Sandbox box;
         FakeView view;
         FakeInteraction ask;
-        Workbench wb(view, ask, box.Env(box.Path("start")));
+        Workbench wb(view.AsViews(), ask, box.Env(box.Path("start")));
         wb.cbLogEnableChange(true);
-        wb.miProjExitClick();
+        wb.TreeCmds().miProjExitClick();
         QVERIFY(view.closed);
         QCOMPARE(view.logLines.back(), std::string("Velko: Exiting"));
     }

@@ -1,0 +1,149 @@
+// The editor as the workbench logic sees it: text as bytes, caret, selection and search.
+
+#include <QStringList>
+
+#include "source_editor.h"
+
+namespace velko {
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+std::string SourceEditor::Text() const {
+    const QByteArray bytes = FileText().toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void SourceEditor::SetText(const std::string& bytes) {
+    SetFileText(Q(bytes));
+}
+
+bool SourceEditor::Modified() const {
+    return IsModified();
+}
+
+void SourceEditor::SetModified(bool modified) {
+    SetModifiedFlag(modified);
+}
+
+int SourceEditor::CaretLine() const {
+    int line = 0, index = 0;
+    getCursorPosition(&line, &index);
+    return line;
+}
+
+int SourceEditor::CaretColumn() const {
+    int line = 0, index = 0;
+    getCursorPosition(&line, &index);
+    return index;
+}
+
+void SourceEditor::SetCaret(int line, int column) {
+    const int lastLine = std::max(0, lines() - 1);
+    line = std::clamp(line, 0, lastLine);
+    auto* self = const_cast<SourceEditor*>(this);
+    const int lineLength = static_cast<int>(self->SendScintilla(SCI_GETLINEENDPOSITION, line) -
+                                            self->SendScintilla(SCI_POSITIONFROMLINE, line));
+    column = std::clamp(column, 0, lineLength);
+    setCursorPosition(line, column);
+    ensureCursorVisible();
+}
+
+void SourceEditor::SetCompletionList(const std::vector<std::string>& lines) {
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& line : lines) list.append(Q(line));
+    SetCompletionList(ParseCompletionList(list));
+}
+
+void SourceEditor::FocusEditor() {
+    setFocus(Qt::OtherFocusReason);
+}
+
+std::string SourceEditor::SelectedText() const {
+    auto* self = const_cast<SourceEditor*>(this);
+    const long start = self->SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = self->SendScintilla(SCI_GETSELECTIONEND);
+    QByteArray bytes = self->bytes(static_cast<int>(start), static_cast<int>(end));
+    if (bytes.endsWith('\0')) bytes.chop(1);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void SourceEditor::ReplaceSelection(const std::string& bytes) {
+    // SCI_REPLACESEL stops at a NUL: replace the selection as a target with an explicit length.
+    SendScintilla(SCI_TARGETFROMSELECTION);
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.data());
+    SendScintilla(SCI_GOTOPOS, SendScintilla(SCI_GETTARGETEND));
+}
+
+std::string SourceEditor::WordAtCaret() const {
+    auto* self = const_cast<SourceEditor*>(this);
+    const long caret = self->SendScintilla(SCI_GETCURRENTPOS);
+    const long start = self->SendScintilla(SCI_WORDSTARTPOSITION, caret, 1L);
+    const long end = self->SendScintilla(SCI_WORDENDPOSITION, caret, 1L);
+    if (end <= start) return "";
+    QByteArray bytes = self->bytes(static_cast<int>(start), static_cast<int>(end));
+    if (bytes.endsWith('\0')) bytes.chop(1);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+bool SourceEditor::Find(const std::string& text, const SearchOptions& options) {
+    if (text.empty()) return false;
+    int line = -1, index = -1;
+    if (options.fromStart) {
+        line = options.forward ? 0 : std::max(0, lines() - 1);
+        index = options.forward ? 0 : static_cast<int>(SendScintilla(SCI_GETLINEENDPOSITION, line) -
+                                                      SendScintilla(SCI_POSITIONFROMLINE, line));
+    }
+    return findFirst(Q(text), false, options.matchCase, options.wholeWords, false,
+                     options.forward, line, index, true);
+}
+
+int SourceEditor::HighlightAll(const std::string& text, const SearchOptions& options) {
+    SendScintilla(SCI_SETINDICATORCURRENT, kHighlightIndicator);
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0L, SendScintilla(SCI_GETLENGTH));
+    if (text.empty()) return 0;
+    int flags = 0;
+    if (options.matchCase) flags |= SCFIND_MATCHCASE;
+    if (options.wholeWords) flags |= SCFIND_WHOLEWORD;
+    SendScintilla(SCI_SETSEARCHFLAGS, flags);
+    const long length = SendScintilla(SCI_GETLENGTH);
+    int count = 0;
+    long from = 0;
+    while (from <= length) {
+        SendScintilla(SCI_SETTARGETSTART, from);
+        SendScintilla(SCI_SETTARGETEND, length);
+        const long found =
+            SendScintilla(SCI_SEARCHINTARGET, static_cast<unsigned long>(text.size()), text.data());
+        if (found < 0) break;
+        const long end = SendScintilla(SCI_GETTARGETEND);
+        SendScintilla(SCI_INDICATORFILLRANGE, found, end - found);
+        ++count;
+        from = end > found ? end : found + 1;
+    }
+    return count;
+}
+
+void SourceEditor::BeginUndoGroup() {
+    beginUndoAction();
+}
+
+void SourceEditor::EndUndoGroup() {
+    endUndoAction();
+}
+
+int SourceEditor::PositionAt(int x, int y) const {
+    auto* self = const_cast<SourceEditor*>(this);
+    return static_cast<int>(self->SendScintilla(SCI_POSITIONFROMPOINTCLOSE, x, y));
+}
+
+void SourceEditor::SetCaretPosition(int position) {
+    SendScintilla(SCI_GOTOPOS, static_cast<long>(position));
+}
+
+}  // namespace velko
