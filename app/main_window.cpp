@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -219,14 +220,15 @@ void TfrmMain::pmiEditorInsertTabClick() {
 }
 
 void TfrmMain::sbEditorMoreClick() {
-    QAction* more = sbEditorMore_->defaultAction();
-    if (more->text() == kFoldedCaption) {
-        more->setText(kUnfoldedCaption);
-        pnlEditorIcons_->setFixedHeight(kUnfoldedToolsHeight);
-    } else {
-        more->setText(kFoldedCaption);
-        pnlEditorIcons_->setFixedHeight(kFoldedToolsHeight);
-    }
+    SetEditorToolsFolded(sbEditorMore_->defaultAction()->text() != kFoldedCaption);
+}
+
+void TfrmMain::SetEditorToolsFolded(bool folded) {
+    sbEditorMore_->defaultAction()->setText(folded ? kFoldedCaption : kUnfoldedCaption);
+    pnlEditorIcons_->setFixedHeight(folded ? kFoldedToolsHeight : kUnfoldedToolsHeight);
+    // Folded, the strip shows only its button row: the boxes below it are hidden, not squeezed.
+    gbEditorSearch_->setVisible(!folded);
+    gbEditorReplaceList_->setVisible(!folded);
 }
 
 // ---- WindowView --------------------------------------------------------------------------
@@ -244,8 +246,7 @@ void TfrmMain::CloseWindow() {
 }
 
 void TfrmMain::FoldEditorTools() {
-    sbEditorMore_->defaultAction()->setText(kFoldedCaption);
-    pnlEditorIcons_->setFixedHeight(kFoldedToolsHeight);
+    SetEditorToolsFolded(true);
     QList<int> sizes = splEditorLog_->sizes();
     if (sizes.size() == 2) {
         sizes[0] -= 1;

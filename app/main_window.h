@@ -114,6 +114,7 @@ class TfrmMain : public QMainWindow, public WindowView, public LogView, public P
     void FillMenu(QMenu* menu, const std::vector<MenuItem>& items);
     QMenu* BuildContextMenu(const char* name, const std::vector<MenuItem>& items);
     void UpdateCommandStates();
+    void SetEditorToolsFolded(bool folded);
     void ConnectEvents();
 
     std::unique_ptr<QtInteraction> ownInteraction_;
