@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -181,6 +182,23 @@ TEST_F(FileIoTest, FailedRenameRemovesTheTemporaryFileAndNamesTheFile) {
     EXPECT_TRUE(DirectoryExists(path));
     EXPECT_EQ(TemporaryFilesIn(dir_), 0);
     EXPECT_EQ(TemporaryFilesIn(path), 0);
+}
+
+// A write that fails half way (the file size limit stops it) leaves the old file whole.
+TEST_F(FileIoTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
+    const std::string path = dir_ + "/keep.txt";
+    WriteFileAtomic(path, "precious");
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const struct rlimit small = {4096, saved.rlim_max};
+    const auto savedSignal = ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string message = ErrorOf([&] { WriteFileAtomic(path, std::string(10000, 'x')); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, savedSignal);
+    EXPECT_NE(message.find("'" + path + "': File too large"), std::string::npos) << message;
+    EXPECT_EQ(ReadFile(path), "precious");
+    EXPECT_EQ(TemporaryFilesIn(dir_), 0);
 }
 
 // A directory that refuses new files: an existing writable file is overwritten in place, a new
