@@ -26,15 +26,15 @@ namespace {
 // True when `path` is a regular file holding exactly `data`. Any failure to read it counts as a
 // difference: the write that follows reports it.
 bool FileHolds(const std::string& path, std::string_view data) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen()) return false;
     struct stat st;
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+    bool same = ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
                 static_cast<std::size_t>(st.st_size) == data.size();
     char buffer[65536];
     std::size_t done = 0;
     while (same) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             same = n == 0 && done == data.size();
@@ -44,7 +44,6 @@ bool FileHolds(const std::string& path, std::string_view data) {
         same = got <= data.size() - done && std::memcmp(buffer, data.data() + done, got) == 0;
         done += got;
     }
-    ::close(fd);
     return same;
 }
 
@@ -58,32 +57,20 @@ bool WriteGeneratedFileIfChanged(const std::string& path, std::string_view data)
 
 void WriteGeneratedFile(const std::string& path, std::string_view data,
                         const std::time_t* modTime) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) ThrowFileError("write", path, errno);
-    auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(path.c_str());  // never leave half a file behind
-        ThrowFileError("write", path, error);
-    };
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (modTime != nullptr) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd.IsOpen()) ThrowFileError("write", path, errno);
+    bool written = WriteAll(fd.Get(), data);
+    if (written && modTime != nullptr) {
         struct timespec times[2];
         times[0].tv_sec = *modTime;
         times[0].tv_nsec = 0;
         times[1] = times[0];
-        if (::futimens(fd, times) != 0) fail(errno);
+        written = ::futimens(fd.Get(), times) == 0;
     }
-    if (::close(fd) != 0) {
+    if (!written || !fd.Close()) {
         const int error = errno;
-        ::unlink(path.c_str());
+        fd.Reset();
+        ::unlink(path.c_str());  // never leave half a file behind
         ThrowFileError("write", path, error);
     }
 }

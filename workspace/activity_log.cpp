@@ -1,10 +1,10 @@
 #include "activity_log.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <string_view>
 
+#include "file_io.h"
 #include "settings.h"
 
 namespace velko {
@@ -74,22 +74,9 @@ std::string ActivityLog::DebugFilePath() const {
 
 // Rewritten on every message, so it is written in place without the flush to disk that
 // settings and pages get; it is only a copy of the pane.
-static bool WriteWhole(const std::string& path, const std::string& data) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += std::size_t(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    return ok;
+static bool WriteWhole(const std::string& path, std::string_view data) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    return fd.IsOpen() && WriteAll(fd.Get(), data) && fd.Close();
 }
 
 void ActivityLog::WriteDebugFile() {

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "velko_error.h"
@@ -31,8 +34,30 @@ bool DirectoryExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Reads the open file `fd` (whose fstat is `st`) whole into `content` and closes it. One read
-// normally gets everything: it asks for one byte more than the size, so a short read is the end.
+void UniqueFd::Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+bool UniqueFd::Close() {
+    const int fd = Release();
+    return fd < 0 || ::close(fd) == 0;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Reads the open file `fd` (whose fstat is `st`) whole into `content`. One read normally gets
+// everything: it asks for one byte more than the size, so a short read is the end.
 static void ReadOpenFile(int fd, const struct stat& st, const std::string& path,
                          std::string& content) {
     content.clear();
@@ -44,53 +69,36 @@ static void ReadOpenFile(int fd, const struct stat& st, const std::string& path,
         if (n < 0) {
             content.resize(used);
             if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(fd);
-            ThrowFileError("read", path, e);
+            ThrowFileError("read", path, errno);
         }
         content.resize(used + static_cast<std::size_t>(n));
         if (n == 0 || static_cast<std::size_t>(n) < capacity) break;
         capacity = 65536;
     }
-    ::close(fd);
-}
-
-static void StatOpenFile(int fd, const std::string& path, struct stat& st) {
-    if (::fstat(fd, &st) != 0) {
-        const int e = errno;
-        ::close(fd);
-        ThrowFileError("read", path, e);
-    }
 }
 
 std::string ReadFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) ThrowFileError("read", path, errno);
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen()) ThrowFileError("read", path, errno);
     struct stat st;
-    StatOpenFile(fd, path, st);
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        ThrowFileError("read", path, EISDIR);
-    }
+    if (::fstat(fd.Get(), &st) != 0) ThrowFileError("read", path, errno);
+    if (S_ISDIR(st.st_mode)) ThrowFileError("read", path, EISDIR);
     std::string data;
-    ReadOpenFile(fd, st, path, data);
+    ReadOpenFile(fd.Get(), st, path, data);
     return data;
 }
 
 bool ReadFileIfExists(const std::string& path, std::string& content, FileInfo* info) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen()) {
         if (errno == ENOENT || errno == ENOTDIR) return false;
         ThrowFileError("read", path, errno);
     }
     struct stat st;
-    StatOpenFile(fd, path, st);
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+    if (::fstat(fd.Get(), &st) != 0) ThrowFileError("read", path, errno);
+    if (S_ISDIR(st.st_mode)) return false;
     if (info != nullptr) *info = {st.st_mtim.tv_sec, st.st_dev, st.st_ino};
-    ReadOpenFile(fd, st, path, content);
+    ReadOpenFile(fd.Get(), st, path, content);
     return true;
 }
 
@@ -101,46 +109,80 @@ static std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-void WriteFileAtomic(const std::string& path, std::string_view data) {
-    std::string tmpl = DirectoryOf(path) + "/.velko-tmp-XXXXXX";
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) ThrowFileError("write", path, errno);
-    auto failWith = [&](int e) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
+// Follows `path` while it is a symbolic link and returns the file the last link names (which
+// need not exist). Anything that is not a link, or cannot be read as one, is returned as it is:
+// the write that follows reports what is wrong with it.
+static std::string ResolveLinks(const std::string& path) {
+    std::string file = path;
+    std::string link(256, '\0');
+    for (int hops = 0; hops < 40; ++hops) {
+        const ssize_t n = ::readlink(file.c_str(), link.data(), link.size());
+        if (n < 0) return file;
+        if (static_cast<std::size_t>(n) == link.size()) {  // may be cut short: read it again
+            link.resize(link.size() * 2);
+            --hops;
+            continue;
+        }
+        const std::string_view target(link.data(), static_cast<std::size_t>(n));
+        file = !target.empty() && target.front() == '/'
+                   ? std::string(target)
+                   : DirectoryOf(file) + "/" + std::string(target);
+    }
+    ThrowFileError("write", path, ELOOP);
+}
+
+// Creates a new file with a fresh name in `directory`, open for writing, with `mode` (the
+// kernel takes the umask off). Returns the descriptor and sets `name`; -1 with errno on failure.
+static int CreateTemporaryFile(const std::string& directory, mode_t mode, std::string& name) {
+    thread_local std::mt19937_64 random(std::random_device{}() ^ (std::uint64_t(::getpid()) << 32));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[17];
+        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+        name = directory + "/.velko-tmp-" + suffix;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;  // errno is EEXIST
+}
+
+// Flushes `fd` to disk; file systems that cannot flush (EINVAL, EROFS) count as flushed.
+static bool Flush(int fd) {
+    return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+// The fallback for a directory that takes no new file: the existing `file` is overwritten.
+static void WriteInPlace(const std::string& path, const std::string& file, std::string_view data) {
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!fd.IsOpen() || !WriteAll(fd.Get(), data) || !Flush(fd.Get()) || !fd.Close())
+        ThrowFileError("write", path, errno);
+}
+
+WriteMode WriteFileAtomic(const std::string& path, std::string_view data) {
+    const std::string file = ResolveLinks(path);
+    struct stat st;
+    const bool exists = ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    // An existing file's permission bits are copied onto the temporary file; it is created with
+    // no more than those, so it is never more open than the file it replaces.
+    const mode_t mode = exists ? (st.st_mode & 0777) : 0666;
+    std::string temporary;
+    UniqueFd fd(CreateTemporaryFile(DirectoryOf(file), mode, temporary));
+    if (!fd.IsOpen()) {
+        const int e = errno;
+        if (exists && (e == EACCES || e == EPERM || e == EROFS)) {
+            WriteInPlace(path, file, data);
+            return WriteMode::InPlace;
+        }
+        ThrowFileError("write", path, e);
+    }
+    auto fail = [&](int e) {
+        fd.Reset();
+        ::unlink(temporary.c_str());
         ThrowFileError("write", path, e);
     };
-    // Keep the permission bits of an existing target; a new file gets the usual 0666 & ~umask.
-    struct stat st;
-    mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) failWith(errno);
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failWith(errno);
-        }
-        done += size_t(n);
-    }
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) failWith(errno);
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(tmpl.c_str());
-        ThrowFileError("write", path, e);
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(tmpl.c_str());
-        ThrowFileError("write", path, e);
-    }
+    if (exists && ::fchmod(fd.Get(), st.st_mode & 07777) != 0) fail(errno);
+    if (!WriteAll(fd.Get(), data) || !Flush(fd.Get()) || !fd.Close()) fail(errno);
+    if (::rename(temporary.c_str(), file.c_str()) != 0) fail(errno);
+    return WriteMode::Atomic;
 }
 
 void MakeDirectories(const std::string& path) {

@@ -27,11 +27,58 @@ struct FileInfo {
 // it exists but cannot be read.
 bool ReadFileIfExists(const std::string& path, std::string& content, FileInfo* info = nullptr);
 
+// Owns one open file descriptor and closes it when it goes out of scope. Close() is for the
+// places that must know whether the close failed (a write error the kernel reports late).
+class UniqueFd {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        Reset(other.Release());
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { Reset(); }
+
+    int Get() const { return fd_; }
+    bool IsOpen() const { return fd_ >= 0; }
+    // Gives the descriptor up without closing it.
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // Closes the owned descriptor (ignoring the result) and takes `fd`.
+    void Reset(int fd = -1);
+    // Closes the owned descriptor; false with errno set when close() reports an error. The
+    // descriptor is gone either way.
+    bool Close();
+
+  private:
+    int fd_ = -1;
+};
+
+// Writes all of `data` to `fd`, retrying after interrupted and partial writes. False with errno
+// set on failure; `fd` stays open either way.
+bool WriteAll(int fd, std::string_view data);
+
+// How WriteFileAtomic put the bytes on disk.
+enum class WriteMode {
+    Atomic,   // a temporary file beside the target, flushed and renamed over it
+    InPlace,  // the directory refused a temporary file: the existing file was overwritten
+};
+
 // Replaces the file atomically: the data goes to a temporary file in the target's directory,
-// is flushed to disk and renamed over the target. The target's permission bits are kept (a new
-// file gets 0666 minus the umask). On failure the old file is left whole and the temporary
-// file removed.
-void WriteFileAtomic(const std::string& path, std::string_view data);
+// is flushed to disk and renamed over the target. A symbolic link stays a link: the file it
+// points to is replaced, beside that file. The target's permission bits are kept; a new file
+// gets 0666 minus the umask. On failure the old file is left whole and the temporary file
+// removed.
+// When the directory refuses the temporary file (no permission, read-only) but the target
+// exists and is writable, the target is overwritten in place and flushed (WriteMode::InPlace);
+// a failure then can leave it cut short. A new file in such a directory fails.
+WriteMode WriteFileAtomic(const std::string& path, std::string_view data);
 
 // Creates the directory with every missing level; raises VelkoError when it cannot.
 void MakeDirectories(const std::string& path);

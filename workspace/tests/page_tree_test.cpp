@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "file_io.h"
 #include "temp_dir.h"
 #include "velko_error.h"
@@ -21,6 +24,41 @@ NodeId Find(const PageTree& tree, std::string_view text) {
     for (NodeId n = tree.First(); n != kNoNode; n = tree.Next(n))
         if (tree.Text(n) == text) return n;
     return kNoNode;
+}
+
+// Walks the tree through its links and returns the first inconsistency, "" when there is none:
+// every parent's first and last child, the previous link matching the next link, each child's
+// parent link, every live node reached exactly once, and Previous() retracing Next().
+std::string LinkFault(const PageTree& tree) {
+    auto name = [&](NodeId n) { return n == kNoNode ? std::string("<top>") : tree.Text(n); };
+    std::vector<NodeId> parents{kNoNode};
+    std::set<NodeId> seen;
+    while (!parents.empty()) {
+        const NodeId parent = parents.back();
+        parents.pop_back();
+        NodeId previous = kNoNode;
+        for (NodeId c = tree.FirstChild(parent); c != kNoNode; c = tree.NextSibling(c)) {
+            if (!tree.IsValid(c)) return "a deleted node is linked under " + name(parent);
+            if (!seen.insert(c).second) return name(c) + " is reached twice";
+            if (tree.Parent(c) != parent) return name(c) + ": its parent is not " + name(parent);
+            if (tree.PreviousSibling(c) != previous)
+                return name(c) + ": its previous sibling is not " + name(previous);
+            previous = c;
+            parents.push_back(c);
+        }
+        if (tree.LastChild(parent) != previous)
+            return name(parent) + ": last child " + name(tree.LastChild(parent)) +
+                   ", last of the siblings " + name(previous);
+    }
+    if (seen.size() != tree.Count())
+        return "reached " + std::to_string(seen.size()) + " of " + std::to_string(tree.Count());
+    std::vector<NodeId> backwards;
+    for (NodeId n = tree.Last(); n != kNoNode && backwards.size() <= tree.Count();
+         n = tree.Previous(n))
+        backwards.push_back(n);
+    std::reverse(backwards.begin(), backwards.end());
+    if (backwards != tree.InTreeOrder()) return "Previous() does not retrace Next()";
+    return "";
 }
 
 TEST(PageTree, ParsesIndentationLineEndsAndPlacement) {
@@ -209,6 +247,107 @@ TEST(PageTree, MoveRelativeToATargetIsRefusedIntoItsOwnSubtree) {
         EXPECT_EQ(tree.Move(Find(tree, c.node), Find(tree, c.target), c.relation), c.moved)
             << c.name;
         EXPECT_EQ(tree.Write("\n"), c.result) << c.name;
+    }
+}
+
+// After every kind of move the links must stay whole, and later inserts must land where the
+// moved node, its new parent and its old parent now are: "+s" is inserted at the moved node's
+// level, "+c" appended to the moved node, "+o" appended to its old parent. A stale first or
+// last child link shows up there even when the written tree looks right.
+TEST(PageTree, MovesKeepEveryLinkSoLaterInsertsLandInPlace) {
+    const std::string start = "a\n\tb\n\t\tb1\n\tc\n\td\ne\n\te1\nf\n";
+    enum class Op { Up, Down, ToParent, ToChild, AsChild, Before, Behind };
+    struct Case {
+        const char* name;
+        Op op;
+        const char* node;
+        const char* target;  // Move() only
+        bool moved;
+        std::string result;  // after the move and the three inserts
+    };
+    const Case cases[] = {
+        {"up, middle child", Op::Up, "c", nullptr, true,
+         "a\n\tc\n\t\t+c\n\tb\n\t\tb1\n\td\n\t+s\n\t+o\ne\n\te1\nf\n"},
+        {"up, last child", Op::Up, "d", nullptr, true,
+         "a\n\tb\n\t\tb1\n\td\n\t\t+c\n\tc\n\t+s\n\t+o\ne\n\te1\nf\n"},
+        {"up, last top-level node", Op::Up, "f", nullptr, true,
+         "a\n\tb\n\t\tb1\n\tc\n\td\nf\n\t+c\ne\n\te1\n+s\n+o\n"},
+        {"down, first child", Op::Down, "b", nullptr, true,
+         "a\n\tc\n\tb\n\t\tb1\n\t\t+c\n\td\n\t+s\n\t+o\ne\n\te1\nf\n"},
+        {"down, becomes the last child", Op::Down, "c", nullptr, true,
+         "a\n\tb\n\t\tb1\n\td\n\tc\n\t\t+c\n\t+s\n\t+o\ne\n\te1\nf\n"},
+        {"down, first top-level node", Op::Down, "a", nullptr, true,
+         "e\n\te1\na\n\tb\n\t\tb1\n\tc\n\td\n\t+c\nf\n+s\n+o\n"},
+        {"to parent, only child", Op::ToParent, "e1", nullptr, true,
+         "a\n\tb\n\t\tb1\n\tc\n\td\ne1\n\t+c\ne\n\t+o\nf\n+s\n"},
+        {"to parent, last child", Op::ToParent, "d", nullptr, true,
+         "d\n\t+c\na\n\tb\n\t\tb1\n\tc\n\t+o\ne\n\te1\nf\n+s\n"},
+        {"to parent from the second level", Op::ToParent, "b1", nullptr, true,
+         "a\n\tb1\n\t\t+c\n\tb\n\t\t+o\n\tc\n\td\n\t+s\ne\n\te1\nf\n"},
+        {"to child of a childless sibling", Op::ToChild, "d", nullptr, true,
+         "a\n\tb\n\t\tb1\n\tc\n\t\td\n\t\t\t+c\n\t\t+s\n\t+o\ne\n\te1\nf\n"},
+        {"to child behind existing children", Op::ToChild, "c", nullptr, true,
+         "a\n\tb\n\t\tb1\n\t\tc\n\t\t\t+c\n\t\t+s\n\td\n\t+o\ne\n\te1\nf\n"},
+        {"to child, last top-level node", Op::ToChild, "f", nullptr, true,
+         "a\n\tb\n\t\tb1\n\tc\n\td\ne\n\te1\n\tf\n\t\t+c\n\t+s\n+o\n"},
+        {"as child of a leaf in another branch", Op::AsChild, "d", "e1", true,
+         "a\n\tb\n\t\tb1\n\tc\n\t+o\ne\n\te1\n\t\td\n\t\t\t+c\n\t\t+s\nf\n"},
+        {"as child, the first top-level node", Op::AsChild, "a", "f", true,
+         "e\n\te1\nf\n\ta\n\t\tb\n\t\t\tb1\n\t\tc\n\t\td\n\t\t+c\n\t+s\n+o\n"},
+        {"as child of its own parent", Op::AsChild, "b", "a", true,
+         "a\n\tc\n\td\n\tb\n\t\tb1\n\t\t+c\n\t+s\n\t+o\ne\n\te1\nf\n"},
+        {"before a first child", Op::Before, "f", "b", true,
+         "a\n\tf\n\t\t+c\n\tb\n\t\tb1\n\tc\n\td\n\t+s\ne\n\te1\n+o\n"},
+        {"before the first top-level node", Op::Before, "e1", "a", true,
+         "e1\n\t+c\na\n\tb\n\t\tb1\n\tc\n\td\ne\n\t+o\nf\n+s\n"},
+        {"before its own next sibling", Op::Before, "b", "c", true,
+         "a\n\tb\n\t\tb1\n\t\t+c\n\tc\n\td\n\t+s\n\t+o\ne\n\te1\nf\n"},
+        {"behind a last child", Op::Behind, "b1", "d", true,
+         "a\n\tb\n\t\t+o\n\tc\n\td\n\tb1\n\t\t+c\n\t+s\ne\n\te1\nf\n"},
+        {"behind the last top-level node", Op::Behind, "c", "f", true,
+         "a\n\tb\n\t\tb1\n\td\n\t+o\ne\n\te1\nf\nc\n\t+c\n+s\n"},
+        {"behind its own previous sibling", Op::Behind, "d", "c", true,
+         "a\n\tb\n\t\tb1\n\tc\n\td\n\t\t+c\n\t+s\n\t+o\ne\n\te1\nf\n"},
+        {"refused: behind its own descendant", Op::Behind, "a", "b1", false,
+         "a\n\tb\n\t\tb1\n\tc\n\td\n\t+c\ne\n\te1\nf\n+s\n+o\n"},
+    };
+    for (const Case& c : cases) {
+        PageTree tree;
+        tree.Parse(start);
+        const NodeId node = Find(tree, c.node), oldParent = tree.Parent(node);
+        bool moved = false;
+        switch (c.op) {
+            case Op::Up:
+                moved = tree.MoveUp(node);
+                break;
+            case Op::Down:
+                moved = tree.MoveDown(node);
+                break;
+            case Op::ToParent:
+                moved = tree.MoveToParent(node);
+                break;
+            case Op::ToChild:
+                moved = tree.MoveToChild(node);
+                break;
+            case Op::AsChild:
+                moved = tree.Move(node, Find(tree, c.target), MoveRelation::AsChild);
+                break;
+            case Op::Before:
+                moved = tree.Move(node, Find(tree, c.target), MoveRelation::Before);
+                break;
+            case Op::Behind:
+                moved = tree.Move(node, Find(tree, c.target), MoveRelation::Behind);
+                break;
+        }
+        EXPECT_EQ(moved, c.moved) << c.name;
+        EXPECT_EQ(LinkFault(tree), "") << c.name << " after the move";
+        tree.InsertAtLevelOf(node, "+s");
+        tree.AppendChild(node, "+c");
+        tree.AppendChild(oldParent, "+o");
+        EXPECT_EQ(LinkFault(tree), "") << c.name << " after the inserts";
+        EXPECT_EQ(tree.Write("\n"), c.result) << c.name;
+        tree.Delete(node);
+        EXPECT_EQ(LinkFault(tree), "") << c.name << " after deleting the moved node";
     }
 }
 

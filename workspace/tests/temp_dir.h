@@ -8,12 +8,12 @@
 
 namespace velko {
 
-// A fresh directory under /tmp, removed with everything in it at the end of the test.
+// A fresh directory under `parent`, removed with everything in it at the end of the test.
 class TempDir {
   public:
-    TempDir() {
-        char tmpl[] = "/tmp/velko-ws-XXXXXX";
-        path_ = ::mkdtemp(tmpl);
+    explicit TempDir(const std::string& parent = "/tmp") {
+        std::string tmpl = parent + "/velko-ws-XXXXXX";
+        path_ = ::mkdtemp(tmpl.data()) != nullptr ? tmpl : parent + "/velko-ws-failed";
     }
     ~TempDir() {
         std::system(("chmod -R u+w '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'").c_str());
