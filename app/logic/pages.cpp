@@ -26,12 +26,19 @@ SaveOutcome Workbench::miEditSaveClick() {
     if (file == ActivityLog::kNoFile) return {};
     if (RefuseWhileGenerating()) return {false, false};
     const std::string path = PageFilePath(file);
+    WriteMode mode = WriteMode::Atomic;
     try {
-        WriteFileAtomic(path, FromEditorText(editor.Text()));
+        mode = WriteFileAtomic(path, FromEditorText(editor.Text()));
     } catch (const VelkoError& error) {
         interaction_.ShowError(std::string(error.what()) +
                                "\nThe text stays in the editor, still marked as changed.");
         return {false, false};
+    }
+    if (mode == WriteMode::InPlace && s.inPlaceDirs.insert(DirectoryOf(path)).second) {
+        // Said once per directory: the file was written over in place, without the safety of
+        // a temporary file.
+        Log(1, "E: note: " + DirectoryOf(path) +
+                   " does not allow new files; its files are saved in place");
     }
     Log(1, "E: " + file + " saved");
     editor.SetModified(false);

@@ -169,6 +169,11 @@ class WorkbenchPagesTest : public QObject {
         s.wb.TreeCmds().tvProjectKeyPress(13);
         QCOMPARE(s.view.panels[0], std::string("c.html"));
         QCOMPARE(s.view.focus, std::string("editor"));
+        // Enter with no node selected keeps the editor as it is.
+        s.view.selected = kNoNode;
+        s.wb.TreeCmds().tvProjectKeyPress(13);
+        QCOMPARE(s.view.panels[0], std::string("c.html"));
+        QVERIFY(!s.Logged("create file - no file -"));
         s.view.Select("a.html");
         s.view.focus = "tree";
         s.wb.TreeCmds().tvProjectDblClick();

@@ -176,7 +176,47 @@ class WorkbenchProjectTest : public QObject {
         s.wb.Project().miProjChangeClick();
         QCOMPARE(Sandbox::Read(b + "/index.html"), std::string("typed in b\n"));
     }
+
+    // A project whose opening fails leaves nothing of the previous project in the editor: the
+    // next save writes nothing into the new project.
+    void failedOpeningLeavesNoFileToSaveInto() {
+        Sandbox box;
+        const std::string old = box.Project("old", "index.source\n");
+        Sandbox::Write(old + "/index.source", "old page\n");
+        const std::string deep = box.Project("deep", "index.source\n\t\t\tdeep.html\n");
+        Sandbox::Write(deep + "/index.source", "new page\n");
+        // preferences.list as a directory: the preferences cannot be written back.
+        const std::string noPrefs = box.Project("noprefs", "index.source\n");
+        Sandbox::Write(noPrefs + "/index.source", "third page\n");
+        std::filesystem::create_directories(noPrefs + "/preferences.list");
+
+        for (const std::string& next : {deep, noPrefs}) {
+            Started s(box, old);
+            s.view.Type("old page edited");
+            s.ask.directories.push_back(next);
+            s.wb.Project().miProjChangeClick();
+            QCOMPARE(s.ask.errors.size(), std::size_t(1));
+            QCOMPARE(Sandbox::Read(old + "/index.source"), std::string("old page edited\n"));
+            QCOMPARE(s.view.panels[0], std::string("- no file -"));
+            QCOMPARE(s.view.editorText, std::string());
+            QCOMPARE(s.view.caption, "Velko - Project: " + next);
+
+            s.view.Type("typed after the failure");
+            s.wb.miEditSaveMenuClick();
+            QVERIFY(!Sandbox::Exists(next + "/velko.template"));
+            QVERIFY(Sandbox::Read(next + "/index.source").find("page\n") != std::string::npos);
+            QVERIFY(Sandbox::Read(next + "/index.source").find("typed") == std::string::npos);
+        }
+
+        // The same at start-up.
+        Started started(box, noPrefs);
+        QCOMPARE(started.view.panels[0], std::string("- no file -"));
+        started.view.Type("typed");
+        started.wb.miEditSaveMenuClick();
+        QCOMPARE(Sandbox::Read(noPrefs + "/index.source"), std::string("third page\n"));
+    }
 };
+
 
 QTEST_GUILESS_MAIN(WorkbenchProjectTest)
 #include "workbench_project_test.moc"
