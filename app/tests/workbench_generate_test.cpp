@@ -9,6 +9,23 @@
 using namespace velko;
 using namespace velko::testing;
 
+namespace {
+
+// A template and `count` top-level pages p0.source, p1.source, ...
+std::string ManyPages(const Sandbox& box, int count) {
+    std::string tree = "velko.template\n";
+    for (int i = 0; i < count; ++i) tree += "p" + std::to_string(i) + ".source\n";
+    const std::string project = box.Project("site", tree);
+    Sandbox::Write(project + "/velko.template", "<html>\n<!-- content -->\n</html>\n");
+    for (int i = 0; i < count; ++i) {
+        Sandbox::Write(project + "/p" + std::to_string(i) + ".source",
+                       "*pagename*=P\n<!-- header end -->\n<p>x</p>\n");
+    }
+    return project;
+}
+
+}  // namespace
+
 class WorkbenchGenerateTest : public QObject {
     Q_OBJECT
 
@@ -45,14 +62,7 @@ class WorkbenchGenerateTest : public QObject {
     // after the last one: it ends as a copy of the pane.
     void logLinesArriveInBatchesAndTheDebugFileEndsAsThePane() {
         Sandbox box;
-        std::string tree = "velko.template\n";
-        for (int i = 0; i < 300; ++i) tree += "p" + std::to_string(i) + ".source\n";
-        const std::string project = box.Project("site", tree);
-        Sandbox::Write(project + "/velko.template", "<html>\n<!-- content -->\n</html>\n");
-        for (int i = 0; i < 300; ++i) {
-            Sandbox::Write(project + "/p" + std::to_string(i) + ".source",
-                           "*pagename*=P\n<!-- header end -->\n<p>x</p>\n");
-        }
+        const std::string project = ManyPages(box, 300);
         Sandbox::Write(project + "/preferences.list", "write_debug_file=1\n");
         Started s(box, project);
         const std::size_t before = s.view.logLines.size();
@@ -94,14 +104,7 @@ class WorkbenchGenerateTest : public QObject {
 
     void cancelStopsBetweenPagesAndKeepsWhatWasWritten() {
         Sandbox box;
-        std::string tree = "velko.template\n";
-        for (int i = 0; i < 2000; ++i) tree += "p" + std::to_string(i) + ".source\n";
-        const std::string project = box.Project("site", tree);
-        Sandbox::Write(project + "/velko.template", "<html>\n<!-- content -->\n</html>\n");
-        for (int i = 0; i < 2000; ++i) {
-            Sandbox::Write(project + "/p" + std::to_string(i) + ".source",
-                           "*pagename*=P\n<!-- header end -->\n<p>x</p>\n");
-        }
+        const std::string project = ManyPages(box, 2000);
         Started s(box, project);
         s.wb.Generate().miGenerateClick();
         s.wb.Generate().CancelClick();
