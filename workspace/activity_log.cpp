@@ -1,6 +1,7 @@
 #include "activity_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <string_view>
 
@@ -65,6 +66,7 @@ void ActivityLog::SetEnabled(bool enabled) {
 
 void ActivityLog::Clear() {
     lines_.clear();
+    debugFileLines_ = kUnknown;
     if (view_) view_->ClearPane();
 }
 
@@ -72,18 +74,49 @@ std::string ActivityLog::DebugFilePath() const {
     return ProjectPath(debugDirectory_, kDebugFileName);
 }
 
-// Rewritten on every message, so it is written in place without the flush to disk that
-// settings and pages get; it is only a copy of the pane.
+// Written on every message, so it is written in place without the flush to disk that settings
+// and pages get; it is only a copy of the pane.
 static bool WriteWhole(const std::string& path, std::string_view data) {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     return fd.IsOpen() && WriteAll(fd.Get(), data) && fd.Close();
 }
 
+// Appends `data` when the file still holds exactly `size` bytes (what this log wrote last);
+// false when it does not, so the caller writes it whole.
+static bool AppendIfUnchanged(const std::string& path, std::size_t size, std::string_view data) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    struct stat info {};
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0) return false;
+    if (static_cast<std::size_t>(info.st_size) != size) return false;
+    return WriteAll(fd.Get(), data) && fd.Close();
+}
+
 void ActivityLog::WriteDebugFile() {
-    if (WriteWhole(DebugFilePath(), PaneText())) {
+    // The file is the pane's text after every message. While the pane only grows, the lines
+    // added since the last write are appended, so a long run does not rewrite the whole pane
+    // again and again.
+    const std::string path = DebugFilePath();
+    bool written = false;
+    if (debugFileLines_ != kUnknown && debugFileLines_ <= lines_.size()) {
+        std::string added;
+        for (std::size_t i = debugFileLines_; i < lines_.size(); ++i) {
+            added += lines_[i];
+            added += '\n';
+        }
+        written = added.empty() || AppendIfUnchanged(path, debugFileBytes_, added);
+        if (written) debugFileBytes_ += added.size();
+    }
+    if (!written) {
+        const std::string text = PaneText();
+        written = WriteWhole(path, text);
+        debugFileBytes_ = text.size();
+    }
+    if (written) {
+        debugFileLines_ = lines_.size();
         debugFailureReported_ = false;
         return;
     }
+    debugFileLines_ = kUnknown;
     if (debugFailureReported_) return;
     debugFailureReported_ = true;
     const std::string report = "error: cannot write " + std::string(kDebugFileName);

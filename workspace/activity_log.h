@@ -60,9 +60,15 @@ class ActivityLog {
 
     // The debug flag (the in-memory write_debug_file preference).
     bool DebugFlag() const { return debugFlag_; }
-    void SetDebugFlag(bool on) { debugFlag_ = on; }
+    void SetDebugFlag(bool on) {
+        debugFlag_ = on;
+        debugFileLines_ = kUnknown;
+    }
     // Where velko_debug.log goes: the project directory, "" = the working directory.
-    void SetDebugDirectory(std::string directory) { debugDirectory_ = std::move(directory); }
+    void SetDebugDirectory(std::string directory) {
+        debugDirectory_ = std::move(directory);
+        debugFileLines_ = kUnknown;
+    }
     std::string DebugFilePath() const;
 
   private:
@@ -75,6 +81,11 @@ class ActivityLog {
     bool debugFlag_ = false;
     bool debugFailureReported_ = false;
     std::string debugDirectory_;
+    // How many lines of the pane, and how many bytes, the debug file holds since this log last
+    // wrote it; kUnknown when it must be written whole.
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+    std::size_t debugFileLines_ = kUnknown;
+    std::size_t debugFileBytes_ = 0;
 };
 
 }  // namespace velko

@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
     window.FindAction(QStringLiteral("miProjGen"))->trigger();
     bool photographed = screenshot.isEmpty();
     while (window.workbench().Busy()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Wait for events as the application's own loop does (the ticker sends one about every
+        // 33 ms): a loop that polls would take a core from the generator.
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (!photographed && clock.elapsed() > 300) {
             window.grab().save(screenshot);
             photographed = true;

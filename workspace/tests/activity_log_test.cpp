@@ -1,6 +1,7 @@
 #include "activity_log.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +85,47 @@ TEST_F(ActivityLogTest, ClearThenNextMessage) {
         fresh.SetEnabled(c.enabled);
         fresh.Log("after");
         EXPECT_EQ(DebugFile(), c.file) << c.name;
+    }
+}
+
+// The debug file is the pane's text after every message, whatever happened to it in between:
+// lines logged one by one or in a batch, a cleared pane, a file changed or removed by someone
+// else (it is written whole again then).
+TEST_F(ActivityLogTest, DebugFileIsThePaneAfterEveryMessage) {
+    const std::string file = dir / "velko_debug.log";
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"one line", [&] { log.Log("a"); }},
+        {"another", [&] { log.Log("b"); }},
+        {"a batch", [&] { log.LogLines({"c", "d", "e"}); }},
+        {"cleared", [&] {
+             log.Clear();
+             log.Log("f");
+         }},
+        {"changed by someone", [&] {
+             WriteFileAtomic(file, "edited by hand\n");
+             log.Log("g");
+         }},
+        {"grown by someone", [&] {
+             WriteFileAtomic(file, log.PaneText() + "more\n");
+             log.Log("h");
+         }},
+        {"removed", [&] {
+             ::unlink(file.c_str());
+             log.Log("i");
+         }},
+        {"disabled pane", [&] {
+             log.SetEnabled(false);
+             log.Log("j");
+         }},
+    };
+    log.SetDebugFlag(true);
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(DebugFile(), log.PaneText()) << step.name;
     }
 }
 
