@@ -87,7 +87,7 @@ QWidget* TfrmMain::BuildProjectPane() {
     AddToolButton(pnlProjectIcons_, "sbProjectEntryChild", 238, "go-next", "child");
     layout->addWidget(pnlProjectIcons_);
 
-    tvProject_ = new ProjectTreeView(pnlProject_);
+    tvProject_ = new ProjectTreeWidget(pnlProject_);
     tvProject_->setObjectName(QStringLiteral("tvProject"));
     tvProject_->setHeaderHidden(true);
     tvProject_->setColumnCount(1);
