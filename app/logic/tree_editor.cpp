@@ -70,24 +70,21 @@ void TreeEditor::Delete(NodeId node) {
     observer_->NodeRemoved(node, parent, row);
 }
 
+// The four moves: Move refuses a missing target (kNoNode) like a failed condition.
 bool TreeEditor::MoveUp(NodeId node) {
-    if (!tree_.IsValid(node) || tree_.PreviousSibling(node) == kNoNode) return false;
-    return Move(node, tree_.PreviousSibling(node), MoveRelation::Before);
+    return tree_.IsValid(node) && Move(node, tree_.PreviousSibling(node), MoveRelation::Before);
 }
 
 bool TreeEditor::MoveDown(NodeId node) {
-    if (!tree_.IsValid(node) || tree_.NextSibling(node) == kNoNode) return false;
-    return Move(node, tree_.NextSibling(node), MoveRelation::Behind);
+    return tree_.IsValid(node) && Move(node, tree_.NextSibling(node), MoveRelation::Behind);
 }
 
 bool TreeEditor::MoveToParent(NodeId node) {
-    if (!tree_.IsValid(node) || tree_.Parent(node) == kNoNode) return false;
-    return Move(node, tree_.Parent(node), MoveRelation::Before);
+    return tree_.IsValid(node) && Move(node, tree_.Parent(node), MoveRelation::Before);
 }
 
 bool TreeEditor::MoveToChild(NodeId node) {
-    if (!tree_.IsValid(node) || tree_.PreviousSibling(node) == kNoNode) return false;
-    return Move(node, tree_.PreviousSibling(node), MoveRelation::AsChild);
+    return tree_.IsValid(node) && Move(node, tree_.PreviousSibling(node), MoveRelation::AsChild);
 }
 
 bool TreeEditor::Move(NodeId node, NodeId target, MoveRelation relation) {

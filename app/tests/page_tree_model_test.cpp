@@ -325,11 +325,11 @@ std::vector<NodeId> ExpectedRows(const ProjectTreeView& view, const PageTree& tr
     return rows;
 }
 
+// A chain as it comes from a project file: every line one level deeper than the one before.
 PageTree Chain(int depth) {
-    PageTree tree;
-    NodeId node = kNoNode;
-    for (int i = 0; i < depth; ++i) node = tree.AppendChild(node, "level" + std::to_string(i));
-    return tree;
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += std::string(std::size_t(i), '\t') + "level\n";
+    return Parsed(text);
 }
 
 // A view over its own tree, shown, with the editor that changes the tree through the view.
