@@ -291,10 +291,10 @@ QString ModelMismatch(const PageTreeModel& model, const PageTree& tree) {
         const QModelIndex index = model.IndexOf(node);
         const QModelIndex parent = model.IndexOf(tree.Parent(node));
         const QString at = QStringLiteral("node %1: ").arg(node);
-        if (model.NodeAt(index) != node) return at + QStringLiteral("index");
-        if (index.row() != tree.IndexInParent(node)) return at + QStringLiteral("row");
-        if (model.parent(index) != parent) return at + QStringLiteral("parent");
-        if (model.index(index.row(), 0, parent) != index) return at + QStringLiteral("index()");
+        if (model.NodeAt(index) != node) return at + "index";
+        if (index.row() != tree.IndexInParent(node)) return at + "row";
+        if (model.parent(index) != parent) return at + "parent";
+        if (model.index(index.row(), 0, parent) != index) return at + "index()";
         if (model.rowCount(index) != int(tree.ChildCount(node))) return at + "rows";
         if (model.hasChildren(index) != tree.HasChildren(node)) return at + "hasChildren";
         if (index.data().toString().toStdString() != tree.Text(node)) return at + "text";
@@ -536,6 +536,20 @@ class PageTreeModelTest : public QObject {
         s.view.SelectNode(c);
         QVERIFY(s.view.IsNodeExpanded(a) && s.view.IsNodeExpanded(b));
         QCOMPARE(s.view.SelectedNode(), c);
+
+        // The column fits the widest row shown, so every text can be scrolled to.
+        QCoreApplication::processEvents();
+        const int deepest = s.view.columnWidth(0);
+        QVERIFY(deepest > 3 * s.view.indentation());  // c, two levels down
+        s.view.CollapseNode(b);
+        QCoreApplication::processEvents();
+        QVERIFY(s.view.columnWidth(0) < deepest);
+        const std::string longName(200, 'x');
+        s.editor.SetText(5, longName);
+        QCoreApplication::processEvents();
+        QVERIFY(s.view.columnWidth(0) >
+                s.view.indentation() +
+                    s.view.fontMetrics().horizontalAdvance(QString::fromStdString(longName)));
     }
 
     void endSelectsTheLastNodeOfADeepChain() {
