@@ -89,7 +89,7 @@ TfrmMain::TfrmMain(Interaction* interaction, std::optional<StartEnvironment> env
         Views{*this, *this, *seEditor_, *tvProject_, *this}, *interaction,
         environment ? *environment : ProcessStartEnvironment(CurrentDirectory().value_or(".")));
 
-    tvProject_->SetTree(&workbench_->Tree());
+    tvProject_->SetTree(&workbench_->Tree());  // changed only through the workbench's TreeEditor
 
     BuildActions();
     BuildMenus();
@@ -131,19 +131,20 @@ void TfrmMain::ConnectEvents() {
     // The tree reports a changed selection from the event loop, after the command that changed
     // it has returned.
     connect(
-        tvProject_, &ProjectTreeView::SelectionChanged, this,
+        tvProject_, &ProjectTreeView::SelectedNodeChanged, this,
         [this] {
             UpdateCommandStates();
             workbench_->TreeCmds().tvProjectChange();
         },
         Qt::QueuedConnection);
-    connect(tvProject_, &ProjectTreeView::NodeDoubleClicked, this,
+    connect(tvProject_, &QAbstractItemView::doubleClicked, this,
             [this] { workbench_->TreeCmds().tvProjectDblClick(); });
     connect(tvProject_, &ProjectTreeView::KeyTyped, this,
             [this](int key) { workbench_->TreeCmds().tvProjectKeyPress(key); });
     connect(tvProject_, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         // A right click selects the node under the pointer first.
-        tvProject_->SelectNodeAt(position);
+        const NodeId node = tvProject_->NodeAtPosition(position);
+        if (node != kNoNode) tvProject_->SelectNode(node);
         pmProject_->popup(tvProject_->viewport()->mapToGlobal(position));
     });
     connect(seEditor_, &QsciScintilla::selectionChanged, this, &TfrmMain::UpdateCommandStates);

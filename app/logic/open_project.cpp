@@ -35,23 +35,12 @@ void Workbench::OpenProject() {
         ~MenuUpdate() { window.SetCommandMenu(MenuItems(entries)); }
     } menuUpdate{views_.window, entries};
 
-    // The tree is replaced as a whole: the view shows it again, expanded, nothing selected.
-    auto replaceTree = [&](auto&& load) {
-        views_.tree.TreeAboutToBeReplaced();
-        auto result = load();
-        views_.tree.TreeReplaced();
-        return result;
-    };
-
     try {
         if (AppendRepositoryCommands(s.settings.repoDir, entries))
             Log(1, "    menu with commands.repo added");
 
         if (!FileExists(ProjectPath(dir, "project.velko"))) {
-            replaceTree([&] {
-                s.tree.Clear();
-                return 0;
-            });
+            s.treeEditor.Clear();
             s.projectOpen = false;
             views_.editor.SetText("No project!");
             Log(0, std::string(ActivityLog::kNoFile));
@@ -64,8 +53,14 @@ void Workbench::OpenProject() {
 
         SwitchPositionList();
         s.log.SetDebugDirectory(dir);
-        std::optional<TreeParseError> parseError =
-            replaceTree([&] { return LoadProjectTree(dir, s.tree); });
+        // The tree is replaced as a whole: the view shows it expanded, nothing selected.
+        std::optional<TreeParseError> parseError;
+        try {
+            parseError = s.treeEditor.Load(dir);
+        } catch (const VelkoError&) {
+            s.treeEditor.Clear();  // no nodes of the previous project under this directory
+            throw;
+        }
         s.projectOpen = true;
         views_.window.CommandStateChanged();
         if (parseError) {

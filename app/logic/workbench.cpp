@@ -51,7 +51,7 @@ std::string NodePath(const PageTree& tree, NodeId node) {
 Workbench::Workbench(Views views, Interaction& interaction, StartEnvironment environment)
     : views_(views),
       interaction_(interaction),
-      state_(std::make_unique<WorkbenchState>(views.log, std::move(environment))),
+      state_(std::make_unique<WorkbenchState>(views.log, views.tree, std::move(environment))),
       generate_(std::make_unique<GenerateCommand>(*this)),
       project_(std::make_unique<ProjectCommands>(*this)),
       tree_(std::make_unique<TreeCommands>(*this)) {}

@@ -11,12 +11,13 @@
 #include "page_tree.h"
 #include "preferences.h"
 #include "settings.h"
+#include "tree_editor.h"
 
 namespace velko {
 
 struct WorkbenchState {
-    WorkbenchState(LogView& logView, StartEnvironment env)
-        : environment(std::move(env)), log(&logView) {}
+    WorkbenchState(LogView& logView, PageTreeObserver& treeView, StartEnvironment env)
+        : environment(std::move(env)), treeEditor(tree, &treeView), log(&logView) {}
 
     StartEnvironment environment;
     WorkspaceSettings settings;
@@ -26,6 +27,8 @@ struct WorkbenchState {
     // first project).
     std::string positionsDir;
     PageTree tree;
+    // Every change of the tree goes through it, so the tree view follows row by row.
+    TreeEditor treeEditor;
     bool projectOpen = false;
     PreferenceValues preferences;
     ActivityLog log;

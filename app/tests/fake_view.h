@@ -138,6 +138,9 @@ class FakeView : public WindowView,
     NodeId SelectedNode() const override { return selected; }
     void SelectNode(NodeId node) override { selected = node; }
     void FocusTree() override { focus = "tree"; }
+    void ExpandNode(NodeId, bool) override {}
+    void CollapseNode(NodeId) override {}
+    void StartRename(NodeId) override {}
     // Selects the first node whose text is `text`.
     void Select(const std::string& text) {
         if (!tree) return;

@@ -109,6 +109,13 @@ class MainWindowWorkbenchTest : public QObject {
         QTest::keyClick(window.tvProject(), Qt::Key_Down);
         QTest::keyClick(window.tvProject(), Qt::Key_Space);
         QCOMPARE(PanelText(window, 0), std::string("index.source"));
+        // The window's tree shows the project, expanded.
+        const PageTreeModel& model = window.tvProject()->Model();
+        QCOMPARE(model.rowCount(), 2);
+        const QModelIndex index = model.index(1, 0);
+        QCOMPARE(model.data(index).toString(), QStringLiteral("index.source"));
+        QCOMPARE(model.data(model.index(0, 0, index)).toString(), QStringLiteral("page.source"));
+        QVERIFY(window.tvProject()->isExpanded(index));
         const std::string pane = PaneText(window);
         const std::size_t first = pane.find("open index.source");
         QVERIFY(first != std::string::npos);
