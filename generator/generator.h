@@ -48,7 +48,9 @@ public:
         (void)position;
         (void)maximum;
     }
-    // Called once per tree node of each walk; the workbench processes pending events here.
+    // Called once per tree node of each walk, between two pages. An exception thrown here ends
+    // the run like an error (files written before stay): the workbench stops a cancelled
+    // Generate this way.
     virtual void KeepAlive() {}
 };
 
