@@ -232,10 +232,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmMain::FormMouseWheel(Qt::KeyboardModifiers modifiers, int wheelDelta) {
     if (!(modifiers & Qt::ControlModifier)) return;
-    const int step = wheelDelta > 0 ? 1 : -1;
-    seEditor_->ZoomBy(step);
+    // The tree follows by what the editor applied, so the two stay in step at its zoom limits.
+    const int applied = seEditor_->ZoomBy(wheelDelta > 0 ? 1 : -1);
+    if (applied == 0) return;
     QFont font = tvProject_->font();
-    font.setPointSize(std::max(1, font.pointSize() + step));  // a font needs at least one point
+    font.setPointSize(std::max(1, font.pointSize() + applied));  // a font needs at least one point
     tvProject_->setFont(font);
 }
 
@@ -376,11 +377,12 @@ void TfrmMain::SelectNode(int index) {
 }
 
 std::string TfrmMain::EditorText() const {
-    return S(seEditor_->FileText());
+    const QByteArray text = seEditor_->FileText();
+    return std::string(text.constData(), static_cast<std::size_t>(text.size()));
 }
 
 void TfrmMain::SetEditorText(const std::string& text) {
-    seEditor_->SetFileText(Q(text));
+    seEditor_->SetFileText(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 bool TfrmMain::EditorModified() const {
