@@ -453,14 +453,19 @@ void SourceEditor::OnModified(int position, int modificationType, int length) {
             StylePlain(position, position + (inserted ? length : 0) + 1);
         return;
     }
-    for (int line = first; inserted && line <= last; ++line) {
-        if (SendScintilla(SCI_LINELENGTH, line) >= kLongLineBytes) {
-            // Not while the component reports a change: at the next turn of the event loop.
-            QMetaObject::invokeMethod(
-                this, [this] { SetPlainStyling(true); }, Qt::QueuedConnection);
-            break;
-        }
+    if (inserted && HasLongLine(first, last)) {
+        // Not while the component reports a change: at the next turn of the event loop, if the
+        // text still holds the line then.
+        QMetaObject::invokeMethod(
+            this, [this] { SetPlainStyling(HasLongLine(0, lines() - 1)); }, Qt::QueuedConnection);
     }
+}
+
+bool SourceEditor::HasLongLine(int fromLine, int toLine) const {
+    for (int line = fromLine; line <= toLine; ++line) {
+        if (SendScintilla(SCI_LINELENGTH, line) >= kLongLineBytes) return true;
+    }
+    return false;
 }
 
 void SourceEditor::MarkChanged(int fromLine, int toLine) {

@@ -107,6 +107,7 @@ class SourceEditor : public QsciScintilla {
     void ApplyLexer();
     void SetPlainStyling(bool plain);
     void StylePlain(long start, long end);
+    bool HasLongLine(int fromLine, int toLine) const;
     void SetUpGutter();
     void SetUpColours();
     void OnModified(int position, int modificationType, int length);

@@ -96,7 +96,13 @@ class SourceEditorTest : public QObject {
         editor.SetFileText(Bytes(std::string(SourceEditor::kLongLineBytes, 'a')));
         QVERIFY(editor.PlainStyling());
         QCOMPARE(editor.SendScintilla(Sci::SCI_GETLEXER), long(Sci::SCLEX_CONTAINER));
+        // A long line pasted in, then another page loaded before the switch could come: that
+        // page keeps its HTML colours.
         editor.SetFileText("<p>\n<zzz>\n</p>");
+        const std::string line(SourceEditor::kLongLineBytes, 'b');
+        editor.SendScintilla(Sci::SCI_APPENDTEXT, line.size(), line.c_str());
+        editor.SetFileText("<p>\n<zzz>\n</p>");
+        QCoreApplication::processEvents();
         QVERIFY(!editor.PlainStyling());
         editor.SendScintilla(Sci::SCI_COLOURISE, 0L, -1L);
         // Known and unknown tags are told apart again: the lexer has its keywords back.
