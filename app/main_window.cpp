@@ -201,10 +201,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmMain::FormMouseWheel(Qt::KeyboardModifiers modifiers, int wheelDelta) {
     if (!(modifiers & Qt::ControlModifier)) return;
-    const int step = wheelDelta > 0 ? 1 : -1;
-    seEditor_->ZoomBy(step);
+    // The tree follows by what the editor applied, so the two stay in step at its zoom limits.
+    const int applied = seEditor_->ZoomBy(wheelDelta > 0 ? 1 : -1);
+    if (applied == 0) return;
     QFont font = tvProject_->font();
-    font.setPointSize(std::max(1, font.pointSize() + step));  // a font needs at least one point
+    font.setPointSize(std::max(1, font.pointSize() + applied));  // a font needs at least one point
     tvProject_->setFont(font);
 }
 

@@ -10,6 +10,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "key_bindings.h"
 
@@ -24,6 +27,12 @@ constexpr int kFoldMargin = 4;
 constexpr int kCompletionListId = 1;
 const QString kWordEndChars = QStringLiteral("()[].");
 
+// Plain colouring (long lines): two styles the HTML lexer does not use, both copies of its
+// default text. Neighbouring characters alternate between them, so every character is a segment
+// of its own for the layout, which measures it once and then finds it in its position cache;
+// one style over a whole line would be measured again in long runs on every change.
+constexpr int kPlainStyles[2] = {53, 54};
+
 const QColor kChangedColour(252, 233, 0);
 const QColor kSavedColour(0, 160, 0);
 const QColor kSkyBlue(135, 206, 235);
@@ -32,11 +41,50 @@ bool IsSpaceOrTab(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The text between two positions as bytes; the component's range read adds a terminating zero.
-QByteArray Range(const QsciScintilla& editor, long start, long end) {
-    QByteArray bytes = editor.bytes(static_cast<int>(start), static_cast<int>(end));
-    if (!bytes.isEmpty() && bytes.endsWith('\0')) bytes.chop(1);
-    return bytes;
+bool IsPlainStyle(int style) {
+    return style == kPlainStyles[0] || style == kPlainStyles[1];
+}
+
+// The document's bytes from `start` on, read in place: no conversion, NUL bytes included. The
+// pointer is valid until the next change of the text.
+const char* BytesAt(const QsciScintillaBase& editor, long start, long length) {
+    if (length <= 0) return "";
+    return reinterpret_cast<const char*>(editor.SendScintilla(
+        QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length));
+}
+
+// The code point of the UTF-8 sequence text[from, to), or -1 when the bytes are not exactly one
+// valid character.
+int DecodeUtf8(const char* text, qsizetype from, qsizetype to) {
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(from);
+    const qsizetype length = lead < 0x80                    ? 1
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+    if (length == 0 || length != to - from) return -1;
+    int code = length == 1 ? static_cast<int>(lead) : static_cast<int>(lead & (0x7F >> length));
+    for (qsizetype i = from + 1; i < to; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return -1;
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    static constexpr int kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return -1;
+    return code;
+}
+
+// Whether a line of `text` (lines joined by LF) is long enough for plain colouring.
+bool HoldsLongLine(const QByteArray& text) {
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0) end = text.size();
+        if (end - start >= SourceEditor::kLongLineBytes) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 // The gutter mark of bookmark `number`: its digit, white on a blue tag.
@@ -100,7 +148,7 @@ SourceEditor::SourceEditor(QWidget* parent) : QsciScintilla(parent), macro_(new 
     setUtf8(true);
     setEolMode(EolUnix);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
-    SetUpLexerAndFont();
+    SetUpLexer();
 
     // Editing behaviour.
     setAutoIndent(true);
@@ -115,6 +163,9 @@ SourceEditor::SourceEditor(QWidget* parent) : QsciScintilla(parent), macro_(new 
     setWrapMode(WrapNone);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
     SendScintilla(SCI_SETSCROLLWIDTH, 1);
+    // Every visible line keeps its layout between paints, not only the caret's: a long line on
+    // screen is measured once per change, not once per paint.
+    SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
     setAutoCompletionSource(AcsNone);
     SetOptions(true, true, true);
 
@@ -131,6 +182,9 @@ SourceEditor::SourceEditor(QWidget* parent) : QsciScintilla(parent), macro_(new 
             [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
                 OnModified(position, type, length);
             });
+    connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int position) {
+        if (plainStyling_) StylePlain(SendScintilla(SCI_GETENDSTYLED), position);
+    });
     connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] {
         lineNumberDigits_ = 0;
         UpdateLineNumberWidth();
@@ -142,24 +196,96 @@ SourceEditor::SourceEditor(QWidget* parent) : QsciScintilla(parent), macro_(new 
     UpdateLineNumberWidth();
 }
 
-void SourceEditor::SetUpLexerAndFont() {
+void SourceEditor::SetUpLexer() {
     const QFont font = DefaultFont();
-    auto* lexer = new QsciLexerHTML(this);
-    lexer->setCaseSensitiveTags(true);  // XHTML: tags are lower case
-    lexer->setDefaultFont(font);
-    lexer->setFont(font, -1);
-    setLexer(lexer);
+    lexer_ = new QsciLexerHTML(this);
+    lexer_->setCaseSensitiveTags(true);  // XHTML: tags are lower case
+    lexer_->setDefaultFont(font);
+    lexer_->setFont(font, -1);
+    ApplyLexer();
+}
+
+void SourceEditor::ApplyLexer() {
+    // Attaching the lexer sets every style, those of the gutter and the brackets included.
+    const QFont font = DefaultFont();
+    setLexer(lexer_);
     setFont(font);
     setMarginsFont(font);
+    setMarginsBackgroundColor(QApplication::palette().color(QPalette::Button));
     // The matching bracket is shown in bold, without a colour change.
     SendScintilla(SCI_STYLESETBOLD, STYLE_BRACELIGHT, 1);
-    SendScintilla(SCI_STYLESETFORE, STYLE_BRACELIGHT, lexer->defaultColor(QsciLexerHTML::Default));
-    SendScintilla(SCI_STYLESETBACK, STYLE_BRACELIGHT, lexer->defaultPaper(QsciLexerHTML::Default));
+    SendScintilla(SCI_STYLESETFORE, STYLE_BRACELIGHT, lexer_->defaultColor(QsciLexerHTML::Default));
+    SendScintilla(SCI_STYLESETBACK, STYLE_BRACELIGHT, lexer_->defaultPaper(QsciLexerHTML::Default));
     SendScintilla(SCI_STYLESETBOLD, static_cast<unsigned long>(STYLE_BRACEBAD), 0L);
+    // The plain styles look exactly like the HTML lexer's default text.
+    const auto from = static_cast<unsigned long>(QsciLexerHTML::Default);
+    char family[256] = {};
+    SendScintilla(SCI_STYLEGETFONT, from, static_cast<void*>(family));
+    for (int plain : kPlainStyles) {
+        const auto style = static_cast<unsigned long>(plain);
+        SendScintilla(SCI_STYLESETFONT, style, family);
+        for (const auto& [get, set] :
+             {std::pair{SCI_STYLEGETSIZEFRACTIONAL, SCI_STYLESETSIZEFRACTIONAL},
+              {SCI_STYLEGETWEIGHT, SCI_STYLESETWEIGHT},
+              {SCI_STYLEGETITALIC, SCI_STYLESETITALIC},
+              {SCI_STYLEGETUNDERLINE, SCI_STYLESETUNDERLINE},
+              {SCI_STYLEGETCHARACTERSET, SCI_STYLESETCHARACTERSET},
+              {SCI_STYLEGETCASE, SCI_STYLESETCASE},
+              {SCI_STYLEGETFORE, SCI_STYLESETFORE},
+              {SCI_STYLEGETBACK, SCI_STYLESETBACK}}) {
+            SendScintilla(set, style, SendScintilla(get, from));
+        }
+    }
+}
+
+void SourceEditor::SetPlainStyling(bool plain) {
+    if (plain == plainStyling_) return;
+    plainStyling_ = plain;
+    if (plain) {
+        // Folded lines are shown first: without the lexer nothing could unfold them.
+        SendScintilla(SCI_FOLDALL, SC_FOLDACTION_EXPAND);
+        SendScintilla(SCI_SETLEXER, SCLEX_CONTAINER);
+    } else {
+        ApplyLexer();
+    }
+    SendScintilla(SCI_STARTSTYLING, 0UL, 0xFFL);  // everything is styled again
+}
+
+void SourceEditor::StylePlain(long start, long end) {
+    end = std::min(end, SendScintilla(SCI_GETLENGTH));
+    if (end <= start) return;
+    // The styles from two bytes before `start` on; the component returns text and style bytes
+    // interleaved.
+    const long from = std::max(0L, start - 2);
+    std::vector<char> cells(static_cast<std::size_t>(2 * (end - from) + 2));
+    SendScintilla(SCI_GETSTYLEDTEXT, from, end, cells.data());
+    const auto styleAt = [&](long position) {
+        return static_cast<int>(static_cast<unsigned char>(cells[2 * (position - from) + 1]));
+    };
+    int before2 = start - 2 >= 0 ? styleAt(start - 2) : -1;
+    int before1 = start - 1 >= 0 ? styleAt(start - 1) : -1;
+    std::vector<char> styles(static_cast<std::size_t>(end - start));
+    for (long position = start; position < end; ++position) {
+        int style = styleAt(position);
+        if (!IsPlainStyle(style)) {
+            // A new byte: the other style than the byte before it.
+            style = before1 == kPlainStyles[0] ? kPlainStyles[1] : kPlainStyles[0];
+        } else if (style == before1 && style == before2) {
+            // Bytes already styled keep their style (so the line's layout stays valid), unless
+            // an edit made a run of three: two alike are still measured quickly.
+            style = style == kPlainStyles[0] ? kPlainStyles[1] : kPlainStyles[0];
+        }
+        styles[static_cast<std::size_t>(position - start)] = static_cast<char>(style);
+        before2 = before1;
+        before1 = style;
+    }
+    // The component reports a change of style, and lays the line out again, only where a byte
+    // got another style.
+    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(start), 0xFFL);
+    SendScintilla(SCI_SETSTYLINGEX, styles.size(), styles.data());
 }
 
 void SourceEditor::SetUpGutter() {
-    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
     setMarginType(kBookmarkMargin, SymbolMargin);
     setMarginWidth(kBookmarkMargin, 24);
     setMarginMarkerMask(kBookmarkMargin, (1 << 10) - 1);
@@ -169,7 +295,6 @@ void SourceEditor::SetUpGutter() {
     setMarginType(kLineNumberMargin, NumberMargin);
     setMarginLineNumbers(kLineNumberMargin, true);
     setMarginMarkerMask(kLineNumberMargin, 0);
-    setMarginsBackgroundColor(buttonFace);
 
     setMarginType(kChangeMargin, SymbolMarginColor);
     setMarginWidth(kChangeMargin, 4);
@@ -217,10 +342,22 @@ void SourceEditor::UpdateLineNumberWidth() {
     setMarginWidth(kLineNumberMargin, width + 4);
 }
 
-void SourceEditor::SetFileText(const QString& text) {
+void SourceEditor::SetFileText(const QByteArray& text) {
     const bool wasModified = IsModified();
+    const bool readOnly = isReadOnly();
     loading_ = true;
-    setText(text);
+    SendScintilla(SCI_SETREADONLY, 0L);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SendScintilla(SCI_CLEARALL);
+    // Chosen while the editor is empty, so the HTML lexer never styles a long line.
+    SetPlainStyling(HoldsLongLine(text));
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);  // the width of this text's lines, not of the last one's
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.constData());
+    // Styled before the caret is placed: placing it lays out its line, and a long line laid out
+    // in one style costs many times more than in the plain styles.
+    if (plainStyling_) StylePlain(0, static_cast<long>(text.size()));
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+    SendScintilla(SCI_SETREADONLY, readOnly ? 1L : 0L);
     loading_ = false;
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     markerDeleteAll(-1);
@@ -231,32 +368,33 @@ void SourceEditor::SetFileText(const QString& text) {
     UpdateLineNumberWidth();
 }
 
-QString SourceEditor::FileText() const {
-    if (!trimTrailingSpaces_) return text();
+QByteArray SourceEditor::FileText() const {
+    const long total = SendScintilla(SCI_GETLENGTH);
+    const std::string_view bytes(BytesAt(*this, 0, total), static_cast<std::size_t>(total));
+    if (!trimTrailingSpaces_) return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
     const unsigned mask = (1u << kChangedMarker) | (1u << kSavedMarker);
-    const QByteArray bytes = Range(*this, 0, length());
     QByteArray result;
-    result.reserve(bytes.size());
+    result.reserve(static_cast<qsizetype>(bytes.size()));
     int line = 0;
-    qsizetype start = 0;
+    std::size_t start = 0;
     while (start <= bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        const bool last = end < 0;
+        std::size_t end = bytes.find('\n', start);
+        const bool last = end == std::string_view::npos;
         if (last) end = bytes.size();
-        qsizetype contentEnd = end;
+        std::size_t contentEnd = end;
         if (contentEnd > start && bytes[contentEnd - 1] == '\r') --contentEnd;
-        qsizetype keepEnd = contentEnd;
+        std::size_t keepEnd = contentEnd;
         if (static_cast<unsigned>(markersAtLine(line)) & mask) {
             while (keepEnd > start && IsSpaceOrTab(bytes[keepEnd - 1])) --keepEnd;
         }
-        result.append(bytes.constData() + start, keepEnd - start);
-        result.append(bytes.constData() + contentEnd, end - contentEnd);
+        result.append(bytes.data() + start, static_cast<qsizetype>(keepEnd - start));
+        result.append(bytes.data() + contentEnd, static_cast<qsizetype>(end - contentEnd));
         if (last) break;
         result.append('\n');
         start = end + 1;
         ++line;
     }
-    return QString::fromUtf8(result);
+    return result;
 }
 
 bool SourceEditor::IsModified() const {
@@ -303,11 +441,31 @@ void SourceEditor::TrimChangedLines() {
 void SourceEditor::OnModified(int position, int modificationType, int length) {
     if (loading_) return;
     if (!(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+    const bool inserted = modificationType & SC_MOD_INSERTTEXT;
     const int first = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, position));
-    const int last = (modificationType & SC_MOD_INSERTTEXT)
-                         ? static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, position + length))
-                         : first;
+    const int last =
+        inserted ? static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, position + length)) : first;
     MarkChanged(first, last);
+    if (plainStyling_) {
+        // The new bytes and the one after them get their style now, before the component lays
+        // out the line for the caret, so the paint that follows finds that layout still valid.
+        if (SendScintilla(SCI_GETENDSTYLED) >= position)
+            StylePlain(position, position + (inserted ? length : 0) + 1);
+        return;
+    }
+    if (inserted && HasLongLine(first, last)) {
+        // Not while the component reports a change: at the next turn of the event loop, if the
+        // text still holds the line then.
+        QMetaObject::invokeMethod(
+            this, [this] { SetPlainStyling(HasLongLine(0, lines() - 1)); }, Qt::QueuedConnection);
+    }
+}
+
+bool SourceEditor::HasLongLine(int fromLine, int toLine) const {
+    for (int line = fromLine; line <= toLine; ++line) {
+        if (SendScintilla(SCI_LINELENGTH, line) >= kLongLineBytes) return true;
+    }
+    return false;
 }
 
 void SourceEditor::MarkChanged(int fromLine, int toLine) {
@@ -351,23 +509,39 @@ void SourceEditor::SetCompletionList(const QList<CompletionEntry>& entries) {
 }
 
 int SourceEditor::TokenStart() const {
-    auto* self = const_cast<SourceEditor*>(this);
-    const long caret = self->SendScintilla(SCI_GETCURRENTPOS);
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
     const long lineStart =
-        self->SendScintilla(SCI_POSITIONFROMLINE, self->SendScintilla(SCI_LINEFROMPOSITION, caret));
-    const QString before = QString::fromUtf8(Range(*this, lineStart, caret));
-    qsizetype start = before.size();
-    while (start > 0 && !before[start - 1].isSpace() && !kWordEndChars.contains(before[start - 1]))
-        --start;
-    return static_cast<int>(lineStart + before.left(start).toUtf8().size());
+        SendScintilla(SCI_POSITIONFROMLINE, SendScintilla(SCI_LINEFROMPOSITION, caret));
+    // Walks back over the line's bytes, one character at a time; a byte that is not part of a
+    // valid UTF-8 character counts as a character of the token on its own.
+    const char* before = BytesAt(*this, lineStart, caret - lineStart);
+    qsizetype start = caret - lineStart;
+    while (start > 0) {
+        qsizetype lead = start - 1;
+        while (lead > 0 && start - lead < 4 &&
+               (static_cast<unsigned char>(before[lead]) & 0xC0) == 0x80)
+            --lead;
+        int code = DecodeUtf8(before, lead, start);
+        if (code < 0) {
+            lead = start - 1;
+            code = 0xFFFD;
+        }
+        if (QChar::isSpace(static_cast<char32_t>(code)) ||
+            (code < 0x80 && kWordEndChars.contains(QLatin1Char(static_cast<char>(code)))))
+            break;
+        start = lead;
+    }
+    return static_cast<int>(lineStart + start);
 }
 
 bool SourceEditor::ExpandCompletion() {
     if (isReadOnly()) return false;
     const int tokenStart = TokenStart();
     const int caret = static_cast<int>(SendScintilla(SCI_GETCURRENTPOS));
-    const QString token = QString::fromUtf8(Range(*this, tokenStart, caret));
-    if (token.isEmpty()) return false;
+    const QByteArray tokenBytes(BytesAt(*this, tokenStart, caret - tokenStart), caret - tokenStart);
+    const QString token = QString::fromUtf8(tokenBytes);
+    // A token with bytes that are not UTF-8 matches no entry.
+    if (token.isEmpty() || token.toUtf8() != tokenBytes) return false;
     for (Qt::CaseSensitivity sensitivity : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
         for (const CompletionEntry& entry : completions_) {
             if (entry.token.compare(token, sensitivity) == 0) {
@@ -434,9 +608,11 @@ void SourceEditor::InsertTab() {
     endUndoAction();
 }
 
-void SourceEditor::ZoomBy(int points) {
+int SourceEditor::ZoomBy(int points) {
+    const long before = SendScintilla(SCI_GETZOOM);
     if (points > 0) zoomIn(points);
     if (points < 0) zoomOut(-points);
+    return static_cast<int>(SendScintilla(SCI_GETZOOM) - before);
 }
 
 void SourceEditor::SetBookmark(int number) {

@@ -2,6 +2,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,7 @@
 
 #include "views.h"
 
+class QsciLexerHTML;
 class QsciMacro;
 
 namespace velko {
@@ -43,11 +45,12 @@ class SourceEditor : public QsciScintilla, public EditorView {
 
     explicit SourceEditor(QWidget* parent = nullptr);
 
-    // The file's text: setting it clears the undo history, the change marks and the bookmarks
-    // but keeps the modified flag as it was. The text read back has trailing spaces removed from
-    // the changed lines while trimming is on.
-    void SetFileText(const QString& text);
-    QString FileText() const;
+    // The file's text as bytes, lines joined by LF: every byte goes in and comes back as it is
+    // (invalid UTF-8 shows as byte marks). Setting it clears the undo history, the change marks
+    // and the bookmarks but keeps the modified flag as it was. The text read back has trailing
+    // spaces removed from the changed lines while trimming is on.
+    void SetFileText(const QByteArray& text);
+    QByteArray FileText() const;
     bool IsModified() const;
     // Clearing the flag marks the text as saved: changed lines turn green and, while trimming is
     // on, their trailing spaces go from the buffer too.
@@ -70,8 +73,9 @@ class SourceEditor : public QsciScintilla, public EditorView {
     // tabs-to-spaces does not convert it.
     void InsertTab();
 
-    // Zooms the text (and the gutter with it) by whole points.
-    void ZoomBy(int points);
+    // Zooms the text (and the gutter with it) by whole points, within the component's limits
+    // (-10 to +20); returns the points actually applied, 0 at a limit.
+    int ZoomBy(int points);
 
     // Runs one key binding's command.
     void Execute(const KeyBinding& binding);
@@ -110,13 +114,21 @@ class SourceEditor : public QsciScintilla, public EditorView {
     void EndUndoGroup() override;
     int PositionAt(int x, int y) const override;
     void SetCaretPosition(int position) override;
+    // A text holding a line of this many bytes or more is shown in plain colours: the HTML
+    // highlighting would cost a full styling and measuring pass of that line on every key.
+    static constexpr qsizetype kLongLineBytes = 16 * 1024;
+    bool PlainStyling() const { return plainStyling_; }
 
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    void SetUpLexerAndFont();
+    void SetUpLexer();
+    void ApplyLexer();
+    void SetPlainStyling(bool plain);
+    void StylePlain(long start, long end);
+    bool HasLongLine(int fromLine, int toLine) const;
     void SetUpGutter();
     void SetUpColours();
     void OnModified(int position, int modificationType, int length);
@@ -131,10 +143,12 @@ class SourceEditor : public QsciScintilla, public EditorView {
     int TokenStart() const;
 
     QList<CompletionEntry> completions_;
+    QsciLexerHTML* lexer_ = nullptr;
     QsciMacro* macro_;
     bool recording_ = false;
     bool loading_ = false;
     bool forcedModified_ = false;
+    bool plainStyling_ = false;
     bool showSpecialChars_ = true;
     bool tabsToSpaces_ = true;
     bool trimTrailingSpaces_ = true;

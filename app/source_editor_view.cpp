@@ -15,12 +15,12 @@ QString Q(const std::string& text) {
 }  // namespace
 
 std::string SourceEditor::Text() const {
-    const QByteArray bytes = FileText().toUtf8();
+    const QByteArray bytes = FileText();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 void SourceEditor::SetText(const std::string& bytes) {
-    SetFileText(Q(bytes));
+    SetFileText(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 bool SourceEditor::Modified() const {
