@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# End-to-end run of the real workbench under Xvfb: start in a project, press F5, leave through
-# Project → Exit; then check the generated pages and velko.config.
+# End-to-end run of the real workbench under Xvfb: start in a project, press F5, open a Latin-1
+# page from the tree, type into it and save it, change to a project whose tree cannot be read and
+# press Ctrl+S there, leave through Project → Exit; then check the pages, the saved bytes, that
+# nothing was written into the broken project, and velko.config.
 # Usage: e2e_generate_exit.sh path/to/velko   (runs itself again inside xvfb-run)
 # With VELKO_SCREENSHOT=file.png the window is photographed before it closes.
 set -euo pipefail
@@ -19,7 +21,12 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 
 project="$work/site"
 mkdir -p "$project"
-printf 'velko.template\nindex.source\n\tabout.source\n' > "$project/project.velko"
+printf 'velko.template\nindex.source\n\tabout.source\nlatin.html\n' > "$project/project.velko"
+printf 'caf\xe9 cr\rline\r\n' > "$project/latin.html"
+broken="$work/broken"
+mkdir -p "$broken"
+printf 'index.source\n\t\t\tdeep.source\n' > "$broken/project.velko"
+printf 'broken page\n' > "$broken/index.source"
 printf '<html>\n<head><title>*pagename*</title></head>\n<body>\n<!-- content -->\n</body>\n</html>\n' > "$project/velko.template"
 printf '*pagename*=Home\n<!-- end of the header -->\n<!-- MarkDown -->\n#Welcome\n' > "$project/index.source"
 printf '*pagename*=About\n<!-- end of the header -->\n<p>About us</p>\n' > "$project/about.source"
@@ -55,6 +62,39 @@ if [ -n "${VELKO_SCREENSHOT:-}" ] && command -v import >/dev/null; then
   import -window root "$VELKO_SCREENSHOT" || true
 fi
 
+focus() { timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null || timeout 10 xdotool windowfocus "$window" || true; }
+
+# The Latin-1 page: F3 gives the tree the focus, End selects the last node, Enter opens it in the
+# editor; "x" typed at its start and Ctrl+S save it.
+timeout 10 xdotool key --clearmodifiers F3 End Return
+sleep 0.5
+timeout 10 xdotool type --delay 50 x
+timeout 10 xdotool key --clearmodifiers ctrl+s
+expected_hex=$(printf 'xcaf\xe9 cr\nline\n' | od -An -tx1 | tr -d ' \n')
+for _ in $(seq 1 25); do
+  got=$(od -An -tx1 "$project/latin.html" | tr -d ' \n')
+  [ "$got" = "$expected_hex" ] && break
+  sleep 0.2
+done
+[ "$got" = "$expected_hex" ] || fail "latin.html saved as $got, not $expected_hex"
+
+# Project → Change to the broken project: its tree stops opening with an error, which Enter
+# closes; Ctrl+S afterwards must write nothing into that project.
+timeout 10 xdotool key --clearmodifiers ctrl+o
+sleep 1.5
+timeout 10 xdotool type --delay 20 "$broken"
+timeout 10 xdotool key --clearmodifiers Return
+sleep 1.5
+timeout 10 xdotool key --clearmodifiers Return  # the error box about the too-deep line
+sleep 0.5
+focus
+timeout 10 xdotool key --clearmodifiers ctrl+s
+sleep 0.5
+[ "$(cat "$broken/index.source")" = "broken page" ] || fail "the broken project's page was overwritten"
+[ ! -e "$broken/velko.template" ] || fail "a file was written into the broken project"
+[ -n "$(xdotool search --name "^Velko - Project: $broken\$" 2>/dev/null)" ] \
+  || fail "the window does not name the broken project"
+
 # Project → Exit through the menu's mnemonics.
 timeout 10 xdotool key --clearmodifiers alt+p
 sleep 0.5
@@ -67,7 +107,7 @@ kill -0 "$pid" 2>/dev/null && fail "velko did not exit"
 wait "$pid" || fail "velko exited with an error"
 
 config="$XDG_CONFIG_HOME/Velko/velko.config"
-expected=$(printf 'proj_dir=%s/\napp_internet=firefox\napp_editor=mousepad\napp_explorer=thunar' "$project")
+expected=$(printf 'proj_dir=%s\napp_internet=firefox\napp_editor=mousepad\napp_explorer=thunar' "$broken")
 [ "$(cat "$config")" = "$expected" ] || fail "velko.config is: $(cat "$config")"
 [ -f "$project/position.list" ] || fail "position.list not written"
 echo "1 passed, 0 failed"
