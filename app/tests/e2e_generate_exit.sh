@@ -88,10 +88,15 @@ sleep 1.5
 timeout 10 xdotool key --clearmodifiers Return  # the error box about the too-deep line
 sleep 0.5
 focus
+# A click into the editor, a key typed there, then Ctrl+S.
+timeout 10 xdotool mousemove --window "$window" 600 300 click 1
+sleep 0.3
+timeout 10 xdotool type --delay 50 y
 timeout 10 xdotool key --clearmodifiers ctrl+s
 sleep 0.5
 [ "$(cat "$broken/index.source")" = "broken page" ] || fail "the broken project's page was overwritten"
-[ ! -e "$broken/velko.template" ] || fail "a file was written into the broken project"
+[ "$(ls "$broken" | tr '\n' ' ')" = "index.source project.velko " ] \
+  || fail "files were written into the broken project: $(ls "$broken")"
 [ -n "$(xdotool search --name "^Velko - Project: $broken\$" 2>/dev/null)" ] \
   || fail "the window does not name the broken project"
 
