@@ -183,7 +183,8 @@ struct PageResult {
     // Every file that the steps read or looked for besides the page source: the Markdown cache
     // and the files of "**@import**" calls, found or not.
     std::vector<std::string> filesRead;
-    FileKeys readKeys;  // the keys of filesRead (AddFileKeys)
+    FileKeys readKeys;       // the keys of filesRead (AddFileKeys)
+    bool unchecked = false;  // computed ahead without its keys: to be computed again
 };
 PageResult ComputePage(const Generation& generation, int node, std::string_view sourceText);
 // Fills the keys of the files that `result` read and of those it is to write.

@@ -97,8 +97,14 @@ class ParallelPages {
 
     void Compute(std::size_t k) {
         const int node = pages_[k];
-        PageResult result = ComputePage(g_, node, g_.pageSources[node]);
-        AddFileKeys(g_, result);
+        PageResult result;
+        try {
+            result = ComputePage(g_, node, g_.pageSources[node]);
+            AddFileKeys(g_, result);
+        } catch (...) {  // out of memory on a worker: the committing thread tries again
+            result = PageResult();
+            result.unchecked = true;
+        }
         std::lock_guard lock(mutex_);
         results_[k] = std::move(result);
         ready_[k] = 1;
@@ -145,7 +151,7 @@ void GenerateAllPages(Generation& g) {
             if (!g.nodes[i].isPage) continue;
             const int node = static_cast<int>(i);
             PageResult result = parallel->Take(k++);
-            if (written.AnyOf(result.readKeys)) {
+            if (result.unchecked || written.AnyOf(result.readKeys)) {
                 result = ComputePage(g, node, g.pageSources[i]);
                 AddFileKeys(g, result);
             }
