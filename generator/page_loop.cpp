@@ -27,8 +27,10 @@ namespace velko::gen {
 
 namespace {
 
-// Pages are handed out in tree order; `window` bounds how far computing may run ahead of the
-// commits, so the results waiting in memory stay few.
+// Pages are handed out in tree order; a window bounds how far computing may run ahead of the
+// commits, so the results waiting in memory stay few. A worker that finds the window full waits
+// until half of it is committed, and each side wakes the other only when that one waits: so the
+// threads switch seldom, not once per page.
 class ParallelPages {
   public:
     // Starts up to `workers` threads; fewer when the system will not start more (Workers()).
@@ -61,22 +63,27 @@ class ParallelPages {
                 lock.lock();
                 continue;
             }
-            changed_.wait(lock);
+            takerWaits_ = true;
+            resultReady_.wait(lock);
+            takerWaits_ = false;
         }
         committed_ = k + 1;
-        changed_.notify_all();
+        if (idleWorkers_ > 0 && HalfWindowFree()) roomForWork_.notify_all();
         return std::move(results_[k]);
     }
 
   private:
     static constexpr std::size_t kWindow = 64;
 
+    bool Done() const { return stop_ || next_ >= pages_.size(); }
+    bool HalfWindowFree() const { return next_ + kWindow / 2 <= committed_ + kWindow; }
+
     void Stop() {
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
-        changed_.notify_all();
+        roomForWork_.notify_all();
         for (std::thread& thread : threads_) thread.join();
         threads_.clear();
     }
@@ -84,10 +91,12 @@ class ParallelPages {
     void Work() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] {
-                return stop_ || next_ >= pages_.size() || next_ < committed_ + kWindow;
-            });
-            if (stop_ || next_ >= pages_.size()) return;
+            if (!Done() && next_ >= committed_ + kWindow) {
+                ++idleWorkers_;
+                roomForWork_.wait(lock, [&] { return Done() || HalfWindowFree(); });
+                --idleWorkers_;
+            }
+            if (Done()) return;
             const std::size_t mine = next_++;
             lock.unlock();
             Compute(mine);
@@ -108,7 +117,7 @@ class ParallelPages {
         std::lock_guard lock(mutex_);
         results_[k] = std::move(result);
         ready_[k] = 1;
-        changed_.notify_all();
+        if (takerWaits_) resultReady_.notify_one();
     }
 
     const Generation& g_;
@@ -116,9 +125,12 @@ class ParallelPages {
     std::vector<PageResult> results_;
     std::vector<char> ready_;
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t next_ = 0;       // the next page to compute
-    std::size_t committed_ = 0;  // pages taken by the committing thread
+    std::condition_variable resultReady_;  // the committing thread waits for a result
+    std::condition_variable roomForWork_;  // workers wait for room in the window
+    std::size_t next_ = 0;                 // the next page to compute
+    std::size_t committed_ = 0;            // pages taken by the committing thread
+    bool takerWaits_ = false;
+    int idleWorkers_ = 0;
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };
