@@ -60,17 +60,12 @@ std::uint64_t InodeKey(const struct stat& st) {
 
 }  // namespace
 
-// Entries are never removed, and references to them stay valid while the map grows.
-const std::string& FileKeyMaker::ResolvedDirectory(const std::string& directory) const {
-    {
-        std::lock_guard lock(mutex_);
-        const auto found = directories_.find(directory);
-        if (found != directories_.end()) return found->second;
-    }
+const std::string& FileKeyMaker::ResolvedDirectory(const std::string& directory) {
+    const auto found = directories_.find(directory);
+    if (found != directories_.end()) return found->second;
     char buffer[PATH_MAX];
     std::string resolved =
         ::realpath(directory.c_str(), buffer) != nullptr ? buffer : LexicallyNormal(directory);
-    std::lock_guard lock(mutex_);
     return directories_.emplace(directory, std::move(resolved)).first->second;
 }
 
@@ -78,7 +73,7 @@ const std::string& FileKeyMaker::ResolvedDirectory(const std::string& directory)
 // symbolic link, the same for the link's target, and last the device and inode of the file
 // reached, when there is one. A file written in place is the same inode under every hard link;
 // a file replaced by renaming keeps its name: so two names of one file share at least one key.
-void FileKeyMaker::AddKeys(std::string path, FileKeys& keys) const {
+void FileKeyMaker::AddKeys(std::string path, FileKeys& keys) {
     for (int link = 0; link <= kMaxLinks; ++link) {
         const std::size_t slash = path.rfind('/');
         std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);

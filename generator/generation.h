@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -86,17 +85,16 @@ using FileKeys = std::vector<std::uint64_t>;
 
 // Makes the keys of file names (file_keys.cpp): the name with its directory resolved, the same
 // for every symbolic link followed from it, and the device and inode of the file it reaches.
-// Safe to use from several threads. Resolved directories are kept for the run: while pages are
-// made, Generate creates no directory and changes no link.
+// Resolved directories are kept for the run (while pages are made, Generate creates no
+// directory and changes no link); each thread has a maker of its own.
 class FileKeyMaker {
   public:
-    void AddKeys(std::string path, FileKeys& keys) const;
+    void AddKeys(std::string path, FileKeys& keys);
 
   private:
-    const std::string& ResolvedDirectory(const std::string& directory) const;
+    const std::string& ResolvedDirectory(const std::string& directory);
 
-    mutable std::mutex mutex_;
-    mutable std::unordered_map<std::string, std::string> directories_;
+    std::unordered_map<std::string, std::string> directories_;
 };
 
 // The files written so far in a run, by their keys.
@@ -134,7 +132,6 @@ class Generation {
     std::unique_ptr<CompiledVariableList> preparedGlobals;
     LineList templateLines;
     ReplaceContext replaceContext;
-    FileKeyMaker fileKeys;
 
     // A project file: `name` relative to the project directory, or as it is when absolute.
     std::string ProjectFile(std::string_view name) const;
@@ -188,7 +185,7 @@ struct PageResult {
 };
 PageResult ComputePage(const Generation& generation, int node, std::string_view sourceText);
 // Fills the keys of the files that `result` read and of those it is to write.
-void AddFileKeys(const Generation& generation, PageResult& result);
+void AddFileKeys(FileKeyMaker& maker, PageResult& result);
 // With `written`, the keys of every file that the commit writes are added to it.
 void CommitPage(Generation& generation, int node, PageResult& result,
                 WrittenFiles* written = nullptr);

@@ -52,6 +52,9 @@ class ParallelPages {
 
     std::size_t Workers() const { return threads_.size(); }
 
+    // The committing thread's key maker.
+    FileKeyMaker& TakerKeys() { return takerKeys_; }
+
     // The result of the k-th page, computed here when no worker has taken it yet.
     PageResult Take(std::size_t k) {
         std::unique_lock lock(mutex_);
@@ -59,7 +62,7 @@ class ParallelPages {
             if (next_ < pages_.size() && next_ <= k + kWindow) {
                 const std::size_t mine = next_++;
                 lock.unlock();
-                Compute(mine);
+                Compute(mine, takerKeys_);
                 lock.lock();
                 continue;
             }
@@ -89,6 +92,7 @@ class ParallelPages {
     }
 
     void Work() {
+        FileKeyMaker maker;
         std::unique_lock lock(mutex_);
         for (;;) {
             if (!Done() && next_ >= committed_ + kWindow) {
@@ -99,17 +103,17 @@ class ParallelPages {
             if (Done()) return;
             const std::size_t mine = next_++;
             lock.unlock();
-            Compute(mine);
+            Compute(mine, maker);
             lock.lock();
         }
     }
 
-    void Compute(std::size_t k) {
+    void Compute(std::size_t k, FileKeyMaker& maker) {
         const int node = pages_[k];
         PageResult result;
         try {
             result = ComputePage(g_, node, g_.pageSources[node]);
-            AddFileKeys(g_, result);
+            AddFileKeys(maker, result);
         } catch (...) {  // out of memory on a worker: the committing thread tries again
             result = PageResult();
             result.unchecked = true;
@@ -130,6 +134,7 @@ class ParallelPages {
     std::size_t next_ = 0;                 // the next page to compute
     std::size_t committed_ = 0;            // pages taken by the committing thread
     bool takerWaits_ = false;
+    FileKeyMaker takerKeys_;  // the committing thread's
     int idleWorkers_ = 0;
     bool stop_ = false;
     std::vector<std::thread> threads_;
@@ -165,7 +170,7 @@ void GenerateAllPages(Generation& g) {
             PageResult result = parallel->Take(k++);
             if (result.unchecked || written.AnyOf(result.readKeys)) {
                 result = ComputePage(g, node, g.pageSources[i]);
-                AddFileKeys(g, result);
+                AddFileKeys(parallel->TakerKeys(), result);
             }
             CommitPage(g, node, result, &written);
             DropSource(g, i);

@@ -174,10 +174,10 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
     return result;
 }
 
-void AddFileKeys(const Generation& g, PageResult& result) {
+void AddFileKeys(FileKeyMaker& maker, PageResult& result) {
     std::size_t firstKeys = 0;  // the keys of the first file read (the Markdown cache, if any)
     for (std::size_t i = 0; i < result.filesRead.size(); ++i) {
-        g.fileKeys.AddKeys(result.filesRead[i], result.readKeys);
+        maker.AddKeys(result.filesRead[i], result.readKeys);
         if (i == 0) firstKeys = result.readKeys.size();
     }
     for (PageAction& action : result.actions) {
@@ -187,7 +187,7 @@ void AddFileKeys(const Generation& g, PageResult& result) {
             action.keys.assign(result.readKeys.begin(),
                                result.readKeys.begin() + static_cast<long>(firstKeys));
         } else {
-            g.fileKeys.AddKeys(action.path, action.keys);
+            maker.AddKeys(action.path, action.keys);
         }
     }
 }

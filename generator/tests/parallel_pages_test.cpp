@@ -196,7 +196,7 @@ TEST_F(SiteTest, FileKeysMeetForEveryNameOfAFile) {
     ASSERT_EQ(::symlink("dir/later.txt", (p + "dangling").c_str()), 0);
     ASSERT_EQ(::link((p + "dir/file.txt").c_str(), (p + "hardlink").c_str()), 0);
 
-    const gen::FileKeyMaker maker;
+    gen::FileKeyMaker maker;
     auto meet = [&](const std::string& a, const std::string& b) {
         gen::FileKeys keysA;
         gen::FileKeys keysB;
