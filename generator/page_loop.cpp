@@ -35,7 +35,11 @@ class ParallelPages {
   public:
     // Starts up to `workers` threads; fewer when the system will not start more (Workers()).
     ParallelPages(const Generation& g, std::vector<int> pages, unsigned workers)
-        : g_(g), pages_(std::move(pages)), results_(pages_.size()), ready_(pages_.size(), 0) {
+        : g_(g),
+          pages_(std::move(pages)),
+          results_(pages_.size()),
+          ready_(pages_.size(), 0),
+          window_(4 * (std::size_t{workers} + 1)) {
         threads_.reserve(workers);
         try {
             for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
@@ -59,7 +63,7 @@ class ParallelPages {
     PageResult Take(std::size_t k) {
         std::unique_lock lock(mutex_);
         while (!ready_[k]) {
-            if (next_ < pages_.size() && next_ <= k + kWindow) {
+            if (next_ < pages_.size() && next_ <= k + window_) {
                 const std::size_t mine = next_++;
                 lock.unlock();
                 Compute(mine, takerKeys_);
@@ -76,10 +80,8 @@ class ParallelPages {
     }
 
   private:
-    static constexpr std::size_t kWindow = 64;
-
     bool Done() const { return stop_ || next_ >= pages_.size(); }
-    bool HalfWindowFree() const { return next_ + kWindow / 2 <= committed_ + kWindow; }
+    bool HalfWindowFree() const { return next_ + window_ / 2 <= committed_ + window_; }
 
     void Stop() {
         {
@@ -95,7 +97,7 @@ class ParallelPages {
         FileKeyMaker maker;
         std::unique_lock lock(mutex_);
         for (;;) {
-            if (!Done() && next_ >= committed_ + kWindow) {
+            if (!Done() && next_ >= committed_ + window_) {
                 ++idleWorkers_;
                 roomForWork_.wait(lock, [&] { return Done() || HalfWindowFree(); });
                 --idleWorkers_;
@@ -131,8 +133,9 @@ class ParallelPages {
     std::mutex mutex_;
     std::condition_variable resultReady_;  // the committing thread waits for a result
     std::condition_variable roomForWork_;  // workers wait for room in the window
-    std::size_t next_ = 0;                 // the next page to compute
-    std::size_t committed_ = 0;            // pages taken by the committing thread
+    const std::size_t window_;   // pages computed but not committed, at most (a few per thread)
+    std::size_t next_ = 0;       // the next page to compute
+    std::size_t committed_ = 0;  // pages taken by the committing thread
     bool takerWaits_ = false;
     FileKeyMaker takerKeys_;  // the committing thread's
     int idleWorkers_ = 0;
