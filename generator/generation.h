@@ -3,11 +3,13 @@
 // The working state of one Generate run, shared by the pipeline, the navigation builders, the
 // copy-and-div pass and the page writer. Internal to the generator.
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "file_io.h"
@@ -76,6 +78,35 @@ bool ModTimeIfFileExists(const std::string& path, std::time_t& modTime);
 // name and the system's reason the error already carries.
 [[noreturn]] void RethrowForNode(const std::string& nodeText, const std::exception& error);
 
+// Keys under which a file is known: two names that reach the same file share at least one key.
+// A key is a hash (of a resolved name, or of a device and inode); two different files may rarely
+// share one too, which only costs a page computed again.
+using FileKeys = std::vector<std::uint64_t>;
+
+// Makes the keys of file names (file_keys.cpp): the name with its directory resolved, the same
+// for every symbolic link followed from it, and the device and inode of the file it reaches.
+// Resolved directories are kept for the run (while pages are made, Generate creates no
+// directory and changes no link); each thread has a maker of its own.
+class FileKeyMaker {
+  public:
+    void AddKeys(std::string path, FileKeys& keys);
+
+  private:
+    const std::string& ResolvedDirectory(const std::string& directory);
+
+    std::unordered_map<std::string, std::string> directories_;
+};
+
+// The files written so far in a run, by their keys.
+class WrittenFiles {
+  public:
+    bool AnyOf(const FileKeys& keys) const;
+    void Add(const FileKeys& keys);
+
+  private:
+    std::unordered_set<std::uint64_t> keys_;
+};
+
 // The state of one run.
 class Generation {
   public:
@@ -131,26 +162,37 @@ void CopyFilesAndInsertDivs(Generation& generation);
 
 // Steps for one page: header, generated variables, substitution, Markdown (with its cache),
 // template insertion and the output file. ComputePage does the work and only reads; it records
-// the log lines and the files to write in order, and an error where it stopped. CommitPage then
-// logs and writes them on the calling thread, so pages may be computed on several threads while
-// the log and the files come out exactly as one page after the other would make them.
+// the log lines and the files to write in order, the files it read, and an error where it
+// stopped. CommitPage then logs and writes them on the calling thread, so pages may be computed
+// on several threads while the log and the files come out exactly as one page after the other
+// would make them.
 struct PageAction {
     enum class Kind { Log, WriteCache, WriteOutput };
     Kind kind;
     std::string text;  // the log line or the file's content
     std::string path;  // the file to write
+    FileKeys keys;     // the file's keys, when the loop tracks what is written (AddFileKeys)
 };
 struct PageResult {
     std::vector<PageAction> actions;
     std::time_t cacheTime = 0;  // the Markdown cache's time (its source's)
     std::exception_ptr error;   // raised by CommitPage after the actions
+    // Every file that the steps read or looked for besides the page source: the Markdown cache
+    // and the files of "**@import**" calls, found or not.
+    std::vector<std::string> filesRead;
+    FileKeys readKeys;       // the keys of filesRead (AddFileKeys)
+    bool unchecked = false;  // computed ahead without its keys: to be computed again
 };
-PageResult ComputePage(const Generation& generation, int node, std::string sourceText);
-void CommitPage(Generation& generation, int node, PageResult& result);
+PageResult ComputePage(const Generation& generation, int node, std::string_view sourceText);
+// Fills the keys of the files that `result` read and of those it is to write.
+void AddFileKeys(FileKeyMaker& maker, PageResult& result);
+// With `written`, the keys of every file that the commit writes are added to it.
+void CommitPage(Generation& generation, int node, PageResult& result,
+                WrittenFiles* written = nullptr);
 
 // The page loop: every node in tree order moves the progress bar; every page is computed and
-// committed. Pages are computed on worker threads when the input allows more than one thread
-// and no page can read what an earlier page writes.
+// committed. With more than one thread, pages are computed ahead on worker threads; a page that
+// read a file which an earlier page has written since is computed again when its turn comes.
 void GenerateAllPages(Generation& generation);
 
 }  // namespace velko::gen

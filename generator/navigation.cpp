@@ -10,7 +10,9 @@ namespace velko::gen {
 
 namespace {
 
-std::string Indent(int level) { return std::string(static_cast<std::size_t>(level) * 4, ' '); }
+std::string Indent(int level) {
+    return std::string(static_cast<std::size_t>(level) * 4, ' ');
+}
 
 void AppendVariable(NameValueList& list, std::string_view name, std::string_view value) {
     std::string line;
@@ -36,11 +38,11 @@ void AppendVariable(NameValueList& list, std::string_view name, std::string_view
 // When every parent of a page is a page, step 3 gives the prefix exactly when an earlier
 // sibling got an entry. The menu shows only levels below menu_level; the sitemap all levels.
 class MenuWalk {
-public:
+  public:
     explicit MenuWalk(const Generation& g) : g_(g), p_(g.prefs) {
         result_.menu.push_back("<ul class=\"" + p_.cssVelko + "_" + p_.cssMenu + " " + p_.cssVelko +
-                               " " + p_.cssMenu + " " + p_.cssMnLevel + "0\" id=\"" +
-                               p_.cssVelko + "_menu\">");
+                               " " + p_.cssMenu + " " + p_.cssMnLevel + "0\" id=\"" + p_.cssVelko +
+                               "_menu\">");
         result_.sitemap.push_back("<ul class=\"" + p_.cssVelko + "_" + p_.cssSitemap + " " +
                                   p_.cssVelko + " " + p_.cssSitemap + " " + p_.cssSmLevel +
                                   "0\" id=\"" + p_.cssVelko + "_sitemap\">");
@@ -83,7 +85,7 @@ public:
         return std::move(result_);
     }
 
-private:
+  private:
     struct OpenList {
         int level;
         bool hasItem;
@@ -121,8 +123,7 @@ private:
 
 // Appends "**X name**" and "**X file**" for a neighbour or child: its page name and link when
 // its text has the ".source" extension (the file is not checked), else the user's markers.
-void AddPageReference(const Generation& g, int node, std::string_view x,
-                      NameValueList& variables) {
+void AddPageReference(const Generation& g, int node, std::string_view x, NameValueList& variables) {
     std::string name = "*no_name*";
     std::string link = "*no_link*";
     if (node >= 0 && FileExtension(g.nodes[node].text) == ".source") {
@@ -159,48 +160,52 @@ void AddReferenceVariables(Generation& g, const LineList& references) {
     }
 }
 
+// The page's node and its ancestors, from the root down, each as its text with every ".source"
+// removed: joined with "/" they are "**breadcrumbnames**", and each is one crumb. A crumb is a
+// node, not a piece between two "/": the text "docs/guide.source" is one crumb linking
+// "docs/guide.html", as the menu does.
 void AddBreadcrumb(const Generation& g, int node, NameValueList& variables) {
     const PreferenceValues& p = g.prefs;
-    // The texts from the root down to the page, joined with "/", every ".source" removed.
     std::vector<int> chain;
     for (int n = node; n >= 0; n = g.nodes[n].parent) chain.push_back(n);
-    std::string joined;
+    static constexpr std::string_view kSource = ".source";
+    std::vector<std::string> elements;
+    elements.reserve(chain.size());
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (it != chain.rbegin()) joined += '/';
-        joined += g.nodes[*it].text;
+        const std::string& text = g.nodes[*it].text;
+        std::string element;
+        element.reserve(text.size());
+        for (std::size_t pos = 0; pos < text.size();) {
+            if (text.compare(pos, kSource.size(), kSource) == 0) {
+                pos += kSource.size();
+            } else {
+                element += text[pos++];
+            }
+        }
+        elements.push_back(std::move(element));
     }
     std::string path;
-    path.reserve(joined.size());
-    static constexpr std::string_view kSource = ".source";
-    for (std::size_t pos = 0; pos < joined.size();) {
-        if (joined.compare(pos, kSource.size(), kSource) == 0) {
-            pos += kSource.size();
-        } else {
-            path += joined[pos++];
-        }
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+        if (k > 0) path += '/';
+        path += elements[k];
     }
     AppendVariable(variables, "**breadcrumbnames**", path);
 
     std::string text = "<span class=\"" + p.cssVelko + "_" + p.cssBreadcrumb + " " + p.cssVelko +
                        " " + p.cssBreadcrumb + "\">";
-    std::string_view rest = path;
-    int k = 0;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view element = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+        const std::string& element = elements[k];
         text += "<a class=\"" + p.cssVelko + " " + p.cssBreadcrumb + "\" href=\"";
         text += element;
         text += ".html\">";
-        text += g.pageNames.Lookup(std::string(element) + ".source");
+        text += g.pageNames.Lookup(element + ".source");
         text += "</a>";
-        if (!rest.empty()) {
+        if (k + 1 < elements.size()) {
             text += "<span class=\"" + p.cssVelko + " " + p.cssBreadcrumb + " " + p.cssBcLevel +
                     std::to_string(k + 1) + "\">*bullet*";
         }
-        ++k;
     }
-    for (int i = 0; i < k; ++i) text += "</span>";
+    for (std::size_t k = 0; k < elements.size(); ++k) text += "</span>";
     AppendVariable(variables, "**breadcrumb**", text);
 }
 

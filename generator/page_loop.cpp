@@ -1,13 +1,25 @@
-// The page loop, one page after the other or with the pages computed on worker threads.
+// The page loop, one page after the other or with the pages computed ahead on worker threads.
+//
+// Computing a page reads the run's shared state, its own source (read before the loop), and
+// files: its Markdown cache and whatever "**@import**" calls name, which substitution may even
+// compose from variable values. An earlier page may write any of those files in the same run
+// (its output, or the cache of a source that two nodes name), so a page computed ahead of the
+// commits may have read a file too early. Every computed page therefore lists the files it read
+// or looked for, and the loop keeps the keys of every file that the commits have written:
+//  1. Workers compute pages in tree order, at most a window ahead of the commits.
+//  2. The committing thread takes the results in tree order. When one of them read a file that
+//     an earlier commit has written (or was writing at the time), the page is computed again
+//     there and then: every earlier page is on disk, as in a run without workers.
+//  3. The commit logs the page's lines and writes its files, adding their keys to the set.
+// The copy pass needs no such care: it ends before the first page is computed. A file that a
+// later page writes is read before that write in either mode.
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
-#include <set>
-#include <utility>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "generation.h"
 
@@ -15,103 +27,126 @@ namespace velko::gen {
 
 namespace {
 
-constexpr std::string_view kImport = "**@import**";
-
-bool Mentions(std::string_view text, std::string_view what) {
-    return text.find(what) != std::string_view::npos;
-}
-
-// Computing a page reads only the snapshot, its own source and its own Markdown cache, unless an
-// "**@import**" call reads some other file, which an earlier page may just have written, or two
-// page nodes name the same source file and so share one cache. In those cases the pages are made
-// one after the other.
-bool PagesAreIndependent(const Generation& g, const std::vector<int>& pages) {
-    for (const std::string& line : g.templateLines)
-        if (Mentions(line, kImport)) return false;
-    for (const std::string& line : g.globals)
-        if (Mentions(line, kImport)) return false;
-    std::set<std::pair<unsigned long long, unsigned long long>> files;  // device, inode
-    for (int page : pages) {
-        if (Mentions(g.pageSources[page], kImport)) return false;
-        const FileInfo& file = g.pageFiles[page];
-        if (!files.insert({file.device, file.inode}).second) return false;
-    }
-    return true;
-}
-
-// Pages are handed out in tree order; `window` bounds how far computing may run ahead of the
-// commits, so the results waiting in memory stay few.
+// Pages are handed out in tree order; a window bounds how far computing may run ahead of the
+// commits, so the results waiting in memory stay few. A worker that finds the window full waits
+// until half of it is committed, and each side wakes the other only when that one waits: so the
+// threads switch seldom, not once per page.
 class ParallelPages {
   public:
-    ParallelPages(Generation& g, std::vector<int> pages, unsigned workers)
-        : g_(g), pages_(std::move(pages)), results_(pages_.size()), ready_(pages_.size(), 0) {
-        for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+    // Starts up to `workers` threads; fewer when the system will not start more (Workers()).
+    ParallelPages(const Generation& g, std::vector<int> pages, unsigned workers)
+        : g_(g),
+          pages_(std::move(pages)),
+          results_(pages_.size()),
+          ready_(pages_.size(), 0),
+          window_(4 * (std::size_t{workers} + 1)) {
+        threads_.reserve(workers);
+        try {
+            for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started carry on, and Take computes what they
+            // have not taken.
+        } catch (...) {
+            Stop();
+            throw;
+        }
     }
 
-    ~ParallelPages() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& thread : threads_) thread.join();
-    }
+    ~ParallelPages() { Stop(); }
+
+    std::size_t Workers() const { return threads_.size(); }
+
+    // The committing thread's key maker.
+    FileKeyMaker& TakerKeys() { return takerKeys_; }
 
     // The result of the k-th page, computed here when no worker has taken it yet.
     PageResult Take(std::size_t k) {
         std::unique_lock lock(mutex_);
         while (!ready_[k]) {
-            if (next_ < pages_.size() && next_ <= k + kWindow) {
+            if (next_ < pages_.size() && next_ <= k + window_) {
                 const std::size_t mine = next_++;
                 lock.unlock();
-                Compute(mine);
+                Compute(mine, takerKeys_);
                 lock.lock();
                 continue;
             }
-            changed_.wait(lock);
+            takerWaits_ = true;
+            resultReady_.wait(lock);
+            takerWaits_ = false;
         }
         committed_ = k + 1;
-        changed_.notify_all();
+        if (idleWorkers_ > 0 && HalfWindowFree()) roomForWork_.notify_all();
         return std::move(results_[k]);
     }
 
   private:
-    static constexpr std::size_t kWindow = 64;
+    bool Done() const { return stop_ || next_ >= pages_.size(); }
+    bool HalfWindowFree() const { return next_ + window_ / 2 <= committed_ + window_; }
+
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        roomForWork_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+        threads_.clear();
+    }
 
     void Work() {
+        FileKeyMaker maker;
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] {
-                return stop_ || next_ >= pages_.size() || next_ < committed_ + kWindow;
-            });
-            if (stop_ || next_ >= pages_.size()) return;
+            if (!Done() && next_ >= committed_ + window_) {
+                ++idleWorkers_;
+                roomForWork_.wait(lock, [&] { return Done() || HalfWindowFree(); });
+                --idleWorkers_;
+            }
+            if (Done()) return;
             const std::size_t mine = next_++;
             lock.unlock();
-            Compute(mine);
+            Compute(mine, maker);
             lock.lock();
         }
     }
 
-    void Compute(std::size_t k) {
+    void Compute(std::size_t k, FileKeyMaker& maker) {
         const int node = pages_[k];
-        PageResult result = ComputePage(g_, node, std::move(g_.pageSources[node]));
+        PageResult result;
+        try {
+            result = ComputePage(g_, node, g_.pageSources[node]);
+            AddFileKeys(maker, result);
+        } catch (...) {  // out of memory on a worker: the committing thread tries again
+            result = PageResult();
+            result.unchecked = true;
+        }
         std::lock_guard lock(mutex_);
         results_[k] = std::move(result);
         ready_[k] = 1;
-        changed_.notify_all();
+        if (takerWaits_) resultReady_.notify_one();
     }
 
-    Generation& g_;
+    const Generation& g_;
     std::vector<int> pages_;
     std::vector<PageResult> results_;
     std::vector<char> ready_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable resultReady_;  // the committing thread waits for a result
+    std::condition_variable roomForWork_;  // workers wait for room in the window
+    const std::size_t window_;   // pages computed but not committed, at most (a few per thread)
     std::size_t next_ = 0;       // the next page to compute
     std::size_t committed_ = 0;  // pages taken by the committing thread
+    bool takerWaits_ = false;
+    FileKeyMaker takerKeys_;  // the committing thread's
+    int idleWorkers_ = 0;
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };
+
+// Frees a page source once its page is committed.
+void DropSource(Generation& g, std::size_t node) {
+    std::string().swap(g.pageSources[node]);
+}
 
 }  // namespace
 
@@ -122,22 +157,35 @@ void GenerateAllPages(Generation& g) {
 
     unsigned threads = g.input.threads;
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    if (threads > 1 && pages.size() > 1 && PagesAreIndependent(g, pages)) {
-        ParallelPages parallel(g, pages, threads - 1);
+    std::unique_ptr<ParallelPages> parallel;
+    if (threads > 1 && pages.size() > 1) {
+        parallel = std::make_unique<ParallelPages>(g, pages, threads - 1);
+        if (parallel->Workers() == 0) parallel.reset();
+    }
+
+    if (parallel) {
+        WrittenFiles written;
         std::size_t k = 0;
         for (std::size_t i = 0; i < g.nodes.size(); ++i) {
             g.Step(static_cast<int>(i));
             if (!g.nodes[i].isPage) continue;
-            PageResult result = parallel.Take(k++);
-            CommitPage(g, static_cast<int>(i), result);
+            const int node = static_cast<int>(i);
+            PageResult result = parallel->Take(k++);
+            if (result.unchecked || written.AnyOf(result.readKeys)) {
+                result = ComputePage(g, node, g.pageSources[i]);
+                AddFileKeys(parallel->TakerKeys(), result);
+            }
+            CommitPage(g, node, result, &written);
+            DropSource(g, i);
         }
         return;
     }
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         g.Step(static_cast<int>(i));
         if (!g.nodes[i].isPage) continue;
-        PageResult result = ComputePage(g, static_cast<int>(i), std::move(g.pageSources[i]));
+        PageResult result = ComputePage(g, static_cast<int>(i), g.pageSources[i]);
         CommitPage(g, static_cast<int>(i), result);
+        DropSource(g, i);
     }
 }
 

@@ -19,10 +19,10 @@ class PageRecorder : public MarkdownLog {
   public:
     explicit PageRecorder(PageResult& result) : result_(result) {}
     void Log(const std::string& text) override {
-        result_.actions.push_back({PageAction::Kind::Log, text, {}});
+        result_.actions.push_back({PageAction::Kind::Log, text, {}, {}});
     }
     void Write(PageAction::Kind kind, std::string path, std::string data) {
-        result_.actions.push_back({kind, std::move(data), std::move(path)});
+        result_.actions.push_back({kind, std::move(data), std::move(path), {}});
     }
 
   private:
@@ -101,7 +101,7 @@ std::size_t BodyPositionInLines(const LineList& lines) {
 
 }  // namespace
 
-PageResult ComputePage(const Generation& g, int index, std::string sourceText) {
+PageResult ComputePage(const Generation& g, int index, std::string_view sourceText) {
     const SiteNode& node = g.nodes[index];
     PageResult result;
     PageRecorder record(result);
@@ -113,7 +113,6 @@ PageResult ComputePage(const Generation& g, int index, std::string sourceText) {
         record.Log("G:       | copy local vars");
         NameValueList variables;
         LineList source = LineList::FromText(sourceText);
-        std::string().swap(sourceText);
         TakeHeader(file, source, variables);
         const bool markdown = source[1].find("<!-- MarkDown -->") != std::string::npos;
 
@@ -128,12 +127,13 @@ PageResult ComputePage(const Generation& g, int index, std::string sourceText) {
         // the substituted source would be thrown away: substitution is skipped then (the log
         // line stays).
         const std::string cache = markdown ? file + "_cached" : std::string();
+        if (markdown) result.filesRead.push_back(cache);
         std::time_t cacheTime = 0;
         const bool useCache =
             markdown && ModTimeIfFileExists(cache, cacheTime) && cacheTime == sourceTime;
 
         record.Log("G:       | replace vars in source");
-        if (!useCache) ReplaceVariables(view, source, g.replaceContext);
+        if (!useCache) ReplaceVariables(view, source, g.replaceContext, &result.filesRead);
 
         if (markdown) {
             record.Log("G:       | source is markdown");
@@ -150,7 +150,8 @@ PageResult ComputePage(const Generation& g, int index, std::string sourceText) {
 
         record.Log("G:       | replace vars in template");
         std::string page;
-        const bool split = ReplaceVariablesToText(view, g.templateLines, page, g.replaceContext);
+        const bool split = ReplaceVariablesToText(view, g.templateLines, page, g.replaceContext,
+                                                  &result.filesRead);
         record.Log("G:       | insert in template");
         // The body goes in as one block (ending with its own line break) right after the first
         // line that is "<!-- content -->" (whole line, case ignored), or before the first line
@@ -173,24 +174,45 @@ PageResult ComputePage(const Generation& g, int index, std::string sourceText) {
     return result;
 }
 
-void CommitPage(Generation& g, int index, PageResult& result) {
+void AddFileKeys(FileKeyMaker& maker, PageResult& result) {
+    std::size_t firstKeys = 0;  // the keys of the first file read (the Markdown cache, if any)
+    for (std::size_t i = 0; i < result.filesRead.size(); ++i) {
+        maker.AddKeys(result.filesRead[i], result.readKeys);
+        if (i == 0) firstKeys = result.readKeys.size();
+    }
+    for (PageAction& action : result.actions) {
+        if (action.kind == PageAction::Kind::Log) continue;
+        // The Markdown cache is read before it is written: its keys are made once.
+        if (!result.filesRead.empty() && action.path == result.filesRead.front()) {
+            action.keys.assign(result.readKeys.begin(),
+                               result.readKeys.begin() + static_cast<long>(firstKeys));
+        } else {
+            maker.AddKeys(action.path, action.keys);
+        }
+    }
+}
+
+void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* written) {
     try {
         for (PageAction& action : result.actions) {
+            bool wrote = true;
             switch (action.kind) {
                 case PageAction::Kind::Log:
                     g.Log(action.text);
-                    break;
+                    continue;
                 case PageAction::Kind::WriteCache:
                     WriteGeneratedFile(action.path, action.text, &result.cacheTime);
                     break;
                 case PageAction::Kind::WriteOutput:
                     // In a new output directory every page is a new file: nothing to compare.
+                    // A file left as it was counts as not written: reading it gives the same.
                     if (g.outExisted)
-                        WriteGeneratedFileIfChanged(action.path, action.text);
+                        wrote = WriteGeneratedFileIfChanged(action.path, action.text);
                     else
                         WriteGeneratedFile(action.path, action.text);
                     break;
             }
+            if (wrote && written != nullptr) written->Add(action.keys);
         }
     } catch (const std::exception& error) {
         RethrowForNode(g.nodes[index].text, error);

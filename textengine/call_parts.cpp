@@ -44,6 +44,8 @@ bool IsRegularFile(const std::string& path) {
 
 std::string EvaluateImport(const std::vector<std::string>& entries, const SharedState& shared) {
     const std::string path = ImportPath(shared.context.baseDir, entries[0]);
+    // Noted before the look: a file that is missing now may be written later in the same run.
+    if (shared.filesRead != nullptr) shared.filesRead->push_back(path);
     if (!IsRegularFile(path)) return ErrorSpan(shared.context, "import: file not found");
     std::string text = LineList::FromText(ReadFile(path)).Text();
     shared.CheckSize(text.size());
@@ -157,10 +159,11 @@ std::vector<std::string> SplitParameters(std::string_view parameterText) {
     }
 }
 
-SharedState::SharedState(const ReplaceContext& ctx)
+SharedState::SharedState(const ReplaceContext& ctx, FilesRead* read)
     : context(ctx),
       format(ctx.format != nullptr ? *ctx.format : DefaultFormat()),
-      callsLeft(ctx.maxCalls) {}
+      callsLeft(ctx.maxCalls),
+      filesRead(read) {}
 
 const FormatSettings& SharedState::DefaultFormat() {
     static const FormatSettings cLocale = FormatSettings::CLocale();

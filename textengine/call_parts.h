@@ -56,8 +56,9 @@ struct SharedState {
     const ReplaceContext& context;
     const FormatSettings& format;
     long callsLeft;
+    FilesRead* filesRead;  // where "**@import**" notes the files it looks for; null for nowhere
 
-    explicit SharedState(const ReplaceContext& ctx);
+    explicit SharedState(const ReplaceContext& ctx, FilesRead* read = nullptr);
     static const FormatSettings& DefaultFormat();
     // Counts one call; raises VelkoError once the budget is spent.
     void CountCall();

@@ -414,22 +414,23 @@ class FastRun {
 
 }  // namespace
 
-void ReplaceVariables(const VariableView& variables, LineList& lines,
-                      const ReplaceContext& context) {
+void ReplaceVariables(const VariableView& variables, LineList& lines, const ReplaceContext& context,
+                      FilesRead* filesRead) {
     const CompiledVariables compiled(variables);
-    SharedState shared(context);
+    SharedState shared(context, filesRead);
     FastRun(compiled, shared, 0).Run(lines);
 }
 
 bool ReplaceVariablesToText(const VariableView& variables, const LineList& lines, std::string& text,
-                            const ReplaceContext& context) {
+                            const ReplaceContext& context, FilesRead* filesRead) {
     const CompiledVariables compiled(variables);
-    SharedState shared(context);
+    SharedState shared(context, filesRead);
     return FastRun(compiled, shared, 0).RunToText(lines, text);
 }
 
 bool ReadParameters(LineList& lines, std::string_view name, const VariableView& variables,
-                    const ReplaceContext& context, std::vector<std::string>& parameters) {
+                    const ReplaceContext& context, std::vector<std::string>& parameters,
+                    FilesRead* filesRead) {
     parameters.clear();
     std::string text = lines.Text();
     const auto group = calls::FindBracketGroup(text, name);
@@ -441,7 +442,7 @@ bool ReadParameters(LineList& lines, std::string_view name, const VariableView& 
     parameters = calls::SplitParameters(parameterText);
     if (parameterText.find('*') != std::string::npos) {
         LineList nested(std::move(parameters));
-        ReplaceVariables(variables, nested, context);
+        ReplaceVariables(variables, nested, context, filesRead);
         parameters = std::move(nested);
     }
     return true;

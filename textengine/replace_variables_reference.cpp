@@ -117,9 +117,9 @@ void RunReference(const std::vector<VariableLine>& variables, LineList& lines, S
 }  // namespace detail
 
 void ReplaceVariablesReference(const VariableView& variables, LineList& lines,
-                               const ReplaceContext& context) {
+                               const ReplaceContext& context, FilesRead* filesRead) {
     const std::vector<calls::VariableLine> flat = calls::FlattenVariables(variables);
-    calls::SharedState shared(context);
+    calls::SharedState shared(context, filesRead);
     detail::RunReference(flat, lines, shared, 0);
 }
 

@@ -70,6 +70,12 @@ struct ReplaceContext {
     long maxCalls = 200000;  // calls of functions and parameterised variables, nested ones included
 };
 
+// The files a substitution read: the path of every file that an "**@import**" call looked for
+// (its name joined to the base directory), whether it was found or not, in the order of the
+// calls, nested calls included. A caller that passes a list learns which files the result
+// depends on; nothing is added, and so nothing allocated, when no call looks at a file.
+using FilesRead = std::vector<std::string>;
+
 // Lookup: the value of the first line whose name equals `name` ignoring ASCII case; empty when
 // there is none.
 std::string LookupVariable(const VariableView& variables, std::string_view name);
@@ -80,28 +86,30 @@ std::string ReadSourceVariable(const std::string& fileName, std::string_view nam
 // Replaces every variable marker and evaluates built-in function calls and parameterised
 // variables in `lines`, in three passes over the variables in list order. Raises VelkoError only
 // for an invalid "**@datetime**" pattern or an "**@import**" file that exists but cannot be read,
-// and when the text or the number of calls passes the bounds of the context.
-void ReplaceVariables(const VariableView& variables, LineList& lines,
-                      const ReplaceContext& context);
+// and when the text or the number of calls passes the bounds of the context. With `filesRead`,
+// the files that the calls looked for are appended to it.
+void ReplaceVariables(const VariableView& variables, LineList& lines, const ReplaceContext& context,
+                      FilesRead* filesRead = nullptr);
 
 // ReplaceVariables on a copy of `lines`, giving the copy's text (Text()) without splitting it
 // into lines. Returns false when the lines were left as they came (the text is then their text,
 // and a line holding line breaks is still one line); true when the result was set from text, so
 // that its lines are the text split at its line ends.
 bool ReplaceVariablesToText(const VariableView& variables, const LineList& lines, std::string& text,
-                            const ReplaceContext& context);
+                            const ReplaceContext& context, FilesRead* filesRead = nullptr);
 
 // The straightforward method (join, replace, split for every variable in every pass), kept as the
 // reference that the fast method is checked against.
 void ReplaceVariablesReference(const VariableView& variables, LineList& lines,
-                               const ReplaceContext& context);
+                               const ReplaceContext& context, FilesRead* filesRead = nullptr);
 
 // Reads the bracket group of the first call of `name` in `lines` into `parameters` (one entry
 // more than written; "#_#" stands for "|"; quoted entries may hold "|"), removes the group from
 // the text, keeping the name, and replaces the variables inside the parameters when they hold a
 // "*". Returns false and leaves the lines unchanged when there is no valid bracket group.
 bool ReadParameters(LineList& lines, std::string_view name, const VariableView& variables,
-                    const ReplaceContext& context, std::vector<std::string>& parameters);
+                    const ReplaceContext& context, std::vector<std::string>& parameters,
+                    FilesRead* filesRead = nullptr);
 
 // Day numbers: days since 1899-12-30 00:00 local time with the time of day as fraction.
 double DayNumberFromTime(std::time_t time);

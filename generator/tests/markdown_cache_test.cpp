@@ -115,16 +115,6 @@ TEST_F(SiteTest, MarkdownCacheThatCannotBeWrittenStopsGenerate) {
     EXPECT_THAT(message, ::testing::HasSubstr(projectDir + "/index.source_cached"));
 }
 
-// Every file below `dir`, by its relative path.
-std::map<std::string, std::string> ReadTree(const std::string& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-        if (!entry.is_regular_file()) continue;
-        files[std::filesystem::relative(entry.path(), dir).string()] = ReadFile(entry.path());
-    }
-    return files;
-}
-
 TEST_F(SiteTest, CachedRunWritesTheSameSiteAsAFreshRun) {
     Files(R"(
 -- project.velko --
@@ -231,72 +221,6 @@ Last paragraph **parentname**.
     }
     Generate();
     EXPECT_EQ(ReadTree(projectDir + "/website"), fresh);
-}
-
-}  // namespace
-}  // namespace velko::testing
-
-namespace velko::testing {
-namespace {
-
-// Pages computed on several threads give the log, the observer calls and the files of the run
-// that makes one page after the other, also when a page stops Generate halfway.
-TEST_F(SiteTest, ThreadsChangeNeitherLogNorFiles) {
-    std::string project = "velko.template\n";
-    for (int i = 0; i < 40; ++i) {
-        const std::string name = "p" + std::to_string(i);
-        project += std::string(i % 3 == 0 ? "" : "\t") + name + ".source\n";
-        const bool markdown = i % 2 == 0;
-        Write(name + ".source", "*pagename*=Page " + std::to_string(i) + "\n<!-- x -->\n" +
-                                    (markdown ? "<!-- MarkDown -->\n# Head\n\n- item\n"
-                                              : "<p>html **nextname**</p>\n"));
-    }
-    Write("velko.template", "<title>*pagename*</title>\n**menu**\n<!-- content -->\n");
-    tree = PageTree();
-    tree.Parse(project);
-
-    struct Run {
-        std::vector<std::string> log;
-        std::vector<int> positions;
-        std::map<std::string, std::string> files;
-        std::string error;
-    };
-    auto run = [&](unsigned threads) {
-        std::filesystem::remove_all(projectDir + "/website");
-        for (int i = 0; i < 40; i += 2) {
-            std::filesystem::remove(PathOf("p" + std::to_string(i) + ".source_cached"));
-        }
-        GenerationInput input = Input();
-        input.threads = threads;
-        RecordingObserver recorder;
-        Run result;
-        try {
-            GenerateSite(input, recorder);
-        } catch (const VelkoError& error) {
-            result.error = error.what();
-        }
-        result.log = recorder.lines;
-        result.positions = recorder.positions;
-        result.files = ReadTree(projectDir);
-        return result;
-    };
-
-    const Run one = run(1);
-    EXPECT_TRUE(one.error.empty());
-    const Run four = run(4);
-    EXPECT_EQ(four.log, one.log);
-    EXPECT_EQ(four.positions, one.positions);
-    EXPECT_EQ(four.files, one.files);
-
-    // Page 25 stops Generate: pages after it are neither logged nor written.
-    Write("p25.source", "*pagename*=Broken\n<p>no comment line</p>\n");
-    const Run oneBroken = run(1);
-    ASSERT_THAT(oneBroken.error, ::testing::HasSubstr("node 'p25.source'"));
-    EXPECT_FALSE(oneBroken.files.contains("website/p26.html"));
-    const Run fourBroken = run(4);
-    EXPECT_EQ(fourBroken.error, oneBroken.error);
-    EXPECT_EQ(fourBroken.log, oneBroken.log);
-    EXPECT_EQ(fourBroken.files, oneBroken.files);
 }
 
 }  // namespace

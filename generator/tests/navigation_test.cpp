@@ -20,7 +20,7 @@ constexpr const char* kSitemapStart =
     "<ul class=\"velko_sitemap velko sitemap sitemaplevel0\" id=\"velko_sitemap\">";
 
 class NavigationTest : public SiteTest {
-protected:
+  protected:
     // A template showing the menu and the sitemap; the menu of every page is the same.
     void UseNavigationTemplate() {
         Write("velko.template", "<!-- content -->\n**menu**\n**sitemap**\n");
@@ -56,14 +56,13 @@ index.source
 )");
     UseNavigationTemplate();
     const std::vector<std::string> log = Generate();
-    EXPECT_THAT(Slice(log, "G:     menu, sitemap \u2026", "G:  \u2026 global vars created"),
-                ElementsAre("G:     menu, sitemap \u2026", "G:       menu entry index.source added",
-                            "G:       menu entry page1.source added",
-                            "G:       menu entry page2.source added",
-                            "G:  \u2026 global vars created"));
+    EXPECT_THAT(
+        Slice(log, "G:     menu, sitemap \u2026", "G:  \u2026 global vars created"),
+        ElementsAre("G:     menu, sitemap \u2026", "G:       menu entry index.source added",
+                    "G:       menu entry page1.source added",
+                    "G:       menu entry page2.source added", "G:  \u2026 global vars created"));
     EXPECT_THAT(Menu("website/index.html"),
-                ElementsAre(kMenuStart,
-                            "  <li class=\"velko menu menulevel0\" id=\"menu_index\">",
+                ElementsAre(kMenuStart, "  <li class=\"velko menu menulevel0\" id=\"menu_index\">",
                             "    <a class=\"velko menu\" href=\"index.html\">Home</a>",
                             "    <ul class=\"velko menu menulevel1\">",
                             "      <li class=\"velko menu menulevel1\" id=\"menu_page1\">",
@@ -86,6 +85,61 @@ index.source
               "<span class=\"velko_breadcrumb velko breadcrumb\"><a class=\"velko breadcrumb\" "
               "href=\"index.html\">Home</a><span class=\"velko breadcrumb breadcrumblevel1\">"
               "*bullet*<a class=\"velko breadcrumb\" href=\"page1.html\">Page 1</a></span></span>");
+}
+
+// A node text with a folder is one page: its menu, sitemap, child and breadcrumb links all
+// keep the folder, and its breadcrumb has one crumb for it.
+TEST_F(NavigationTest, PagesInFoldersKeepTheFolderInEveryLink) {
+    Files(R"(
+-- project.velko --
+velko.template
+index.source
+	docs/guide.source
+		docs/deep/page.source
+-- index.source --
+*pagename*=Home
+<!-- x -->
+**child0file**
+-- docs/guide.source --
+*pagename*=Guide
+<!-- x -->
+<p>guide</p>
+-- docs/deep/page.source --
+*pagename*=Deep
+<!-- x -->
+**breadcrumbnames**
+**breadcrumb**
+**parentfile**
+)");
+    UseNavigationTemplate();
+    MakeDirectories(PathOf("website/docs/deep"));
+    Generate();
+    EXPECT_THAT(
+        Menu("website/docs/deep/page.html"),
+        ElementsAre(kMenuStart, "  <li class=\"velko menu menulevel0\" id=\"menu_index\">",
+                    "    <a class=\"velko menu\" href=\"index.html\">Home</a>",
+                    "    <ul class=\"velko menu menulevel1\">",
+                    "      <li class=\"velko menu menulevel1\" id=\"menu_docs/guide\">",
+                    "        <a class=\"velko menu\" href=\"docs/guide.html\">Guide</a>",
+                    "        <ul class=\"velko menu menulevel2\">",
+                    "          <li class=\"velko menu menulevel2\" id=\"menu_docs/deep/page\">",
+                    "            <a class=\"velko menu\" href=\"docs/deep/page.html\">Deep</a>",
+                    "          </li>", "        </ul>", "      </li>", "    </ul>", "  </li>",
+                    kMenuEnd));
+    EXPECT_THAT(
+        Sitemap("website/index.html"),
+        ::testing::Contains(
+            "            <a class=\"velko sitemap\" href=\"docs/deep/page.html\">Deep</a>"));
+    EXPECT_EQ(ReadLines("website/index.html")[2], "docs/guide.html");
+    const LineList page = ReadLines("website/docs/deep/page.html");
+    EXPECT_EQ(page[2], "index/docs/guide/docs/deep/page");
+    EXPECT_EQ(page[3],
+              "<span class=\"velko_breadcrumb velko breadcrumb\"><a class=\"velko breadcrumb\" "
+              "href=\"index.html\">Home</a><span class=\"velko breadcrumb breadcrumblevel1\">"
+              "*bullet*<a class=\"velko breadcrumb\" href=\"docs/guide.html\">Guide</a><span "
+              "class=\"velko breadcrumb breadcrumblevel2\">*bullet*<a class=\"velko breadcrumb\" "
+              "href=\"docs/deep/page.html\">Deep</a></span></span></span>");
+    EXPECT_EQ(page[4], "docs/guide.html");
 }
 
 TEST_F(NavigationTest, ClassSettingsAndMenuLevels) {
@@ -114,8 +168,7 @@ about.source
     Generate();
     const char* navStart = "<ul class=\"velko_menu velko menu nav0\" id=\"velko_menu\">";
     EXPECT_THAT(Slice(ReadLines("website/about.html"), navStart, kMenuEnd),
-                ElementsAre(navStart,
-                            "  <li class=\"velko menu nav0\" id=\"menu_index\">",
+                ElementsAre(navStart, "  <li class=\"velko menu nav0\" id=\"menu_index\">",
                             "    <a class=\"velko menu\" href=\"index.html\">Home</a>",
                             "  </li><li class=\"velko menu nav0\" id=\"menu_about\">",
                             "    <a class=\"velko menu\" href=\"about.html\">About</a>", "  </li>",
@@ -157,8 +210,8 @@ index.source
                             "        <ul class=\"velko sitemap sitemaplevel2\">",
                             "          <li class=\"velko sitemap sitemaplevel2\">",
                             "            <a class=\"velko sitemap\" href=\"p11.html\"></a>",
-                            "          </li>", "        </ul>", "      </li>", "    </ul>", "  </li>",
-                            kSitemapEnd));
+                            "          </li>", "        </ul>", "      </li>", "    </ul>",
+                            "  </li>", kSitemapEnd));
 }
 
 TEST_F(NavigationTest, HiddenPagesAndSideFilesBetweenSiblings) {
@@ -203,27 +256,26 @@ side
 )");
     UseNavigationTemplate();
     const std::vector<std::string> log = Generate();
-    EXPECT_THAT(Slice(log, "G:     menu, sitemap \u2026", "G:  \u2026 global vars created"),
-                ElementsAre("G:     menu, sitemap \u2026", "G:       menu entry a.source added",
-                            "G:       menu entry a2.source added",
-                            "G:       menu entry b.source added",
-                            "G:       menu entry b1.source added",
-                            "G:  \u2026 global vars created"));
+    EXPECT_THAT(
+        Slice(log, "G:     menu, sitemap \u2026", "G:  \u2026 global vars created"),
+        ElementsAre("G:     menu, sitemap \u2026", "G:       menu entry a.source added",
+                    "G:       menu entry a2.source added", "G:       menu entry b.source added",
+                    "G:       menu entry b1.source added", "G:  \u2026 global vars created"));
     // A hidden first child leaves no "</li>" before the second; a hidden page or a side file
     // between two siblings does not stop the "</li>" that closes the first.
-    EXPECT_THAT(Sitemap("website/a.html"),
-                ElementsAre(kSitemapStart, "  <li class=\"velko sitemap sitemaplevel0\">",
-                            "    <a class=\"velko sitemap\" href=\"a.html\">A</a>",
-                            "    <ul class=\"velko sitemap sitemaplevel1\">",
-                            "      <li class=\"velko sitemap sitemaplevel1\">",
-                            "        <a class=\"velko sitemap\" href=\"a2.html\">A2</a>",
-                            "      </li>", "    </ul>",
-                            "  </li><li class=\"velko sitemap sitemaplevel0\">",
-                            "    <a class=\"velko sitemap\" href=\"b.html\">B</a>",
-                            "    <ul class=\"velko sitemap sitemaplevel1\">",
-                            "      <li class=\"velko sitemap sitemaplevel1\">",
-                            "        <a class=\"velko sitemap\" href=\"b1.html\">B1</a>",
-                            "      </li>", "    </ul>", "  </li>", kSitemapEnd));
+    EXPECT_THAT(
+        Sitemap("website/a.html"),
+        ElementsAre(kSitemapStart, "  <li class=\"velko sitemap sitemaplevel0\">",
+                    "    <a class=\"velko sitemap\" href=\"a.html\">A</a>",
+                    "    <ul class=\"velko sitemap sitemaplevel1\">",
+                    "      <li class=\"velko sitemap sitemaplevel1\">",
+                    "        <a class=\"velko sitemap\" href=\"a2.html\">A2</a>", "      </li>",
+                    "    </ul>", "  </li><li class=\"velko sitemap sitemaplevel0\">",
+                    "    <a class=\"velko sitemap\" href=\"b.html\">B</a>",
+                    "    <ul class=\"velko sitemap sitemaplevel1\">",
+                    "      <li class=\"velko sitemap sitemaplevel1\">",
+                    "        <a class=\"velko sitemap\" href=\"b1.html\">B1</a>", "      </li>",
+                    "    </ul>", "  </li>", kSitemapEnd));
     // Hidden pages are still written, and still linked as neighbours.
     EXPECT_TRUE(Exists("website/a1.html"));
     EXPECT_TRUE(Exists("website/h.html"));
@@ -282,15 +334,17 @@ f
                             "        <ul class=\"velko sitemap sitemaplevel2\">",
                             "          <li class=\"velko sitemap sitemaplevel2\">",
                             "            <a class=\"velko sitemap\" href=\"c1.html\">C1</a>",
-                            "          </li>", "        </ul>", "      </li>", "    </ul>", "  </li>",
-                            kSitemapEnd));
+                            "          </li>", "        </ul>", "      </li>", "    </ul>",
+                            "  </li>", kSitemapEnd));
 }
 
 TEST_F(NavigationTest, ListsBalanceForManyTreeShapes) {
     // Trees of pages, side files and hidden leaves in every arrangement of a few shapes.
     const std::vector<std::string> shapes = {
-        "p\n\ts\n\t\tp\n\t\t\tp\np\n",  "s\n\tp\n\t\tp\np\n\ts\n\t\ts\n\t\t\tp\n",
-        "p\n\th\n\tp\n\ts\n\t\tp\nh\n", "s\n\ts\n\t\tp\n\tp\np\n\tp\n\t\tp\n\t\t\tp\n",
+        "p\n\ts\n\t\tp\n\t\t\tp\np\n",
+        "s\n\tp\n\t\tp\np\n\ts\n\t\ts\n\t\t\tp\n",
+        "p\n\th\n\tp\n\ts\n\t\tp\nh\n",
+        "s\n\ts\n\t\tp\n\tp\np\n\tp\n\t\tp\n\t\t\tp\n",
     };
     for (const std::string& shape : shapes) {
         SCOPED_TRACE(shape);
@@ -313,8 +367,7 @@ TEST_F(NavigationTest, ListsBalanceForManyTreeShapes) {
         for (int level : {0, 1, 2, 3}) {
             preferences.menuLevel = level;
             Generate();
-            for (const std::vector<std::string>& list :
-                 {Menu(firstPage), Sitemap(firstPage)}) {
+            for (const std::vector<std::string>& list : {Menu(firstPage), Sitemap(firstPage)}) {
                 ASSERT_FALSE(list.empty());
                 auto count = [&](const std::string& piece) {
                     int total = 0;
@@ -383,8 +436,7 @@ c
     EXPECT_THAT(ReadLines("website/b.html"),
                 ElementsAre("<!-- content -->", "<!-- x -->",
                             "Home|index.html|*no_name*|*no_link*|*no_name*|*no_link*",
-                            "*no_name*|*no_link*|*no_name*|*no_link*", "*no_link*", "index/b",
-                            ""));
+                            "*no_name*|*no_link*|*no_name*|*no_link*", "*no_link*", "index/b", ""));
 }
 
 TEST_F(NavigationTest, ReferenceVariables) {

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@
 namespace velko::testing {
 
 class RecordingObserver : public GenerationObserver {
-public:
+  public:
     void Log(const std::string& text) override { lines.push_back(text); }
     void Progress(int position, int maximum) override {
         positions.push_back(position);
@@ -37,7 +38,7 @@ public:
 };
 
 class SiteTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Day numbers and "**filedate**" follow the local clock; the tests fix it to UTC.
         setenv("TZ", "UTC", 1);
@@ -139,6 +140,16 @@ protected:
     std::time_t generationTime = 1678881600;  // 2023-03-15 12:00:00 UTC, day number 45000.5
     RecordingObserver observer;
 };
+
+// Every regular file below `dir`, by its relative path.
+inline std::map<std::string, std::string> ReadTree(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        files[std::filesystem::relative(entry.path(), dir).string()] = ReadFile(entry.path());
+    }
+    return files;
+}
 
 // The lines of `lines` from the first one equal to `first` up to and including the first one
 // equal to `last` after it; empty when not found.

@@ -34,15 +34,17 @@ Fixture MakeFixture(int variableCount, int occurring) {
     return fixture;
 }
 
-template <void (*Method)(const velko::VariableView&, velko::LineList&,
-                         const velko::ReplaceContext&)>
+// The files read are collected as Generate collects them for every page (none are read here).
+template <void (*Method)(const velko::VariableView&, velko::LineList&, const velko::ReplaceContext&,
+                         velko::FilesRead*)>
 void BM_Replace(benchmark::State& state) {
     const Fixture fixture =
         MakeFixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const velko::ReplaceContext context;
+    velko::FilesRead filesRead;
     for (auto _ : state) {
         velko::LineList lines = fixture.page;
-        Method(fixture.variables, lines, context);
+        Method(fixture.variables, lines, context, &filesRead);
         benchmark::DoNotOptimize(lines.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fixture.page.Text().size()));

@@ -127,6 +127,7 @@ class RandomCase {
 struct Outcome {
     LineList lines;
     std::string error;
+    FilesRead filesRead;
 };
 
 template <typename Method>
@@ -134,7 +135,7 @@ Outcome RunMethod(Method method, const VariableView& view, LineList lines,
                   const ReplaceContext& context) {
     Outcome outcome;
     try {
-        method(view, lines, context);
+        method(view, lines, context, &outcome.filesRead);
     } catch (const VelkoError& e) {
         outcome.error = e.what();
     }
@@ -156,6 +157,7 @@ TEST(Differential, FastMatchesReferenceOnRandomCases) {
     context.maxCalls = 300;
 
     int errors = 0;
+    int casesThatRead = 0;
     for (unsigned seed = 1; seed <= 4000; ++seed) {
         RandomCase random(seed);
         const NameValueList first = random.Variables();
@@ -164,6 +166,7 @@ TEST(Differential, FastMatchesReferenceOnRandomCases) {
         const LineList lines = random.Lines();
         const Outcome reference = RunMethod(ReplaceVariablesReference, view, lines, context);
         errors += reference.error.empty() ? 0 : 1;
+        casesThatRead += reference.filesRead.empty() ? 0 : 1;
         if (getenv("VELKO_DIFF_VERBOSE")) fprintf(stderr, "%u %s\n", seed, reference.error.c_str());
         // The same list three ways: two plain lists, the second list prepared behind the first,
         // and both in one prepared list (the reference must agree with itself on the last).
@@ -180,6 +183,7 @@ TEST(Differential, FastMatchesReferenceOnRandomCases) {
                 ASSERT_EQ(fast.lines, reference.lines) << "seed " << seed << "\nvariables:\n"
                                                        << first.Text() << second.Text() << "text:\n"
                                                        << lines.Text();
+                ASSERT_EQ(fast.filesRead, reference.filesRead) << "seed " << seed;
             }
             // The same substitution giving text: the reference's text, and "unchanged" only
             // when the lines are.
@@ -206,6 +210,7 @@ TEST(Differential, FastMatchesReferenceOnRandomCases) {
     }
     // Invalid patterns and runaway self-calls stop some cases; most must run through.
     EXPECT_LT(errors, 800);
+    EXPECT_GT(casesThatRead, 20);
 }
 
 }  // namespace

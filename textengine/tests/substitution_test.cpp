@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "file_io.h"
+#include "run_unprivileged.h"
 #include "variables.h"
 #include "velko_error.h"
 
@@ -49,7 +51,9 @@ struct ReplaceCase {
 };
 
 // Test listings show the case's title instead of a dump of its bytes.
-void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.title; }
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << c.title;
+}
 
 class ReplaceTable : public Substitution, public ::testing::WithParamInterface<ReplaceCase> {};
 
@@ -184,13 +188,45 @@ TEST_F(Substitution, ImportOfAnUnreadableFileStops) {
     LineList mem{"**@import**((/proc/self/mem))"};
     EXPECT_THROW(ReplaceVariables(kBuiltins, mem, context_), VelkoError);
 
+    // A file without read permission; root reads it anyway, so the import runs unprivileged.
     const std::string path = dir_ + "/locked.txt";
     LineList{"secret"}.SaveToFile(path);
-    std::system(("chmod 000 '" + path + "'").c_str());
-    if (std::system(("cat '" + path + "' >/dev/null 2>&1").c_str()) == 0)
-        GTEST_SKIP() << "running with rights to read any file";
-    LineList lines{"**@import**((locked.txt))"};
-    EXPECT_THROW(ReplaceVariables(kBuiltins, lines, context_), VelkoError);
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    const int status = RunUnprivileged([&] {
+        try {
+            LineList lines{"**@import**((locked.txt))"};
+            ReplaceVariables(kBuiltins, lines, context_);
+            return 1;
+        } catch (const VelkoError& error) {
+            return std::string(error.what()).find(path) != std::string::npos ? 0 : 2;
+        }
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(Substitution, ImportsReportEveryFileTheyLookedFor) {
+    LineList{"part"}.SaveToFile(dir_ + "/part.txt");
+    const std::string part = dir_ + "/part.txt";
+    const std::string gone = dir_ + "/gone.txt";
+    // A call inside parameters, a call composed from two values, a missing file, an absolute name.
+    const NameValueList variables{"*a*=**@imp", "*b*=ort**((gone.txt))"};
+    const LineList lines{"**@if**[[1|1|\"**@import**((part.txt))\"]] **@import**((part.txt))",
+                         "*a**b* **@import**((" + part + "))"};
+    FilesRead fast;
+    FilesRead reference;
+    LineList fastLines = lines;
+    LineList referenceLines = lines;
+    ReplaceVariables({&variables, &kBuiltins}, fastLines, context_, &fast);
+    ReplaceVariablesReference({&variables, &kBuiltins}, referenceLines, context_, &reference);
+    EXPECT_EQ(fastLines, (LineList{"part part", "", Span("import: file not found") + " part", ""}));
+    EXPECT_EQ(fast, (FilesRead{part, part, gone, part}));
+    EXPECT_EQ(reference, fast);
+
+    // Nothing read, nothing noted and nothing allocated.
+    FilesRead none;
+    LineList plain{"*a* **@if**((x|x|y|z))"};
+    ReplaceVariables({&variables, &kBuiltins}, plain, context_, &none);
+    EXPECT_EQ(none.capacity(), 0u);
 }
 
 TEST_F(Substitution, SelfNestingCallsEndInAnErrorSpan) {
@@ -228,7 +264,9 @@ struct ReadCase {
     const char* rest;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.title; }
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.title;
+}
 
 class ReadParametersTable : public ::testing::TestWithParam<ReadCase> {};
 
@@ -267,7 +305,12 @@ INSTANTIATE_TEST_SUITE_P(
             "DoubledQuotes", "N((\"say \"\"hi\"\"\"x|c))", true, {"say \"hi\"", "x", "c", ""}, "N"},
         ReadCase{"SpansLines", "N((a\nb))", true, {"a\nb", ""}, "N"},
         ReadCase{"NestedSubstitution", "N((*w*|*v*))", true, {"W", "x", "y", ""}, "N"},
-        ReadCase{"NotTrimmed", "N(( a ))", true, {" a ", ""}, "N"}),
+        ReadCase{"NotTrimmed", "N(( a ))", true, {" a ", ""}, "N"},
+        // An unclosed quote keeps the rest of the written parameters, "|" included; the entry
+        // that the appended "|" makes still follows. The closing pair is found regardless.
+        ReadCase{"UnclosedQuote", "N((x|\"a|b\"\"c))", true, {"x", "a|b\"c", ""}, "N"},
+        ReadCase{"UnclosedQuoteEndsAtTheClosingPair", "N((\"a))b))", true, {"a", ""}, "Nb))"},
+        ReadCase{"LoneQuote", "N((\"))", true, {"", ""}, "N"}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.title); });
 
 TEST(Lookup, FirstLineMatchingIgnoringCase) {
