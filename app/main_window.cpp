@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "log_pane.h"
 #include "project_tree_view.h"
 #include "qt_interaction.h"
 #include "source_editor.h"
@@ -277,25 +278,11 @@ void TfrmMain::AppendPaneLine(const std::string& line) {
 }
 
 void TfrmMain::AppendPaneLines(const std::vector<std::string>& lines) {
-    if (lines.empty()) return;
-    std::string joined;
-    for (const std::string& line : lines) {
-        if (!joined.empty() || &line != &lines.front()) joined += '\n';
-        joined += line;
-    }
-    meLog_->appendPlainText(Q(joined));
-    // Show the newest line from its start, not scrolled sideways to the end of a long one: the
-    // memo keeps its caret visible, so the caret goes to the start of the last line.
-    QTextCursor cursor = meLog_->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    cursor.movePosition(QTextCursor::StartOfBlock);
-    meLog_->setTextCursor(cursor);
-    meLog_->verticalScrollBar()->setValue(meLog_->verticalScrollBar()->maximum());
-    meLog_->horizontalScrollBar()->setValue(0);
+    meLog_->AppendLines(lines);
 }
 
 void TfrmMain::ClearPane() {
-    meLog_->clear();
+    meLog_->Clear();
 }
 
 void TfrmMain::SetPaneEnabled(bool enabled) {

@@ -25,6 +25,7 @@ class QToolButton;
 
 namespace velko {
 
+class LogPane;
 class ProjectTreeView;
 class QtInteraction;
 class SourceEditor;
@@ -54,7 +55,7 @@ class TfrmMain : public QMainWindow, public WindowView, public LogView, public P
     // Components, for tests.
     SourceEditor* seEditor() const { return seEditor_; }
     ProjectTreeView* tvProject() const { return tvProject_; }
-    QPlainTextEdit* meLog() const { return meLog_; }
+    LogPane* meLog() const { return meLog_; }
     QCheckBox* cbLogEnable() const { return cbLogEnable_; }
     QProgressBar* pbEditor() const { return pbEditor_; }
     QFrame* pnlEditorIcons() const { return pnlEditorIcons_; }
@@ -138,7 +139,7 @@ class TfrmMain : public QMainWindow, public WindowView, public LogView, public P
     QSplitter* splEditorLog_ = nullptr;
     QWidget* pnlLog_ = nullptr;
     QCheckBox* cbLogEnable_ = nullptr;
-    QPlainTextEdit* meLog_ = nullptr;
+    LogPane* meLog_ = nullptr;
     QLabel* sbVelkoPanel0_ = nullptr;
     QLabel* sbVelkoPanel1_ = nullptr;
     QMenu* miCommand_ = nullptr;

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "log_pane.h"
 #include "main_window.h"
 #include "project_tree_view.h"
 #include "source_editor.h"
@@ -221,12 +222,8 @@ QWidget* TfrmMain::BuildLogPane() {
     cbLogEnable_->setChecked(true);
     layout->addWidget(cbLogEnable_);
 
-    meLog_ = new QPlainTextEdit(pnlLog_);
+    meLog_ = new LogPane(pnlLog_);
     meLog_->setObjectName(QStringLiteral("meLog"));
-    meLog_->setReadOnly(true);
-    meLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    meLog_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    meLog_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     meLog_->setMinimumWidth(0);
     QPalette palette = meLog_->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

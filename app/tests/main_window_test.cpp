@@ -14,7 +14,9 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
+#include "log_pane.h"
 #include "project_tree_view.h"
+#include <QClipboard>
 #include <QtTest>
 #include <set>
 
@@ -40,8 +42,7 @@ std::string PanelText(const TfrmMain& frm, int panel) {
 }
 
 std::string LogText(const TfrmMain& frm) {
-    const QString text = frm.meLog()->toPlainText();
-    return text.isEmpty() ? std::string() : text.toStdString() + "\n";
+    return frm.meLog()->Text().toStdString();
 }
 
 struct EntryCase {
@@ -175,15 +176,26 @@ class MainWindowTest : public QObject {
 
     void logPaneLooksAndSwitchesAsDesigned() {
         Window w;
-        QPlainTextEdit* log = w.frm.meLog();
-        QVERIFY(log->isReadOnly());
-        QCOMPARE(log->lineWrapMode(), QPlainTextEdit::NoWrap);
+        LogPane* log = w.frm.meLog();
+        QCOMPARE(log->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(!log->wordWrap());
         QCOMPARE(log->palette().color(QPalette::Base), QColor(255, 229, 229));
         QVERIFY(w.frm.cbLogEnable()->isChecked());
 
         w.frm.AppendPaneLine("first");
         w.frm.AppendPaneLine("second");
         QCOMPARE(LogText(w.frm), std::string("first\nsecond\n"));
+        // A line longer than the pane is not cut: the pane scrolls sideways to it.
+        w.frm.AppendPaneLines({std::string(400, 'w')});
+        QVERIFY(log->model()->index(2, 0).data(Qt::SizeHintRole).toSize().width() >
+                log->fontMetrics().horizontalAdvance(QString(400, QLatin1Char('w'))));
+        // Selected lines are copied whole.
+        log->selectAll();
+        QTest::keySequence(log, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("first\nsecond\n") + QString(400, QLatin1Char('w')));
+        w.frm.ClearPane();
+        w.frm.AppendPaneLines({"first", "second"});
         w.frm.cbLogEnable()->setChecked(false);  // the user unticks "enable &log"
         QVERIFY(!log->isEnabled());
         w.frm.SetPaneEnabled(true);

@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QLabel>
 
+#include "log_pane.h"
+
 #include "project_tree_view.h"
 #include <QtTest>
 
@@ -31,7 +33,9 @@ std::string PanelText(const TfrmMain& window, int panel) {
 }
 
 std::string PaneText(const TfrmMain& window) {
-    return window.meLog()->toPlainText().toStdString();
+    std::string text = window.meLog()->Text().toStdString();
+    if (!text.empty()) text.pop_back();  // the pane's lines without the last line end
+    return text;
 }
 
 }  // namespace
