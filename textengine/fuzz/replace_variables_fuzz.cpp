@@ -26,6 +26,7 @@ const std::string& ImportDir() {
 
 struct Outcome {
     velko::LineList lines;
+    velko::FilesRead files;
     bool failed = false;
 };
 
@@ -34,7 +35,7 @@ Outcome Run(Method method, const velko::VariableView& view, const velko::LineLis
             const velko::ReplaceContext& context) {
     Outcome outcome{lines};
     try {
-        method(view, outcome.lines, context);
+        method(view, outcome.lines, context, &outcome.files);
     } catch (const velko::VelkoError&) {
         outcome.failed = true;
     }
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Outcome fast = Run(velko::ReplaceVariables, view, lines, context);
     const Outcome reference = Run(velko::ReplaceVariablesReference, view, lines, context);
-    if (fast.failed != reference.failed || (!fast.failed && fast.lines != reference.lines)) {
+    if (fast.failed != reference.failed ||
+        (!fast.failed && (fast.lines != reference.lines || fast.files != reference.files))) {
         std::fprintf(stderr, "fast and reference methods differ\n");
         std::abort();
     }
