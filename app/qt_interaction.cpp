@@ -1,10 +1,16 @@
 #include "qt_interaction.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QString>
+#include <QVBoxLayout>
 
 namespace velko {
 
@@ -56,6 +62,32 @@ std::optional<std::string> QtInteraction::ChooseFile(const std::string& caption,
     QString file = QFileDialog::getOpenFileName(parent_, Q(caption), FileName(startDir), Q(filter));
     if (file.isEmpty()) return std::nullopt;
     return FileName(file);
+}
+
+void QtInteraction::ShowAbout(const std::string& text) {
+    QMessageBox box(parent_);
+    box.setWindowTitle(QStringLiteral("About ") + Title());
+    box.setText(Q(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    const QIcon icon = parent_ ? parent_->windowIcon() : QApplication::windowIcon();
+    if (!icon.isNull()) box.setIconPixmap(icon.pixmap(64, 64));
+    box.exec();
+}
+
+void QtInteraction::ShowHelpText(const std::string& caption, const std::string& text) {
+    QDialog dialog(parent_);
+    dialog.setWindowTitle(Q(caption));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* view = new QPlainTextEdit(&dialog);
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view->setPlainText(Q(text));
+    layout->addWidget(view);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(560, 480);
+    dialog.exec();
 }
 
 }  // namespace velko

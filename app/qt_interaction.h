@@ -6,7 +6,8 @@ class QWidget;
 
 namespace velko {
 
-// Interaction through the real dialogs: QMessageBox and QFileDialog, modal to `parent`.
+// Interaction through the real dialogs: QMessageBox and QFileDialog, modal to `parent`; the
+// help text in a simple read-only text window.
 class QtInteraction : public Interaction {
   public:
     explicit QtInteraction(QWidget* parent = nullptr) : parent_(parent) {}
@@ -18,6 +19,9 @@ class QtInteraction : public Interaction {
     std::optional<std::string> ChooseDirectory(const std::string& startDir) override;
     std::optional<std::string> ChooseFile(const std::string& caption, const std::string& startDir,
                                           const std::string& filter) override;
+    void ShowAbout(const std::string& text) override;
+    // A plain window with the text read-only in a fixed-width font.
+    void ShowHelpText(const std::string& caption, const std::string& text) override;
 
   private:
     QWidget* parent_;

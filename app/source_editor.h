@@ -114,6 +114,13 @@ class SourceEditor : public QsciScintilla, public EditorView {
     void EndUndoGroup() override;
     int PositionAt(int x, int y) const override;
     void SetCaretPosition(int position) override;
+    int SelectionStart() const override;
+    int SelectionEnd() const override;
+    void SetSelection(int start, int end) override;
+    int WordStartAt(int position) const override;
+    int WordEndAt(int position) const override;
+    std::string TextRange(int start, int end) const override;
+    std::vector<KeyBindingText> KeyBindingTexts() const override;
     // A text holding a line of this many bytes or more is shown in plain colours: the HTML
     // highlighting would cost a full styling and measuring pass of that line on every key.
     static constexpr qsizetype kLongLineBytes = 16 * 1024;

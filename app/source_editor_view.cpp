@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "key_bindings.h"
 #include "source_editor.h"
 
 namespace velko {
@@ -10,6 +11,11 @@ namespace {
 
 QString Q(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string S(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 }  // namespace
@@ -97,11 +103,12 @@ bool SourceEditor::Find(const std::string& text, const SearchOptions& options) {
     int line = -1, index = -1;
     if (options.fromStart) {
         line = options.forward ? 0 : std::max(0, lines() - 1);
-        index = options.forward ? 0 : static_cast<int>(SendScintilla(SCI_GETLINEENDPOSITION, line) -
-                                                      SendScintilla(SCI_POSITIONFROMLINE, line));
+        index = options.forward ? 0
+                                : static_cast<int>(SendScintilla(SCI_GETLINEENDPOSITION, line) -
+                                                   SendScintilla(SCI_POSITIONFROMLINE, line));
     }
-    return findFirst(Q(text), false, options.matchCase, options.wholeWords, false,
-                     options.forward, line, index, true);
+    return findFirst(Q(text), false, options.matchCase, options.wholeWords, false, options.forward,
+                     line, index, true);
 }
 
 int SourceEditor::HighlightAll(const std::string& text, const SearchOptions& options) {
@@ -144,6 +151,49 @@ int SourceEditor::PositionAt(int x, int y) const {
 
 void SourceEditor::SetCaretPosition(int position) {
     SendScintilla(SCI_GOTOPOS, static_cast<long>(position));
+}
+
+int SourceEditor::SelectionStart() const {
+    return static_cast<int>(const_cast<SourceEditor*>(this)->SendScintilla(SCI_GETSELECTIONSTART));
+}
+
+int SourceEditor::SelectionEnd() const {
+    return static_cast<int>(const_cast<SourceEditor*>(this)->SendScintilla(SCI_GETSELECTIONEND));
+}
+
+void SourceEditor::SetSelection(int start, int end) {
+    SendScintilla(SCI_SETSEL, static_cast<long>(start), static_cast<long>(end));
+}
+
+int SourceEditor::WordStartAt(int position) const {
+    auto* self = const_cast<SourceEditor*>(this);
+    return static_cast<int>(
+        self->SendScintilla(SCI_WORDSTARTPOSITION, static_cast<unsigned long>(position), 1L));
+}
+
+int SourceEditor::WordEndAt(int position) const {
+    auto* self = const_cast<SourceEditor*>(this);
+    return static_cast<int>(
+        self->SendScintilla(SCI_WORDENDPOSITION, static_cast<unsigned long>(position), 1L));
+}
+
+std::string SourceEditor::TextRange(int start, int end) const {
+    auto* self = const_cast<SourceEditor*>(this);
+    const int length = static_cast<int>(self->SendScintilla(SCI_GETLENGTH));
+    start = std::clamp(start, 0, length);
+    end = std::clamp(end, start, length);
+    if (end == start) return "";
+    QByteArray bytes = self->bytes(start, end);
+    if (bytes.endsWith('\0')) bytes.chop(1);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::vector<KeyBindingText> SourceEditor::KeyBindingTexts() const {
+    std::vector<KeyBindingText> texts;
+    for (const KeyBinding& binding : EditorKeyBindings()) {
+        texts.push_back({S(binding.name), S(KeyText(binding)), S(SecondKeyText(binding))});
+    }
+    return texts;
 }
 
 }  // namespace velko

@@ -30,6 +30,12 @@ class Interaction {
     virtual std::optional<std::string> ChooseFile(const std::string& caption,
                                                   const std::string& startDir,
                                                   const std::string& filter) = 0;
+
+    // The About box; the lines of `text` are separated by carriage returns ("\r").
+    virtual void ShowAbout(const std::string& text) = 0;
+
+    // The help window, modal, with `caption` and the lines of `text` (each ended by "\n").
+    virtual void ShowHelpText(const std::string& caption, const std::string& text) = 0;
 };
 
 }  // namespace velko

@@ -61,6 +61,15 @@ struct SearchOptions {
     bool fromStart = false;  // the entire scope instead of from the caret
 };
 
+// One key binding of the editor as the editor-keys help lists it: the command name ("ecCopy";
+// the macro recorder's two bindings show their numbers "20000" and "20001"), the key's text
+// ("Ctrl+C") and the text of a second key of a two-stroke binding (usually empty).
+struct KeyBindingText {
+    std::string command;
+    std::string keys;
+    std::string secondKeys;
+};
+
 // The editor seEditor. Text is the file's bytes with the lines joined by LF (no final LF);
 // setting it keeps the modified flag as it was. Lines and columns are 0-based; columns count
 // bytes. Positions are byte offsets into the text.
@@ -97,6 +106,20 @@ class EditorView {
     // The text position under the point (x, y) of the editor's area, -1 outside the text.
     virtual int PositionAt(int x, int y) const = 0;
     virtual void SetCaretPosition(int position) = 0;
+
+    // For the reference lookup: the selection as positions (equal when nothing is selected,
+    // both then the caret), selecting a range (the caret goes to `end`), the start and end of
+    // the word at a position (both the position itself when no word character touches it) and
+    // the bytes of a range (clamped to the text).
+    virtual int SelectionStart() const = 0;
+    virtual int SelectionEnd() const = 0;
+    virtual void SetSelection(int start, int end) = 0;
+    virtual int WordStartAt(int position) const = 0;
+    virtual int WordEndAt(int position) const = 0;
+    virtual std::string TextRange(int start, int end) const = 0;
+
+    // The editor's key bindings in the order of its one key table.
+    virtual std::vector<KeyBindingText> KeyBindingTexts() const = 0;
 };
 
 // Every view the workbench logic talks to. The status bar and the log pane are the activity

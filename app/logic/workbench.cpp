@@ -4,6 +4,7 @@
 
 #include "generate_command.h"
 #include "line_list.h"
+#include "program_commands.h"
 #include "project_commands.h"
 #include "tree_commands.h"
 #include "workbench_state.h"
@@ -54,7 +55,8 @@ Workbench::Workbench(Views views, Interaction& interaction, StartEnvironment env
       state_(std::make_unique<WorkbenchState>(views.log, views.tree, std::move(environment))),
       generate_(std::make_unique<GenerateCommand>(*this)),
       project_(std::make_unique<ProjectCommands>(*this)),
-      tree_(std::make_unique<TreeCommands>(*this)) {}
+      tree_(std::make_unique<TreeCommands>(*this)),
+      programs_(std::make_unique<ProgramCommands>(*this)) {}
 
 Workbench::~Workbench() = default;
 
@@ -66,6 +68,9 @@ ProjectCommands& Workbench::Project() {
 }
 TreeCommands& Workbench::TreeCmds() {
     return *tree_;
+}
+ProgramCommands& Workbench::Programs() {
+    return *programs_;
 }
 
 void Workbench::Log(int panel, const std::string& text) {

@@ -14,6 +14,7 @@ namespace velko {
 struct CommandEntry;
 struct WorkbenchState;
 class GenerateCommand;
+class ProgramCommands;
 class ProjectCommands;
 class TreeCommands;
 
@@ -33,10 +34,10 @@ struct CommandState {
 
 // The workbench's logic behind the main window: construction, the shared routines (Log,
 // OpenProject, OpenSelectedPage, saving) and start-up and close. The commands of each area live
-// in their own classes (GenerateCommand, ProjectCommands, TreeCommands), built over this one.
-// Everything shown goes through the views, every question through Interaction. The project
-// directory is held here and passed to what needs it; the process's working directory follows
-// it, because started programs inherit it.
+// in their own classes (GenerateCommand, ProjectCommands, TreeCommands, ProgramCommands), built
+// over this one. Everything shown goes through the views, every question through Interaction.
+// The project directory is held here and passed to what needs it; the process's working
+// directory follows it, because started programs inherit it.
 class Workbench {
   public:
     Workbench(
@@ -54,6 +55,7 @@ class Workbench {
     GenerateCommand& Generate();
     ProjectCommands& Project();
     TreeCommands& TreeCmds();
+    ProgramCommands& Programs();
 
     // Editor, "&Save", Ctrl+S: saves, then re-opens the project when preferences.list was saved.
     void miEditSaveMenuClick();
@@ -120,6 +122,7 @@ class Workbench {
     std::unique_ptr<GenerateCommand> generate_;
     std::unique_ptr<ProjectCommands> project_;
     std::unique_ptr<TreeCommands> tree_;
+    std::unique_ptr<ProgramCommands> programs_;
 };
 
 }  // namespace velko

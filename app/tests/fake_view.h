@@ -4,12 +4,13 @@
 // the logic without the window.
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
-#include <thread>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "interaction.h"
@@ -123,6 +124,37 @@ class FakeView : public WindowView,
     int PositionAt(int, int) const override { return -1; }
     void SetCaretPosition(int) override {}
 
+    // Selection and words over editorText, as the editor component counts them: letters,
+    // digits, "_" and bytes of multi-byte characters are word characters.
+    int selectionStart = 0, selectionEnd = 0;
+    std::vector<KeyBindingText> keyBindings;
+    int SelectionStart() const override { return selectionStart; }
+    int SelectionEnd() const override { return selectionEnd; }
+    void SetSelection(int start, int end) override {
+        selectionStart = std::min(start, end);
+        selectionEnd = std::max(start, end);
+    }
+    bool IsWordByte(int position) const {
+        if (position < 0 || position >= int(editorText.size())) return false;
+        const unsigned char c = static_cast<unsigned char>(editorText[std::size_t(position)]);
+        return std::isalnum(c) || c == '_' || c >= 0x80;
+    }
+    int WordStartAt(int position) const override {
+        while (IsWordByte(position - 1)) --position;
+        return position;
+    }
+    int WordEndAt(int position) const override {
+        while (IsWordByte(position)) ++position;
+        return position;
+    }
+    std::string TextRange(int start, int end) const override {
+        const int length = int(editorText.size());
+        start = std::clamp(start, 0, length);
+        end = std::clamp(end, start, length);
+        return editorText.substr(std::size_t(start), std::size_t(end - start));
+    }
+    std::vector<KeyBindingText> KeyBindingTexts() const override { return keyBindings; }
+
     // Tree.
     const PageTree* tree = nullptr;
     std::vector<TreeRow> rows;
@@ -133,7 +165,8 @@ class FakeView : public WindowView,
         rows.clear();
         selected = kNoNode;
         if (!tree) return;
-        for (NodeId node : tree->InTreeOrder()) rows.push_back({tree->Level(node), tree->Text(node)});
+        for (NodeId node : tree->InTreeOrder())
+            rows.push_back({tree->Level(node), tree->Text(node)});
     }
     NodeId SelectedNode() const override { return selected; }
     void SelectNode(NodeId node) override { selected = node; }
@@ -190,7 +223,8 @@ class FakeInteraction : public Interaction {
   public:
     std::deque<bool> yesNoAnswers;                       // empty: No
     std::deque<std::optional<std::string>> directories;  // empty: cancel
-    std::vector<std::string> questions, messages, errors;
+    std::vector<std::string> questions, messages, errors, abouts;
+    std::vector<std::pair<std::string, std::string>> helpTexts;  // caption, text
     int directoryRequests = 0;
 
     bool AskYesNo(const std::string& caption, const std::string& text) override {
@@ -212,6 +246,10 @@ class FakeInteraction : public Interaction {
     std::optional<std::string> ChooseFile(const std::string&, const std::string&,
                                           const std::string&) override {
         return std::nullopt;
+    }
+    void ShowAbout(const std::string& text) override { abouts.push_back(text); }
+    void ShowHelpText(const std::string& caption, const std::string& text) override {
+        helpTexts.emplace_back(caption, text);
     }
 };
 

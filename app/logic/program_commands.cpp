@@ -1,0 +1,264 @@
+// The user's commands, the help pages, the About box and the editor-keys help.
+
+#include "program_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "settings.h"
+#include "start_program.h"
+#include "workbench.h"
+#include "workbench_state.h"
+
+#ifndef VELKO_DOC_DIR
+#define VELKO_DOC_DIR "/usr/local/share/doc"
+#endif
+#ifndef VELKO_VERSION
+#define VELKO_VERSION "0.0.0"
+#endif
+
+namespace velko {
+
+namespace {
+
+constexpr const char* kReferenceSite = "https://wiki.selfhtml.org";
+constexpr std::size_t kAddressBytes = 255;
+
+std::string WithoutFinalSlash(std::string text) {
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+std::string EnvironmentOr(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? WithoutFinalSlash(value) : fallback;
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// The position of the extension's "." (after the last "/"), npos when there is none.
+std::size_t ExtensionDot(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return std::string::npos;
+    }
+    return dot;
+}
+
+std::string WithoutExtension(const std::string& name) {
+    return name.substr(0, ExtensionDot(name));
+}
+
+std::string BareName(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return WithoutExtension(slash == std::string::npos ? name : name.substr(slash + 1));
+}
+
+std::string AsHtml(const std::string& name) {
+    return WithoutExtension(name) + ".html";
+}
+
+bool LessIgnoringCase(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a')
+                                        : static_cast<unsigned char>(c);
+        };
+        return lower(x) < lower(y);
+    });
+}
+
+std::string Blanks(int count) {
+    return std::string(static_cast<std::size_t>(std::max(count, 0)), ' ');
+}
+
+}  // namespace
+
+HelpAddresses ProcessHelpAddresses() {
+    return {
+        EnvironmentOr("VELKO_DOC_BASE", WithoutFinalSlash(std::string("file://") + VELKO_DOC_DIR)),
+        EnvironmentOr("VELKO_REFERENCE_BASE", kReferenceSite)};
+}
+
+std::string HelpPage(HelpSender sender) {
+    switch (sender) {
+        case HelpSender::DirectoryDialog:
+            return "menu.html#TSelectDirectoryDialog";
+        case HelpSender::OpenDialog:
+            return "menu.html#TOpenDialog";
+        case HelpSender::ReplaceDialog:
+            return "menu.html#TReplaceDialog";
+        case HelpSender::FindDialog:
+            return "menu.html#TFindDialog";
+        case HelpSender::WebpageButton:
+            return "keys.html";
+        case HelpSender::HelpInsertButton:
+            return "project.html";
+        case HelpSender::HelpObjectsButton:
+            return "config.html#_hn7_config.source";
+        case HelpSender::OtherButton:
+            break;
+    }
+    return "menu.html";
+}
+
+std::string ExpandPlaceholders(std::string arguments, const PlaceholderValues& values) {
+    const std::pair<std::string_view, std::string> rows[] = {
+        {"*file*", values.file},
+        {"*filename*", BareName(values.file)},
+        {"*fileashtml*", AsHtml(values.file)},
+        {"*selected*", values.selected},
+        {"*selectedname*", BareName(values.selected)},
+        {"*selectedashtml*", AsHtml(values.selected)},
+        {"*dir*", values.dir},
+        {"*output*", values.outputDir},
+        {"*/*", "/"},
+    };
+    for (const auto& [placeholder, value] : rows) ReplaceAll(arguments, placeholder, value);
+    return arguments;
+}
+
+EditorKeyLines BuildEditorKeyLines(const std::vector<KeyBindingText>& bindings) {
+    EditorKeyLines lines;
+    for (const KeyBindingText& binding : bindings) {
+        const std::string& command = binding.command;
+        const std::string keys =
+            binding.keys.empty() ? binding.keys : binding.keys + " " + binding.secondKeys;
+        const std::string shortName = command.size() > 2 ? command.substr(2) : "";
+        std::string commandLine = " " + shortName + Blanks(16 - int(shortName.size())) + " " + keys;
+        std::string shortcutLine = " " + keys;
+        shortcutLine += Blanks(18 - int(shortcutLine.size())) + command;
+        ReplaceAll(commandLine, "000        ", "MacroRecord");
+        ReplaceAll(commandLine, "001      ", "MacroPlay");
+        ReplaceAll(shortcutLine, "20000", "MacroRecord");
+        ReplaceAll(shortcutLine, "20001", "MacroPlay");
+        lines.commands.push_back(std::move(commandLine));
+        lines.shortcuts.push_back(std::move(shortcutLine));
+    }
+    std::stable_sort(lines.commands.begin(), lines.commands.end(), LessIgnoringCase);
+    std::stable_sort(lines.shortcuts.begin(), lines.shortcuts.end(), LessIgnoringCase);
+    return lines;
+}
+
+std::string EditorKeysHelpText(const EditorKeyLines& lines) {
+    std::string text = "Commands:\n";
+    for (const std::string& line : lines.commands) text += line + "\n";
+    text += "\nShortcuts:\n";
+    for (const std::string& line : lines.shortcuts) text += line + "\n";
+    return text;
+}
+
+std::string FourPartVersion(const std::string& version) {
+    int parts[4] = {0, 0, 0, 0};
+    std::sscanf(version.c_str(), "%d.%d.%d.%d", &parts[0], &parts[1], &parts[2], &parts[3]);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", parts[0], parts[1], parts[2], parts[3]);
+    return text;
+}
+
+ProgramCommands::ProgramCommands(Workbench& workbench, HelpAddresses addresses,
+                                 ProgramStarter starter)
+    : wb_(workbench), addresses_(std::move(addresses)), starter_(std::move(starter)) {
+    if (!starter_) {
+        starter_ = [](const std::string& program, const std::string& arguments,
+                      const std::string& workingDir) {
+            return StartProgram(program, arguments, workingDir, false);
+        };
+    }
+}
+
+void ProgramCommands::onCommandClick(const std::string& commandLine) {
+    wb_.Log(1, "Execute external command …");
+    const std::size_t blank = commandLine.find(' ');
+    const std::string program = commandLine.substr(0, blank);
+    std::string arguments = blank == std::string::npos ? "" : commandLine.substr(blank + 1);
+    const WorkbenchState& state = wb_.StateData();
+    arguments =
+        ExpandPlaceholders(arguments, {wb_.CurrentFile(), wb_.SelectedName(),
+                                       wb_.ProjectDir() + "/", state.preferences.outputDir});
+    wb_.Log(1, "  " + program + " " + arguments);
+    // The line is not cut: a cut command would run on another path.
+    wb_.Log(1, starter_(program, arguments, wb_.ProjectDir()) ? "  ok" : "  error");
+    wb_.Log(1, "… done");
+}
+
+bool ProgramCommands::StartBrowser(const std::string& address) {
+    return starter_(wb_.StateData().settings.programs.internet, CutBytes(address, kAddressBytes),
+                    wb_.ProjectDir());
+}
+
+void ProgramCommands::miHelpVelkoClick(int tag) {
+    static const char* const kPages[] = {"", "/project.html", "/usage.html", "/markdown.html"};
+    if (tag < 0 || tag > 3) {
+        wb_.Log(1, "No menu entry (Tag) found");
+        return;
+    }
+    const std::string address = addresses_.documentationBase + "/velko" + kPages[tag];
+    const std::string& browser = wb_.StateData().settings.programs.internet;
+    if (StartBrowser(address)) {
+        wb_.Log(1, browser + " " + CutBytes(address, kAddressBytes) + " started!");
+    } else {
+        wb_.Log(1, browser + " can't be started!");
+    }
+}
+
+bool ProgramCommands::ShowHelpPage(HelpSender sender) {
+    return StartBrowser(addresses_.documentationBase + "/velko/" + HelpPage(sender));
+}
+
+void ProgramCommands::miHelpReferenceClick() {
+    EditorView& editor = wb_.View().editor;
+    int start = editor.SelectionStart();
+    int end = editor.SelectionEnd();
+    if (start == end) {
+        start = editor.WordStartAt(start);
+        end = editor.WordEndAt(end);
+    }
+    const auto after = [&editor](int position) { return editor.TextRange(position, position + 1); };
+    // A hyphen joins the next word once: "font-size" whole, a second hyphen not followed.
+    if (after(end) == "-") {
+        const int nextEnd = editor.WordEndAt(end + 1);
+        if (nextEnd > end + 1) end = nextEnd;
+    }
+    editor.SetSelection(start, end);
+
+    const std::string word = editor.TextRange(start, end);
+    const std::string before = start > 0 ? editor.TextRange(start - 1, start) : "";
+    const std::string next = after(end);
+    std::string page;
+    if (!word.empty() && before == "<") {
+        page = "/wiki/Referenz:HTML/" + word;
+    } else if (!word.empty() && next == "=") {
+        page = "/wiki/HTML/Universalattribute#" + word;
+    } else if (!word.empty() && next == ":") {
+        page = "/wiki/Referenz:CSS/Eigenschaften/" + word;
+    } else {
+        StartBrowser(addresses_.referenceBase);
+        wb_.Log(1, "help in selfhtml");
+        return;
+    }
+    StartBrowser(addresses_.referenceBase + page);
+    wb_.Log(1, "help in selfhtml for " + word);
+}
+
+void ProgramCommands::miHelpEditorKeysClick() {
+    wb_.Log(1, "show help on keys");
+    const EditorKeyLines lines = BuildEditorKeyLines(wb_.View().editor.KeyBindingTexts());
+    wb_.Ask().ShowHelpText("Editor commands and shortcuts", EditorKeysHelpText(lines));
+}
+
+void ProgramCommands::miHelpAboutClick() {
+    const std::string version = FourPartVersion(VELKO_VERSION);
+    wb_.Ask().ShowAbout("Velko\rcompiled for Linux 64Bit\rVersion: " + version +
+                        "\rConfig: " + wb_.ConfigDir());
+    wb_.Log(1, "Velko version " + version);
+}
+
+}  // namespace velko

@@ -1,0 +1,174 @@
+// Starting programs without a shell: splitting the command line, finding the executable, and a
+// double fork that hands the program to the system so nothing has to reap it.
+
+#include "start_program.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace velko {
+
+namespace {
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsRunnableFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
+}
+
+// Between fork and exec only async-signal-safe calls: the error goes back through the pipe.
+[[noreturn]] void ReportAndExit(int pipeFd, int error) {
+    const ssize_t written = write(pipeFd, &error, sizeof error);
+    (void)written;
+    _exit(127);
+}
+
+void WaitForChild(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Runs `words` (the executable's name first). Without `wait` the program is started from a
+// short-lived intermediate process, so it belongs to init instead of to us. True when the
+// exec succeeded, which the closed-on-exec pipe tells: it reaches end of file without a report.
+bool Spawn(std::vector<std::string> words, const std::string& workingDir, bool wait,
+           bool discardOutput) {
+    if (words.empty()) return false;
+    const char* searchPath = std::getenv("PATH");
+    const std::string path = FindExecutable(
+        words[0], workingDir, searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin");
+    if (path.empty()) return false;
+
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return false;
+    const int nullFd = discardOutput ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(report[0]);
+        close(report[1]);
+        if (nullFd >= 0) close(nullFd);
+        return false;
+    }
+    if (pid == 0) {
+        close(report[0]);
+        if (!wait) {
+            const pid_t grandchild = fork();
+            if (grandchild < 0) ReportAndExit(report[1], errno);
+            if (grandchild > 0) _exit(0);
+            setsid();  // not ended by a hangup or Ctrl+C meant for the workbench's terminal
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        if (nullFd >= 0) {
+            dup2(nullFd, STDIN_FILENO);
+            dup2(nullFd, STDOUT_FILENO);
+            dup2(nullFd, STDERR_FILENO);
+        }
+        if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) ReportAndExit(report[1], errno);
+        execv(path.c_str(), argv.data());
+        ReportAndExit(report[1], errno);
+    }
+
+    close(report[1]);
+    if (nullFd >= 0) close(nullFd);
+    int error = 0;
+    ssize_t got = 0;
+    do {
+        got = read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    close(report[0]);
+    WaitForChild(pid);  // the intermediate process, or the program itself when waiting
+    return got == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (true) {
+        while (i < n && IsSpace(line[i])) ++i;
+        if (i >= n) break;
+        std::string word;
+        int stretches = 0;
+        bool plainCharacters = false;
+        bool closed = true;
+        while (i < n && !IsSpace(line[i])) {
+            const char c = line[i];
+            if (c == '"' || c == '\'') {
+                const std::size_t close = line.find(c, i + 1);
+                const std::size_t end = close == std::string_view::npos ? n : close + 1;
+                closed = close != std::string_view::npos;
+                word.append(line.substr(i, end - i));
+                ++stretches;
+                i = end;
+            } else {
+                word += c;
+                plainCharacters = true;
+                ++i;
+            }
+        }
+        if (stretches == 1 && !plainCharacters && closed) word = word.substr(1, word.size() - 2);
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+std::string FindExecutable(const std::string& name, const std::string& workingDir,
+                           std::string_view searchPath) {
+    if (name.empty()) return "";
+    if (name.find('/') != std::string::npos) {
+        const std::string path =
+            name.front() == '/' || workingDir.empty() ? name : workingDir + "/" + name;
+        return IsRunnableFile(path) ? path : "";
+    }
+    std::size_t from = 0;
+    while (from <= searchPath.size()) {
+        std::size_t to = searchPath.find(':', from);
+        if (to == std::string_view::npos) to = searchPath.size();
+        const std::string_view dir = searchPath.substr(from, to - from);
+        if (!dir.empty() && dir.front() == '/') {
+            std::string path(dir);
+            if (path.back() != '/') path += '/';
+            path += name;
+            if (IsRunnableFile(path)) return path;
+        }
+        from = to + 1;
+    }
+    return "";
+}
+
+bool StartProgram(const std::string& program, const std::string& arguments,
+                  const std::string& workingDir, bool wait) {
+    return Spawn(SplitCommandLine(program + " " + arguments), workingDir, wait, false);
+}
+
+void RunAndWait(const std::string& program, const std::string& argument,
+                const std::string& workingDir) {
+    std::vector<std::string> words = SplitCommandLine(program);
+    if (words.empty()) return;
+    words.push_back(argument);
+    Spawn(std::move(words), workingDir, true, true);
+}
+
+}  // namespace velko

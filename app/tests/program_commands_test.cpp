@@ -1,0 +1,449 @@
+// Starting programs, the user's commands with their placeholders, the help pages, the reference
+// lookup, the About box and the editor-keys help.
+
+#include "program_commands.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <QtTest>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "source_editor.h"
+#include "start_program.h"
+#include "started_workbench.h"
+#include "workbench_state.h"
+
+// Failed comparisons of byte strings print both texts.
+namespace QTest {
+template <>
+inline char* toString(const std::string& text) {
+    return toString(QByteArray::fromStdString(text));
+}
+}  // namespace QTest
+
+using namespace velko;
+using namespace velko::testing;
+
+namespace {
+
+const HelpAddresses kAddresses{"http://docs.test", "https://reference.test"};
+
+// What the program starter was asked to start.
+struct StartCall {
+    std::string program, arguments, workingDir;
+};
+
+struct Recorder {
+    std::vector<StartCall> calls;
+    bool result = true;
+    ProgramStarter Starter() {
+        return [this](const std::string& program, const std::string& arguments,
+                      const std::string& workingDir) {
+            calls.push_back({program, arguments, workingDir});
+            return result;
+        };
+    }
+};
+
+void WriteExecutable(const std::string& path, const std::string& text) {
+    Sandbox::Write(path, text);
+    chmod(path.c_str(), 0755);
+}
+
+// A shell script that writes its working directory and then each argument on a line of `out`,
+// renaming the finished file into place so a poller never sees half of it.
+void WriteRecorder(const std::string& path, const std::string& out) {
+    WriteExecutable(
+        path, "#!/bin/sh\n{ pwd -P; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" + out +
+                  ".part'\nmv '" + out + ".part' '" + out + "'\n");
+}
+
+std::string WaitForFile(const std::string& path) {
+    for (int i = 0; i < 500 && !Sandbox::Exists(path); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return Sandbox::Read(path);
+}
+
+// Puts PATH back when the test ends.
+struct PathGuard {
+    std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ~PathGuard() { setenv("PATH", old.c_str(), 1); }
+};
+
+std::string Canonical(const std::string& path) {
+    return std::filesystem::canonical(path).string();
+}
+
+std::vector<std::string> LogTail(const FakeView& view, std::size_t count) {
+    const std::size_t n = std::min(count, view.logLines.size());
+    return {view.logLines.end() - std::ptrdiff_t(n), view.logLines.end()};
+}
+
+}  // namespace
+
+class ProgramCommandsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void commandLineSplitsAtWhiteSpaceAndKeepsQuotedStretches() {
+        using Words = std::vector<std::string>;
+        const struct {
+            std::string line;
+            Words words;
+        } cases[] = {
+            {"", {}},
+            {" \t\r\n ", {}},
+            {"tidy -q file", {"tidy", "-q", "file"}},
+            {"  a\tb\r\nc  ", {"a", "b", "c"}},
+            {"\"two words\" 'single quoted'", {"two words", "single quoted"}},
+            {"say \"it's\" 'a \"b\"'", {"say", "it's", "a \"b\""}},
+            {"\"\" ''", {"", ""}},
+            // Quotes that do not enclose the whole word stay; the stretch still holds the blank.
+            {"a\"b c\"d", {"a\"b c\"d"}},
+            {"pre'x y' \"a\"\"b\"", {"pre'x y'", "\"a\"\"b\""}},
+            // An unclosed quote runs to the end of the line and stays.
+            {"run \"open end", {"run", "\"open end"}},
+        };
+        for (const auto& c : cases) QCOMPARE(SplitCommandLine(c.line), c.words);
+    }
+
+    void executableIsLookedUpOnAbsolutePathEntriesOnly() {
+        Sandbox box;
+        const std::string bin = box.Path("bin"), project = box.Path("project");
+        WriteExecutable(bin + "/tool", "#!/bin/sh\n");
+        WriteExecutable(project + "/tool", "#!/bin/sh\n");
+        WriteExecutable(project + "/own", "#!/bin/sh\n");
+        WriteExecutable(project + "/sub/script", "#!/bin/sh\n");
+        Sandbox::Write(bin + "/plain", "not executable");
+        // Empty and relative entries would name the project directory: never searched.
+        const std::string path = ":.:sub:" + bin;
+        QCOMPARE(FindExecutable("tool", project, path), bin + "/tool");
+        QCOMPARE(FindExecutable("own", project, path), std::string());
+        QCOMPARE(FindExecutable("plain", project, path), std::string());
+        QCOMPARE(FindExecutable("script", project, path), std::string());
+        QCOMPARE(FindExecutable("sub/script", project, path), project + "/sub/script");
+        QCOMPARE(FindExecutable("./own", project, path), project + "/./own");
+        QCOMPARE(FindExecutable(bin + "/tool", project, ""), bin + "/tool");
+        QCOMPARE(FindExecutable("", project, path), std::string());
+    }
+
+    void placeholdersAreReplacedInTheArgumentsOnly() {
+        Sandbox box;
+        const std::string project = SmallSite(box);
+        Started s(box, project);
+        s.Open("index.source");
+        s.view.Select("page.source");
+        Recorder recorder;
+        ProgramCommands programs(s.wb, kAddresses, recorder.Starter());
+        const std::string dir = s.wb.ProjectDir() + "/";
+        const struct {
+            std::string line, program, arguments;
+        } cases[] = {
+            {"tidy *dir**file*", "tidy", dir + "index.source"},
+            {"lynx *output**selectedashtml*", "lynx", "website/page.html"},
+            {"x *file* *filename* *fileashtml*", "x", "index.source index index.html"},
+            {"x *selected*|*selectedname*|*selectedashtml*", "x", "page.source|page|page.html"},
+            {"x *file**file* a*/*b *output*", "x", "index.sourceindex.source a/b website/"},
+            {"x *FILE* *dir *Dir*", "x", "*FILE* *dir *Dir*"},
+            {"*dir*script.sh *dir*", "*dir*script.sh", dir},
+            {"x  two", "x", " two"},
+            {"plain", "plain", ""},
+            {"", "", ""},
+        };
+        for (const auto& c : cases) {
+            recorder.calls.clear();
+            programs.onCommandClick(c.line);
+            QCOMPARE(recorder.calls.size(), std::size_t(1));
+            QCOMPARE(recorder.calls[0].program, c.program);
+            QCOMPARE(recorder.calls[0].arguments, c.arguments);
+            QCOMPARE(recorder.calls[0].workingDir, s.wb.ProjectDir());
+            QCOMPARE(
+                LogTail(s.view, 4),
+                (std::vector<std::string>{"Execute external command …",
+                                          "  " + c.program + " " + c.arguments, "  ok", "… done"}));
+        }
+        recorder.result = false;
+        programs.onCommandClick("x");
+        QCOMPARE(LogTail(s.view, 2), (std::vector<std::string>{"  error", "… done"}));
+    }
+
+    void extensionsAndDirectoriesOfPlaceholderNames() {
+        const struct {
+            std::string file, arguments, expanded;
+        } cases[] = {
+            {"sub.dir/readme", "*filename*|*fileashtml*", "readme|sub.dir/readme.html"},
+            {"a/b.c.source", "*filename*|*fileashtml*", "b.c|a/b.c.html"},
+            {"- no file -", "*filename*|*fileashtml*", "- no file -|- no file -.html"},
+            // One placeholder after the other: a value holding a later placeholder is expanded.
+            {"*dir*x", "*file*", "/p/x"},
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(ExpandPlaceholders(c.arguments, {c.file, "", "/p/", "out/"}), c.expanded);
+        }
+    }
+
+    void helpPagesByTagDialogAndButton() {
+        Sandbox box;
+        Started s(box, SmallSite(box));
+        const std::string browser = s.wb.StateData().settings.programs.internet;
+        Recorder recorder;
+        ProgramCommands programs(s.wb, kAddresses, recorder.Starter());
+
+        const std::string pages[] = {
+            "http://docs.test/velko", "http://docs.test/velko/project.html",
+            "http://docs.test/velko/usage.html", "http://docs.test/velko/markdown.html"};
+        for (int tag = 0; tag < 4; ++tag) {
+            recorder.calls.clear();
+            programs.miHelpVelkoClick(tag);
+            QCOMPARE(recorder.calls.size(), std::size_t(1));
+            QCOMPARE(recorder.calls[0].program, browser);
+            QCOMPARE(recorder.calls[0].arguments, pages[tag]);
+            QCOMPARE(s.view.logLines.back(), browser + " " + pages[tag] + " started!");
+        }
+        recorder.calls.clear();
+        for (int tag : {4, -1}) {
+            programs.miHelpVelkoClick(tag);
+            QCOMPARE(s.view.logLines.back(), std::string("No menu entry (Tag) found"));
+        }
+        QVERIFY(recorder.calls.empty());
+        recorder.result = false;
+        programs.miHelpVelkoClick(3);
+        QCOMPARE(s.view.logLines.back(), browser + " can't be started!");
+
+        const std::size_t logged = s.view.logLines.size();
+        const std::pair<HelpSender, std::string> senders[] = {
+            {HelpSender::DirectoryDialog, "menu.html#TSelectDirectoryDialog"},
+            {HelpSender::OpenDialog, "menu.html#TOpenDialog"},
+            {HelpSender::ReplaceDialog, "menu.html#TReplaceDialog"},
+            {HelpSender::FindDialog, "menu.html#TFindDialog"},
+            {HelpSender::WebpageButton, "keys.html"},
+            {HelpSender::HelpInsertButton, "project.html"},
+            {HelpSender::HelpObjectsButton, "config.html#_hn7_config.source"},
+            {HelpSender::OtherButton, "menu.html"},
+        };
+        recorder.result = true;
+        for (const auto& [sender, page] : senders) {
+            recorder.calls.clear();
+            QVERIFY(programs.ShowHelpPage(sender));
+            QCOMPARE(recorder.calls.size(), std::size_t(1));
+            QCOMPARE(recorder.calls[0].arguments, "http://docs.test/velko/" + page);
+        }
+        QCOMPARE(s.view.logLines.size(), logged);  // help pages log nothing
+
+        // Addresses are cut at 255 bytes.
+        ProgramCommands longBase(s.wb, {"http://" + std::string(300, 'd'), ""}, recorder.Starter());
+        longBase.ShowHelpPage(HelpSender::OtherButton);
+        QCOMPARE(recorder.calls.back().arguments.size(), std::size_t(255));
+    }
+
+    void helpAddressesComeFromTheEnvironment() {
+        setenv("VELKO_DOC_BASE", "https://example.test/docs/", 1);
+        setenv("VELKO_REFERENCE_BASE", "", 1);
+        const HelpAddresses set = ProcessHelpAddresses();
+        unsetenv("VELKO_DOC_BASE");
+        unsetenv("VELKO_REFERENCE_BASE");
+        const HelpAddresses unset = ProcessHelpAddresses();
+        QCOMPARE(set.documentationBase, std::string("https://example.test/docs"));
+        QCOMPARE(set.referenceBase, std::string("https://wiki.selfhtml.org"));
+        QVERIFY(unset.documentationBase.rfind("file:///", 0) == 0);
+        QVERIFY(unset.documentationBase.back() != '/');
+    }
+
+    void referenceLookupChoosesThePageByTheNeighbourCharacters() {
+        Sandbox box;
+        Started s(box, SmallSite(box));
+        Recorder recorder;
+        ProgramCommands programs(s.wb, kAddresses, recorder.Starter());
+        const std::string base = "https://reference.test";
+        const struct {
+            std::string text;
+            int start, end;  // the selection before; equal: the caret
+            std::string address, log;
+            int selectedStart, selectedEnd;
+        } cases[] = {
+            {"h1 { color: red }", 7, 7, base + "/wiki/Referenz:CSS/Eigenschaften/color",
+             "help in selfhtml for color", 5, 10},
+            {"h1 { font-size: 2em }", 6, 6, base + "/wiki/Referenz:CSS/Eigenschaften/font-size",
+             "help in selfhtml for font-size", 5, 14},
+            {"font-size:", 0, 0, base + "/wiki/Referenz:CSS/Eigenschaften/font-size",
+             "help in selfhtml for font-size", 0, 9},
+            // The second hyphen is not followed: "border-top" then has "-" after it.
+            {"border-top-width: 0", 2, 2, base, "help in selfhtml", 0, 10},
+            {"<div class=x>", 2, 2, base + "/wiki/Referenz:HTML/div", "help in selfhtml for div", 1,
+             4},
+            {"<div class=x>", 6, 6, base + "/wiki/HTML/Universalattribute#class",
+             "help in selfhtml for class", 5, 10},
+            {"<p>", 1, 2, base + "/wiki/Referenz:HTML/p", "help in selfhtml for p", 1, 2},
+            {"plain word", 3, 3, base, "help in selfhtml", 0, 5},
+            {"color", 5, 5, base, "help in selfhtml", 0, 5},
+            {"a: b", 2, 2, base, "help in selfhtml", 2, 2},
+        };
+        for (const auto& c : cases) {
+            s.view.editorText = c.text;
+            s.view.SetSelection(c.start, c.end);
+            recorder.calls.clear();
+            programs.miHelpReferenceClick();
+            QCOMPARE(recorder.calls.size(), std::size_t(1));
+            QCOMPARE(recorder.calls[0].arguments, c.address);
+            QCOMPARE(s.view.logLines.back(), c.log);
+            QCOMPARE(s.view.selectionStart, c.selectedStart);
+            QCOMPARE(s.view.selectionEnd, c.selectedEnd);
+        }
+    }
+
+    // The same lookup on the real editor: its word positions and ranges in bytes.
+    void referenceLookupOnTheRealEditor() {
+        FakeView fake;
+        FakeInteraction ask;
+        SourceEditor editor;
+        Workbench wb(Views{fake, fake, editor, fake, fake}, ask);
+        Recorder recorder;
+        ProgramCommands programs(wb, kAddresses, recorder.Starter());
+        editor.SetText("<p>ä</p>\nh1 { font-size: 2em }");
+        const int font = int(std::string("<p>ä</p>\nh1 { f").size());
+        editor.SetSelection(font, font);
+        programs.miHelpReferenceClick();
+        QCOMPARE(recorder.calls.back().arguments,
+                 std::string("https://reference.test/wiki/Referenz:CSS/Eigenschaften/font-size"));
+        QCOMPARE(editor.SelectedText(), std::string("font-size"));
+        editor.SetSelection(1, 1);
+        programs.miHelpReferenceClick();
+        QCOMPARE(recorder.calls.back().arguments,
+                 std::string("https://reference.test/wiki/Referenz:HTML/p"));
+        QCOMPARE(editor.TextRange(3, 5), std::string("ä"));
+        QCOMPARE(editor.TextRange(-4, 2), std::string("<p"));
+    }
+
+    void editorKeyLinesArePaddedRenamedAndSorted() {
+        const std::vector<KeyBindingText> bindings = {
+            {"ecCopy", "Ctrl+C", ""},
+            {"ecSelEditorBottom", "Ctrl+Shift+End", ""},  // 15 characters after "ec": one blank
+            {"ecSelEditorBottomX", "Ctrl+E", ""},         // 16: no padding left
+            {"ecSelEditorBottomXY", "Ctrl+F", ""},        // longer: none
+            {"ecTwoStroke", "Ctrl+K", "B"},
+            {"ecUnbound", "", ""},
+            {"ecbeta", "Ctrl+Shift+Alt+PgDown", ""},
+            {"20000", "Ctrl+Shift+R", ""},
+            {"20001", "Ctrl+Shift+P", ""},
+        };
+        const EditorKeyLines lines = BuildEditorKeyLines(bindings);
+        QCOMPARE(lines.commands, (std::vector<std::string>{
+                                     " beta             Ctrl+Shift+Alt+PgDown ",
+                                     " Copy             Ctrl+C ",
+                                     " MacroPlay        Ctrl+Shift+P ",
+                                     " MacroRecord      Ctrl+Shift+R ",
+                                     " SelEditorBottom  Ctrl+Shift+End ",
+                                     " SelEditorBottomX Ctrl+E ",
+                                     " SelEditorBottomXY Ctrl+F ",
+                                     " TwoStroke        Ctrl+K B",
+                                     " Unbound          ",
+                                 }));
+        QCOMPARE(lines.shortcuts, (std::vector<std::string>{
+                                      "                  ecUnbound",
+                                      " Ctrl+C           ecCopy",
+                                      " Ctrl+E           ecSelEditorBottomX",
+                                      " Ctrl+F           ecSelEditorBottomXY",
+                                      " Ctrl+K B         ecTwoStroke",
+                                      " Ctrl+Shift+Alt+PgDown ecbeta",
+                                      " Ctrl+Shift+End   ecSelEditorBottom",
+                                      " Ctrl+Shift+P     MacroPlay",
+                                      " Ctrl+Shift+R     MacroRecord",
+                                  }));
+    }
+
+    void editorKeysHelpShowsTheRealKeyTable() {
+        FakeView fake;
+        FakeInteraction ask;
+        SourceEditor editor;
+        Workbench wb(Views{fake, fake, editor, fake, fake}, ask);
+        wb.cbLogEnableChange(true);
+        wb.Programs().miHelpEditorKeysClick();
+        QCOMPARE(fake.logLines.back(), std::string("show help on keys"));
+        QCOMPARE(ask.helpTexts.size(), std::size_t(1));
+        QCOMPARE(ask.helpTexts[0].first, std::string("Editor commands and shortcuts"));
+        const std::string& text = ask.helpTexts[0].second;
+        QVERIFY(text.rfind("Commands:\n Bl", 0) == 0);
+        for (const char* line :
+             {"\n MacroRecord      Ctrl+Shift+R \n", "\n MacroPlay        Ctrl+Shift+P \n",
+              "\n Ctrl+Shift+R     MacroRecord\n", "\n Ctrl+Shift+P     MacroPlay\n",
+              "\n Copy             Ctrl+C \n", "\n\nShortcuts:\n",
+              "\n Ctrl+C           ecCopy\n"}) {
+            QVERIFY2(text.find(line) != std::string::npos, line);
+        }
+        QVERIFY(text.find("2000") == std::string::npos);
+        QCOMPARE(text.back(), '\n');
+    }
+
+    void aboutBoxShowsTheFourPartVersion() {
+        const std::pair<std::string, std::string> versions[] = {
+            {"0.1.0", "0.1.0.0"}, {"1.2.3.4", "1.2.3.4"}, {"2", "2.0.0.0"}, {"", "0.0.0.0"}};
+        for (const auto& [version, four] : versions) QCOMPARE(FourPartVersion(version), four);
+
+        Sandbox box;
+        Started s(box, SmallSite(box));
+        s.wb.Programs().miHelpAboutClick();
+        const std::string version = FourPartVersion(VELKO_VERSION);
+        QCOMPARE(s.ask.abouts,
+                 (std::vector<std::string>{"Velko\rcompiled for Linux 64Bit\rVersion: " + version +
+                                           "\rConfig: " + box.ConfigDir()}));
+        QCOMPARE(s.view.logLines.back(), "Velko version " + version);
+    }
+
+    // A real start: the recorder script runs detached in the project directory with the
+    // expanded arguments; names are looked up on PATH, never in the project directory.
+    void userCommandStartsTheRecorderDetached() {
+        Sandbox box;
+        PathGuard guard;
+        const std::string project = SmallSite(box);
+        const std::string bin = box.Path("bin");
+        const std::string out = box.Path("recorded.txt");
+        WriteRecorder(bin + "/velko-recorder", out);
+        // Same names in the project directory, reachable only if it stood in for PATH.
+        WriteRecorder(project + "/velko-recorder", box.Path("wrong.txt"));
+        WriteRecorder(project + "/*dir*script.sh", box.Path("wrong.txt"));
+        setenv("PATH", (":.:" + bin + ":" + guard.old).c_str(), 1);
+        Started s(box, project);
+        s.Open("index.source");
+        s.view.Select("page.source");
+
+        s.wb.Programs().onCommandClick(
+            "velko-recorder *dir**file* \"two words\" *output**selectedashtml*");
+        QCOMPARE(s.view.logLines[s.view.logLines.size() - 2], std::string("  ok"));
+        // The program is no child of ours: nothing is left to reap.
+        errno = 0;
+        QCOMPARE(waitpid(-1, nullptr, WNOHANG), pid_t(-1));
+        QCOMPARE(errno, ECHILD);
+        QCOMPARE(WaitForFile(out), Canonical(project) + "\n" + s.wb.ProjectDir() +
+                                       "/index.source\ntwo words\nwebsite/page.html\n");
+
+        for (const char* line : {"velko-no-such-program x", "*dir*script.sh *dir*", ""}) {
+            s.wb.Programs().onCommandClick(line);
+            QCOMPARE(s.view.logLines[s.view.logLines.size() - 2], std::string("  error"));
+        }
+        QVERIFY(!Sandbox::Exists(box.Path("wrong.txt")));
+    }
+
+    void failedStartsAreReportedAndRunAndWaitWaits() {
+        Sandbox box;
+        const std::string dir = box.Path("dir");
+        WriteExecutable(dir + "/no-interpreter", "echo this is no executable format\n");
+        QVERIFY(!StartProgram(dir + "/no-interpreter", "", dir));
+        QVERIFY(!StartProgram("/bin/true", "", box.Path("missing-dir")));
+        QVERIFY(!StartProgram("", "", dir));
+        QVERIFY(StartProgram("/bin/true", "", dir, true));
+
+        const std::string out = box.Path("waited.txt");
+        WriteRecorder(dir + "/recorder", out);
+        RunAndWait("./recorder", "one argument *dir*", dir);
+        QCOMPARE(Sandbox::Read(out), Canonical(dir) + "\none argument *dir*\n");
+    }
+};
+
+QTEST_MAIN(ProgramCommandsTest)
+#include "program_commands_test.moc"
