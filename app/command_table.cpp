@@ -42,14 +42,14 @@ const std::vector<CommandRow>& CommandTable() {
         {"miEditFocusPrj", "Focus &Project", "F3", "", "", H::miEditFocusPrjClick, E::Always},
         // Help menu.
         {"miHelpReference", "&Reference (HML/CSS/…)", "Ctrl+F1", "", "", H::miHelpReferenceClick,
-         E::NotBuiltYet},
-        {"MenuItem1", "&Velko", "F1", "", "", H::miHelpVelkoClick, E::NotBuiltYet, S::Window, 0},
-        {"MenuItem2", "&Project", "", "", "", H::miHelpVelkoClick, E::NotBuiltYet, S::Window, 1},
-        {"MenuItem3", "&Usage", "", "", "", H::miHelpVelkoClick, E::NotBuiltYet, S::Window, 2},
-        {"MenuItem4", "&Markdown", "", "", "", H::miHelpVelkoClick, E::NotBuiltYet, S::Window, 3},
+         E::Always},
+        {"MenuItem1", "&Velko", "F1", "", "", H::miHelpVelkoClick, E::Always, S::Window, 0},
+        {"MenuItem2", "&Project", "", "", "", H::miHelpVelkoClick, E::Always, S::Window, 1},
+        {"MenuItem3", "&Usage", "", "", "", H::miHelpVelkoClick, E::Always, S::Window, 2},
+        {"MenuItem4", "&Markdown", "", "", "", H::miHelpVelkoClick, E::Always, S::Window, 3},
         {"miHelpEditorKeys", "&Editor …", "Shift+F1", "input-keyboard", "",
-         H::miHelpEditorKeysClick, E::NotBuiltYet},
-        {"miHelpAbout", "&About …", "Ctrl+Shift+F1", "", "", H::miHelpAboutClick, E::NotBuiltYet},
+         H::miHelpEditorKeysClick, E::Always},
+        {"miHelpAbout", "&About …", "Ctrl+Shift+F1", "", "", H::miHelpAboutClick, E::Always},
         // Tree context menu: its shortcuts act while the tree has the focus.
         {"pmiProjectRename", "&Rename", "F2; R", "edit-rename", "rename", H::pmiProjectRenameClick,
          E::NotBuiltYet, S::Tree},
@@ -82,7 +82,7 @@ const std::vector<CommandRow>& CommandTable() {
         {"pmiEditorInsertTab", "Insert &tab", "Ctrl+Tab", "", "", H::pmiEditorInsertTabClick,
          E::Always, S::Editor},
         {"pmiEditorHelpRef", "&Help reference", "", "", "", H::miHelpReferenceClick,
-         E::NotBuiltYet},
+         E::Always},
         // Log context menu.
         {"pmiLogClear", "&Clear", "", "", "", H::pmiLogClearClick, E::Always},
         // Commands shown by a button only.

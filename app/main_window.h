@@ -120,7 +120,8 @@ class TfrmMain : public QMainWindow, public WindowView, public LogView, public P
 
     std::unique_ptr<QtInteraction> ownInteraction_;
     std::unique_ptr<Workbench> workbench_;
-    std::array<std::function<void()>, static_cast<std::size_t>(Handler::kCount)> handlers_;
+    std::array<std::function<void(const CommandRow&)>, static_cast<std::size_t>(Handler::kCount)>
+        handlers_;
     // The action of each command row, in table order.
     std::vector<QAction*> actions_;
 

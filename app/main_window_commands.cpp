@@ -10,6 +10,7 @@
 #include "generate_command.h"
 #include "main_window.h"
 #include "project_commands.h"
+#include "program_commands.h"
 #include "project_tree_view.h"
 #include "source_editor.h"
 #include "tree_commands.h"
@@ -17,20 +18,27 @@
 namespace velko {
 
 void TfrmMain::BindHandlers() {
-    auto bind = [this](Handler handler, std::function<void()> code) {
+    auto bind = [this](Handler handler, std::function<void(const CommandRow&)> code) {
         handlers_[static_cast<std::size_t>(handler)] = std::move(code);
     };
     Workbench& wb = *workbench_;
-    bind(Handler::miProjChangeClick, [&wb] { wb.Project().miProjChangeClick(); });
-    bind(Handler::miEditConfigClick, [&wb] { wb.Project().miEditConfigClick(); });
-    bind(Handler::miGenerateClick, [&wb] { wb.Generate().miGenerateClick(); });
-    bind(Handler::GenerateCancelClick, [&wb] { wb.Generate().CancelClick(); });
-    bind(Handler::miProjExitClick, [&wb] { wb.TreeCmds().miProjExitClick(); });
-    bind(Handler::miEditSaveClick, [&wb] { wb.miEditSaveMenuClick(); });
-    bind(Handler::miEditFocusPrjClick, [this] { miEditFocusPrjClick(); });
-    bind(Handler::pmiEditorInsertTabClick, [this] { pmiEditorInsertTabClick(); });
-    bind(Handler::pmiLogClearClick, [&wb] { wb.pmiLogClearClick(); });
-    bind(Handler::sbEditorMoreClick, [this] { sbEditorMoreClick(); });
+    bind(Handler::miProjChangeClick, [&wb](const CommandRow&) { wb.Project().miProjChangeClick(); });
+    bind(Handler::miEditConfigClick, [&wb](const CommandRow&) { wb.Project().miEditConfigClick(); });
+    bind(Handler::miGenerateClick, [&wb](const CommandRow&) { wb.Generate().miGenerateClick(); });
+    bind(Handler::GenerateCancelClick, [&wb](const CommandRow&) { wb.Generate().CancelClick(); });
+    bind(Handler::miProjExitClick, [&wb](const CommandRow&) { wb.TreeCmds().miProjExitClick(); });
+    bind(Handler::miEditSaveClick, [&wb](const CommandRow&) { wb.miEditSaveMenuClick(); });
+    bind(Handler::miEditFocusPrjClick, [this](const CommandRow&) { miEditFocusPrjClick(); });
+    bind(Handler::pmiEditorInsertTabClick, [this](const CommandRow&) { pmiEditorInsertTabClick(); });
+    bind(Handler::pmiLogClearClick, [&wb](const CommandRow&) { wb.pmiLogClearClick(); });
+    bind(Handler::sbEditorMoreClick, [this](const CommandRow&) { sbEditorMoreClick(); });
+    bind(Handler::miHelpReferenceClick,
+         [&wb](const CommandRow&) { wb.Programs().miHelpReferenceClick(); });
+    bind(Handler::miHelpVelkoClick,
+         [&wb](const CommandRow& row) { wb.Programs().miHelpVelkoClick(row.tag); });
+    bind(Handler::miHelpEditorKeysClick,
+         [&wb](const CommandRow&) { wb.Programs().miHelpEditorKeysClick(); });
+    bind(Handler::miHelpAboutClick, [&wb](const CommandRow&) { wb.Programs().miHelpAboutClick(); });
 }
 
 void TfrmMain::BuildActions() {
@@ -51,7 +59,7 @@ void TfrmMain::BuildActions() {
         if (built != static_cast<bool>(handler)) {
             qFatal("command %s: handler %s", row.name, built ? "not bound" : "bound but not built");
         }
-        if (built) connect(action, &QAction::triggered, this, [&handler] { handler(); });
+        if (built) connect(action, &QAction::triggered, this, [&handler, &row] { handler(row); });
         switch (row.scope) {
             case ShortcutScope::Window:
                 addAction(action);
@@ -169,8 +177,10 @@ void TfrmMain::SetCommandMenu(const std::vector<CommandMenuItem>& items) {
         action->setObjectName(QStringLiteral("miCommand") + QString::number(item.tag));
         action->setShortcut(
             QKeySequence(QString::fromStdString(item.shortcut), QKeySequence::PortableText));
-        action->setEnabled(false);  // running a command comes with the user commands
         action->setData(item.tag);
+        const std::string commandLine = item.commandLine;
+        connect(action, &QAction::triggered, this,
+                [this, commandLine] { workbench_->Programs().onCommandClick(commandLine); });
         action->setToolTip(QString::fromStdString(item.commandLine));
         action->setStatusTip(QString::fromStdString(item.commandLine));
     }

@@ -2,6 +2,8 @@
 
 #include "program_commands.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +13,8 @@
 #include "workbench.h"
 #include "workbench_state.h"
 
-#ifndef VELKO_DOC_DIR
-#define VELKO_DOC_DIR "/usr/local/share/doc"
+#ifndef VELKO_DOC_INSTALL_DIR
+#define VELKO_DOC_INSTALL_DIR "/usr/local/share/velko/doc"
 #endif
 #ifndef VELKO_VERSION
 #define VELKO_VERSION "0.0.0"
@@ -79,11 +81,24 @@ std::string Blanks(int count) {
     return std::string(static_cast<std::size_t>(std::max(count, 0)), ' ');
 }
 
+// The directory holding the generated documentation folder "velko": the build tree's when this
+// program runs from the build tree, else the installed one.
+std::string DocumentationDir() {
+#if defined(VELKO_BUILD_TREE) && defined(VELKO_DOC_BUILD_DIR)
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    const std::string tree = std::string(VELKO_BUILD_TREE) + "/";
+    if (length > 0 && std::string(path, static_cast<std::size_t>(length)).starts_with(tree))
+        return VELKO_DOC_BUILD_DIR;
+#endif
+    return VELKO_DOC_INSTALL_DIR;
+}
+
 }  // namespace
 
 HelpAddresses ProcessHelpAddresses() {
     return {
-        EnvironmentOr("VELKO_DOC_BASE", WithoutFinalSlash(std::string("file://") + VELKO_DOC_DIR)),
+        EnvironmentOr("VELKO_DOC_BASE", WithoutFinalSlash("file://" + DocumentationDir())),
         EnvironmentOr("VELKO_REFERENCE_BASE", kReferenceSite)};
 }
 
@@ -200,7 +215,9 @@ void ProgramCommands::miHelpVelkoClick(int tag) {
         wb_.Log(1, "No menu entry (Tag) found");
         return;
     }
-    const std::string address = addresses_.documentationBase + "/velko" + kPages[tag];
+    std::string address = addresses_.documentationBase + "/velko" + kPages[tag];
+    // A local copy has no server to turn the folder into its start page.
+    if (tag == 0 && address.starts_with("file://")) address += "/index.html";
     const std::string& browser = wb_.StateData().settings.programs.internet;
     if (StartBrowser(address)) {
         wb_.Log(1, browser + " " + CutBytes(address, kAddressBytes) + " started!");
