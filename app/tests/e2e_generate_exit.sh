@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# End-to-end run of the real workbench under Xvfb: start in a project, press F5, open a Latin-1
+# End-to-end run of the real workbench under Xvfb: start in a project, press F5, run a user
+# command with Shift+F2, open a Latin-1
 # page from the tree, type into it and save it, change to a project whose tree cannot be read and
 # press Ctrl+S there, leave through Project → Exit; then check the pages, the saved bytes, that
 # nothing was written into the broken project, and velko.config.
@@ -23,6 +24,12 @@ project="$work/site"
 mkdir -p "$project"
 printf 'velko.template\nindex.source\n\tabout.source\nlatin.html\n' > "$project/project.velko"
 printf 'caf\xe9 cr\rline\r\n' > "$project/latin.html"
+# A user command (Shift+F2) whose program records its working directory and arguments.
+recorder="$work/bin/record.sh"
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nprintf "%%s|%%s\\n" "$PWD" "$*" > "%s/recorded.txt"\n' "$work" > "$recorder"
+chmod +x "$recorder"
+printf 'ext_command1=Record:%s *dir**file* *selectedashtml*\n' "$recorder" > "$project/preferences.list"
 broken="$work/broken"
 mkdir -p "$broken"
 printf 'index.source\n\t\t\tdeep.source\n' > "$broken/project.velko"
@@ -61,6 +68,12 @@ grep -q '<p>About us</p>' "$project/website/about.html" || fail "about.html lack
 if [ -n "${VELKO_SCREENSHOT:-}" ] && command -v import >/dev/null; then
   import -window root "$VELKO_SCREENSHOT" || true
 fi
+
+# Shift+F2 runs the user command with its placeholders expanded.
+timeout 10 xdotool key --clearmodifiers shift+F2
+for _ in $(seq 1 25); do [ -s "$work/recorded.txt" ] && break; sleep 0.2; done
+[ "$(cat "$work/recorded.txt" 2>/dev/null)" = "$project|$project/velko.template velko.html" ] \
+  || fail "the user command recorded: $(cat "$work/recorded.txt" 2>/dev/null)"
 
 focus() { timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null || timeout 10 xdotool windowfocus "$window" || true; }
 
