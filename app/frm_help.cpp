@@ -4,14 +4,13 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "main_window.h"
 
 namespace velko {
 
-TfrmHelp::TfrmHelp(QWidget* parent) : QDialog(parent) {
+TfrmHelp::TfrmHelp(QWidget* parent) : ScreenCenteredDialog(parent) {
     setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(QStringLiteral("frmHelp"));
     setWindowIcon(ThemeIcon("velko"));
@@ -26,13 +25,8 @@ TfrmHelp::TfrmHelp(QWidget* parent) : QDialog(parent) {
     memo1_->setReadOnly(true);
     memo1_->setLineWrapMode(QPlainTextEdit::NoWrap);  // columns line up; scroll bars as needed
 
-    bnWebpage_ = new QPushButton(QStringLiteral("&Webpage"), this);
-    bnWebpage_->setObjectName(QStringLiteral("bnWebpage"));
-    bnWebpage_->setMinimumSize(75, 25);
-    bnWebpage_->setAutoDefault(false);
-    bnClose_ = new QPushButton(QStringLiteral("&Close"), this);
-    bnClose_->setObjectName(QStringLiteral("bnClose"));
-    bnClose_->setMinimumSize(75, 25);
+    bnWebpage_ = MakeDialogButton(this, "bnWebpage", QStringLiteral("&Webpage"));
+    bnClose_ = MakeDialogButton(this, "bnClose", QStringLiteral("&Close"));
     bnClose_->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
@@ -58,15 +52,6 @@ void TfrmHelp::ShowText(const QString& caption, const QString& text) {
     setWindowTitle(caption);
     memo1_->setPlainText(text);
     exec();
-}
-
-void TfrmHelp::showEvent(QShowEvent* event) {
-    // The first time in the middle of the screen; afterwards where the user left it.
-    if (!placed_) {
-        placed_ = true;
-        if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-    }
-    QDialog::showEvent(event);
 }
 
 }  // namespace velko

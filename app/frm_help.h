@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QDialog>
 #include <functional>
+
+#include "dialog_parts.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -9,8 +10,8 @@ class QPushButton;
 namespace velko {
 
 // The help window frmHelp: a text shown to be read (the editor's commands and shortcuts). It is
-// made once and keeps its last caption and text.
-class TfrmHelp : public QDialog {
+// made once and keeps its last caption and text. It opens in the middle of the screen.
+class TfrmHelp : public ScreenCenteredDialog {
     Q_OBJECT
 
   public:
@@ -27,14 +28,10 @@ class TfrmHelp : public QDialog {
     QPushButton* bnWebpage() const { return bnWebpage_; }
     QPushButton* bnClose() const { return bnClose_; }
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-
   private:
     QPlainTextEdit* memo1_ = nullptr;
     QPushButton* bnWebpage_ = nullptr;
     QPushButton* bnClose_ = nullptr;
-    bool placed_ = false;
 };
 
 }  // namespace velko

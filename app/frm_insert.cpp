@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "dialog_parts.h"
+
 namespace velko {
 
 namespace {
@@ -16,13 +18,6 @@ constexpr std::array<const char*, TfrmInsert::kItemCount> kItems = {
     ".&source",       ".&div", ".&html", "&variables.list", "&objects.list", "&template",
     "&autocompletes", ".&css", ".&js",   ".&repo(sitory)",
 };
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setMinimumSize(75, 25);
-    return button;
-}
 
 }  // namespace
 
@@ -45,9 +40,9 @@ TfrmInsert::TfrmInsert(QWidget* parent) : QDialog(parent) {
     auto* panelButtons = new QWidget(this);
     panelButtons->setObjectName(QStringLiteral("PanelButtons"));
     panelButtons->setMinimumHeight(40);
-    bnHelpInsert_ = MakeButton(panelButtons, "bnHelpInsert", "&Help");
-    btAbort_ = MakeButton(panelButtons, "btAbort", "&Abort");
-    btOk_ = MakeButton(panelButtons, "btOk", "&Ok");
+    bnHelpInsert_ = MakeDialogButton(panelButtons, "bnHelpInsert", QStringLiteral("&Help"));
+    btAbort_ = MakeDialogButton(panelButtons, "btAbort", QStringLiteral("&Abort"));
+    btOk_ = MakeDialogButton(panelButtons, "btOk", QStringLiteral("&Ok"));
     btOk_->setDefault(true);
     auto* row = new QHBoxLayout(panelButtons);
     row->setContentsMargins(0, 8, 1, 7);

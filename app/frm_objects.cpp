@@ -14,7 +14,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QThread>
@@ -30,14 +29,6 @@ namespace velko {
 namespace {
 
 constexpr int kPreviewBox = 90;
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setMinimumSize(75, 25);
-    button->setAutoDefault(false);
-    return button;
-}
 
 QString DisplayName(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -83,7 +74,7 @@ QImage ReadPicture(const std::string& path, PreviewFormat format, QString& error
 
 }  // namespace
 
-TfrmObjects::TfrmObjects(QWidget* parent) : QDialog(parent) {
+TfrmObjects::TfrmObjects(QWidget* parent) : ScreenCenteredDialog(parent) {
     setObjectName(QStringLiteral("frmObjects"));
     setWindowTitle(QStringLiteral("Objects"));
     setSizeGripEnabled(true);
@@ -145,13 +136,13 @@ QFrame* TfrmObjects::BuildButtonPanel() {
     imagePreview_->setObjectName(QStringLiteral("ImagePreview"));
     imagePreview_->setFixedSize(kPreviewBox, kPreviewBox);
     imagePreview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    btNew_ = MakeButton(pnButtons, "btNew", "&New");
+    btNew_ = MakeDialogButton(pnButtons, "btNew", QStringLiteral("&New"));
     btNew_->setEnabled(false);
-    btExplore_ = MakeButton(pnButtons, "btExplore", "&Explore");
-    bnOpen_ = MakeButton(pnButtons, "bnOpen", "&Open");
-    bnHelpObjects_ = MakeButton(pnButtons, "bnHelpObjects", "&Help");
-    btAbort_ = MakeButton(pnButtons, "btAbort", "&Abort");
-    btInsertOk_ = MakeButton(pnButtons, "btInsertOk", "&Insert");
+    btExplore_ = MakeDialogButton(pnButtons, "btExplore", QStringLiteral("&Explore"));
+    bnOpen_ = MakeDialogButton(pnButtons, "bnOpen", QStringLiteral("&Open"));
+    bnHelpObjects_ = MakeDialogButton(pnButtons, "bnHelpObjects", QStringLiteral("&Help"));
+    btAbort_ = MakeDialogButton(pnButtons, "btAbort", QStringLiteral("&Abort"));
+    btInsertOk_ = MakeDialogButton(pnButtons, "btInsertOk", QStringLiteral("&Insert"));
     btInsertOk_->setDefault(true);
 
     auto* buttons = new QVBoxLayout(pnButtons);
@@ -304,15 +295,6 @@ std::optional<ObjectChoice> TfrmObjects::Choose() {
     std::optional<std::string> name = SelectedFile();
     if (!name) return std::nullopt;
     return ObjectChoice{directory_, std::move(*name)};
-}
-
-void TfrmObjects::showEvent(QShowEvent* event) {
-    // The first time in the middle of the desktop; afterwards where the user left it.
-    if (!placed_) {
-        placed_ = true;
-        if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-    }
-    QDialog::showEvent(event);
 }
 
 }  // namespace velko

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QDialog>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "dialog_parts.h"
 
 class QComboBox;
 class QFrame;
@@ -24,8 +25,8 @@ struct ObjectChoice {
 // The object picker frmObjects: a kind of object (a line of objects.list, "kind=directory"), the
 // files of that kind's directory with a preview of pictures, and the file manager on that
 // directory. It is made once and keeps its kinds, directory and preview until the next caller
-// refills them.
-class TfrmObjects : public QDialog {
+// refills them. It opens in the middle of the desktop.
+class TfrmObjects : public ScreenCenteredDialog {
     Q_OBJECT
 
   public:
@@ -78,9 +79,6 @@ class TfrmObjects : public QDialog {
     QPushButton* btAbort() const { return btAbort_; }
     QPushButton* btInsertOk() const { return btInsertOk_; }
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-
   private:
     QFrame* BuildButtonPanel();
     void ReadFileList();
@@ -101,7 +99,6 @@ class TfrmObjects : public QDialog {
     std::vector<std::string> kinds_;  // the lines of cbObject, as bytes
     std::string projectDir_;
     std::string directory_ = "none";
-    bool placed_ = false;
 };
 
 }  // namespace velko
