@@ -1,0 +1,394 @@
+// The three small dialogs: the insert-type chooser remembers its item and takes Esc as Abort; the
+// object picker makes a kind's directory, lists its files, previews pictures by extension and
+// reports a picture it cannot decode, and runs the file manager without freezing the window; the
+// help window shows a text and calls back for its web page.
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frm_help.h"
+#include "frm_insert.h"
+#include "frm_objects.h"
+#include "object_picker.h"
+
+using namespace velko;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A 1 x 1 GIF (Qt reads GIF but does not write it).
+const std::string kGif(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+    "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+    "\x02\x02\x44\x01\x00;",
+    43);
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void WriteImage(const fs::path& path, int width, int height, const char* format) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(QFile::decodeName(QByteArray::fromStdString(path.string())), format));
+}
+
+// Runs `act` once the next modal dialog is open (from the event loop that dialog runs). The
+// dialog is closed afterwards should `act` have failed before closing it.
+void WhenModal(std::function<void(QWidget*)> act) {
+    QTimer::singleShot(0, qApp, [act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        QVERIFY(modal);
+        act(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+QSize PreviewSizeShown(const TfrmObjects& picker) {
+    const QPixmap pixmap = picker.ImagePreview()->pixmap();
+    return pixmap.isNull() ? QSize() : pixmap.size();
+}
+
+struct RunCall {
+    std::string program, argument, workingDir;
+};
+
+}  // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // Two columns filled row by row; item 0 at start; the item confirmed with Ok comes back
+    // the next time; Esc and Abort give nothing and undo a change made meanwhile.
+    void chooserRemembersItemAndEscAborts() {
+        TfrmInsert chooser;
+        QCOMPARE(chooser.objectName(), QStringLiteral("frmInsert"));
+        QCOMPARE(chooser.windowTitle(), QStringLiteral("Insert"));
+        QCOMPARE(chooser.ItemIndex(), 0);
+        QCOMPARE(chooser.Item(8)->text(), QStringLiteral(".&js"));
+        chooser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+        const QPoint p0 = chooser.Item(0)->pos(), p1 = chooser.Item(1)->pos(),
+                     p2 = chooser.Item(2)->pos();
+        QCOMPARE(p1.y(), p0.y());
+        QVERIFY(p1.x() > p0.x());
+        QCOMPARE(p2.x(), p0.x());
+        QVERIFY(p2.y() > p0.y());
+        chooser.hide();
+
+        WhenModal([&](QWidget*) {
+            chooser.Item(8)->click();
+            chooser.btOk()->click();
+        });
+        QCOMPARE(chooser.Choose(), std::optional<int>(8));
+
+        WhenModal([&](QWidget* modal) {
+            QCOMPARE(modal, &chooser);
+            QCOMPARE(chooser.ItemIndex(), 8);  // shown again with .js selected
+            chooser.Item(2)->click();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(chooser.Choose(), std::nullopt);
+        QCOMPARE(chooser.ItemIndex(), 8);
+
+        WhenModal([&](QWidget*) { chooser.btAbort()->click(); });
+        QCOMPARE(chooser.Choose(), std::nullopt);
+
+        int helped = 0;
+        chooser.onHelp = [&] { ++helped; };
+        chooser.bnHelpInsert()->click();
+        QCOMPARE(helped, 1);
+    }
+
+    // A missing kind directory is made (one level, relative to the project directory) and
+    // listed empty; the list holds ordinary, visible files sorted by name, and refresh shows
+    // files added and removed outside.
+    void pickerMakesDirectoryAndListsFiles() {
+        QTemporaryDir tmp;
+        const fs::path project = tmp.path().toStdString();
+        const fs::path absolute = project / "elsewhere";
+        fs::create_directory(absolute);
+        WriteBytes(absolute / "b.png", "");
+        WriteBytes(absolute / "A.txt", "");
+        WriteBytes(absolute / "c.GIF", "");
+        WriteBytes(absolute / ".hidden", "");
+        fs::create_directory(absolute / "sub");
+        fs::create_symlink("A.txt", absolute / "link.txt");
+
+        TfrmObjects picker;
+        QCOMPARE(picker.Directory(), std::string("none"));
+        picker.SetKinds({"images=pics", "deep=missing/two", "tables=" + absolute.string()},
+                        project.string());
+        QCOMPARE(picker.cbObject()->count(), 3);
+        QCOMPARE(picker.cbObject()->itemText(0), QStringLiteral("images=pics"));
+        QVERIFY(fs::is_directory(project / "pics"));
+        QCOMPARE(picker.Directory(), (project / "pics").string());
+        QCOMPARE(picker.flbObjects()->count(), 0);
+
+        QString message;  // one level only: the missing parent is not made
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            message = box->text();
+            box->accept();
+        });
+        picker.cbObject()->setCurrentIndex(1);
+        QVERIFY2(message.contains(QString::fromStdString((project / "missing/two").string())),
+                 qPrintable(message));
+        QVERIFY(!fs::exists(project / "missing"));
+        QCOMPARE(picker.flbObjects()->count(), 0);
+
+        picker.cbObject()->setCurrentIndex(2);
+        QCOMPARE(picker.Directory(), absolute.string());
+        QStringList names;
+        for (int i = 0; i < picker.flbObjects()->count(); ++i)
+            names << picker.flbObjects()->item(i)->text();
+        QCOMPARE(names, (QStringList{"A.txt", "b.png", "c.GIF", "link.txt"}));
+
+        WriteBytes(absolute / "d.css", "");
+        fs::remove(absolute / "b.png");
+        picker.sbRefresh()->click();
+        QCOMPARE(picker.flbObjects()->count(), 4);
+        QCOMPARE(picker.flbObjects()->item(1)->text(), QStringLiteral("c.GIF"));
+        QCOMPARE(picker.flbObjects()->item(2)->text(), QStringLiteral("d.css"));
+    }
+
+    // Pictures are previewed by their extension, case ignored: a larger side is shrunk to the
+    // box, a smaller one kept; any other extension empties the preview. A file name that is
+    // no valid text is listed, previewed and returned byte for byte.
+    void pickerPreviewsByExtension() {
+        QTemporaryDir tmp;
+        const fs::path dir = tmp.path().toStdString();
+        WriteImage(dir / "Photo.JPG", 120, 40, "JPEG");
+        WriteImage(dir / "small.png", 20, 10, "PNG");
+        WriteImage(dir / "wide.pnm", 200, 50, "PPM");
+        WriteBytes(dir / "dot.gif", kGif);
+        WriteBytes(dir / "notes.txt", "text");
+        const std::string oddName = "caf\xe9.jpeg";  // Latin-1 bytes, not UTF-8
+        WriteImage(dir / "tmp.jpeg", 300, 300, "JPEG");
+        fs::rename(dir / "tmp.jpeg", dir / oddName);
+
+        TfrmObjects picker;
+        picker.SetDirectory(dir.string());
+        const struct {
+            std::string file;
+            QSize shown;
+        } cases[] = {
+            {"Photo.JPG", {90, 40}}, {"small.png", {20, 10}}, {"wide.pnm", {90, 50}},
+            {"dot.gif", {1, 1}},     {"notes.txt", {}},       {oddName, {90, 90}},
+        };
+        for (const auto& c : cases) {
+            // Another picture shown before, so an emptied preview is the new file's doing.
+            QVERIFY(picker.SelectFile(c.file == "small.png" ? "wide.pnm" : "small.png"));
+            QVERIFY(!PreviewSizeShown(picker).isEmpty());
+            QVERIFY2(picker.SelectFile(c.file), c.file.c_str());
+            QCOMPARE(picker.SelectedFile(), std::optional<std::string>(c.file));
+            QCOMPARE(PreviewSizeShown(picker), c.shown);
+        }
+        fs::remove(dir / oddName);  // QTemporaryDir cannot name it
+    }
+
+    // An undecodable picture: an error box naming the file, the preview empty, the picker open.
+    void pickerReportsUndecodablePicture() {
+        QTemporaryDir tmp;
+        const fs::path dir = tmp.path().toStdString();
+        WriteImage(dir / "good.png", 10, 10, "PNG");
+        WriteBytes(dir / "broken.png", "not a picture at all");
+        WriteImage(dir / "png-inside.jpg", 10, 10, "PNG");  // read as JPEG, as named
+
+        TfrmObjects picker;
+        picker.show();
+        picker.SetDirectory(dir.string());
+        for (const char* bad : {"broken.png", "png-inside.jpg"}) {
+            QVERIFY(picker.SelectFile("good.png"));
+            QCOMPARE(PreviewSizeShown(picker), QSize(10, 10));
+            QString message;
+            WhenModal([&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(box);
+                message = box->text();
+                box->accept();
+            });
+            QVERIFY(picker.SelectFile(bad));
+            QVERIFY2(message.contains(QString::fromStdString((dir / bad).string())),
+                     qPrintable(message));
+            QCOMPARE(PreviewSizeShown(picker), QSize());
+            QVERIFY(picker.isVisible());
+        }
+    }
+
+    // Explore runs nothing before a directory is set or without a file manager; otherwise it
+    // runs the file manager on the directory with an empty argument, and Open on the selected
+    // file. While the file manager runs, the window's event loop keeps going.
+    void pickerExploreAndOpen() {
+        QTemporaryDir tmp;
+        const fs::path dir = tmp.path().toStdString();
+        WriteBytes(dir / "a.txt", "");
+        WriteBytes(dir / "b.txt", "");
+
+        TfrmObjects picker;
+        std::vector<RunCall> calls;
+        std::atomic<bool> ticked{false};
+        std::atomic<bool> sawTick{false};
+        picker.runAndWait = [&](const std::string& program, const std::string& argument,
+                                const std::string& workingDir) {
+            // Waits for a timer of the GUI thread: it only fires if the window is not frozen.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!ticked && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            sawTick = ticked.load();
+            calls.push_back({program, argument, workingDir});
+        };
+        std::string manager = "files";
+        picker.fileManager = [&] { return manager; };
+
+        picker.btExplore()->click();
+        QVERIFY(calls.empty());  // directory "none"
+
+        picker.SetDirectory(dir.string());
+        manager = "";
+        picker.btExplore()->click();
+        QVERIFY(calls.empty());  // no file manager
+        manager = "files";
+
+        QTimer::singleShot(0, [&] { ticked = true; });
+        picker.btExplore()->click();
+        QVERIFY(sawTick);
+        QCOMPARE(calls.size(), size_t(1));
+        QCOMPARE(calls[0].program, std::string("files"));
+        QCOMPARE(calls[0].argument, std::string());
+        QCOMPARE(calls[0].workingDir, dir.string());
+        QVERIFY(!QApplication::overrideCursor());
+
+        picker.bnOpen()->click();
+        QCOMPARE(calls.size(), size_t(1));  // nothing selected
+        ticked = true;
+        QVERIFY(picker.SelectFile("a.txt"));
+        picker.bnOpen()->click();
+        QCOMPARE(calls.size(), size_t(2));
+        QCOMPARE(calls[1].argument, std::string("a.txt"));
+        QCOMPARE(calls[1].workingDir, dir.string());
+    }
+
+    // Insert returns the list's directory and the selected file; Abort and Insert without a
+    // selection return nothing; Help calls back.
+    void pickerChoosesFile() {
+        QTemporaryDir tmp;
+        const fs::path dir = tmp.path().toStdString();
+        WriteBytes(dir / "a.txt", "");
+        TfrmObjects picker;
+        picker.SetKinds({"texts=" + dir.string()}, "/nonexistent");
+
+        WhenModal([&](QWidget*) {
+            QCOMPARE(picker.focusWidget(), picker.cbObject());
+            picker.btInsertOk()->click();
+        });
+        QVERIFY(!picker.Choose());
+
+        WhenModal([&](QWidget*) {
+            QVERIFY(picker.SelectFile("a.txt"));
+            picker.btInsertOk()->click();
+        });
+        const std::optional<ObjectChoice> chosen = picker.Choose();
+        QVERIFY(chosen);
+        QCOMPARE(chosen->directory, dir.string());
+        QCOMPARE(chosen->fileName, std::string("a.txt"));
+
+        WhenModal([&](QWidget*) { picker.btAbort()->click(); });
+        QVERIFY(!picker.Choose());
+
+        int helped = 0;
+        picker.onHelp = [&] { ++helped; };
+        picker.bnHelpObjects()->click();
+        QCOMPARE(helped, 1);
+        QVERIFY(!picker.btNew()->isEnabled());
+    }
+
+    // The help window starts as "frmHelp" with "Help"; ShowText sets caption and text and is
+    // modal until Close; the text is kept; Webpage calls back.
+    void helpWindowShowsText() {
+        TfrmHelp help;
+        QCOMPARE(help.windowTitle(), QStringLiteral("frmHelp"));
+        QCOMPARE(help.Memo1()->toPlainText(), QStringLiteral("Help"));
+
+        int webpage = 0;
+        help.onWebpage = [&] { ++webpage; };
+        bool wasModal = false;
+        WhenModal([&](QWidget* modal) {
+            wasModal = modal == &help;
+            help.bnWebpage()->click();
+            QVERIFY(help.isVisible());  // the web page opens beside the window
+            help.bnClose()->click();
+        });
+        help.ShowText(QStringLiteral("Editor commands and shortcuts"),
+                      QStringLiteral("Commands:\n Copy  Ctrl+C\n"));
+        QVERIFY(wasModal);
+        QCOMPARE(webpage, 1);
+        QVERIFY(!help.isVisible());
+        QCOMPARE(help.windowTitle(), QStringLiteral("Editor commands and shortcuts"));
+        QCOMPARE(help.Memo1()->toPlainText(), QStringLiteral("Commands:\n Copy  Ctrl+C\n"));
+        QVERIFY(help.Memo1()->isReadOnly());
+    }
+
+    // Pictures of the three dialogs for the documentation, when VELKO_SHOTS_DIR names a
+    // directory (run under Xvfb for the real style and fonts).
+    void screenshots() {
+        const QByteArray shots = qgetenv("VELKO_SHOTS_DIR");
+        if (shots.isEmpty()) QSKIP("VELKO_SHOTS_DIR not set");
+        const QString out = QFile::decodeName(shots) + QStringLiteral("/dialogs-");
+        QTemporaryDir tmp;
+        const fs::path project = tmp.path().toStdString();
+        fs::create_directory(project / "website");
+        fs::create_directory(project / "website" / "images");
+        WriteImage(project / "website/images/logo.png", 160, 120, "PNG");
+        WriteBytes(project / "website/images/banner.jpg", "");
+        WriteBytes(project / "website/images/notes.txt", "");
+
+        TfrmInsert chooser;
+        chooser.SetItemIndex(8);
+        chooser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+        QVERIFY(chooser.grab().save(out + QStringLiteral("insert.png")));
+
+        TfrmObjects picker;
+        picker.SetKinds({"images=website/images", "tables=website/tables"}, project.string());
+        QVERIFY(picker.SelectFile("logo.png"));
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(picker.grab().save(out + QStringLiteral("objects.png")));
+
+        TfrmHelp help;
+        help.setWindowTitle(QStringLiteral("Editor commands and shortcuts"));
+        help.Memo1()->setPlainText(QStringLiteral(
+            "Commands:\n Copy             Ctrl+C\n Cut              Ctrl+X\n"
+            " MacroPlay        Ctrl+Shift+P\n MacroRecord      Ctrl+Shift+R\n"
+            "Shortcuts:\n Ctrl+C            ecCopy\n Ctrl+Shift+P      MacroPlay\n"));
+        help.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        QVERIFY(help.grab().save(out + QStringLiteral("help.png")));
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "dialogs_test.moc"
