@@ -22,7 +22,7 @@ TfrmHelp::TfrmHelp(QWidget* parent) : ScreenCenteredDialog(parent) {
     font.setStyleHint(QFont::TypeWriter);  // a fixed-width face where Courier New is missing
     font.setPixelSize(13);
     memo1_->setFont(font);
-    memo1_->setReadOnly(true);
+    // Not read-only: the user may type into it; nothing typed is kept.
     memo1_->setLineWrapMode(QPlainTextEdit::NoWrap);  // columns line up; scroll bars as needed
 
     bnWebpage_ = MakeDialogButton(this, "bnWebpage", QStringLiteral("&Webpage"));

@@ -19,7 +19,13 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "frm_help.h"
+#include "frm_insert.h"
+#include "frm_objects.h"
 #include "log_pane.h"
+#include "program_commands.h"
+#include "start_program.h"
+#include "workbench_state.h"
 #include "project_tree_view.h"
 #include "qt_interaction.h"
 #include "source_editor.h"
@@ -104,6 +110,7 @@ TfrmMain::TfrmMain(Interaction* interaction, std::optional<StartEnvironment> env
     }
     ConnectEvents();
     UpdateCommandStates();
+    BuildSecondaryWindows();
 
     ticker_ = new QTimer(this);
     connect(ticker_, &QTimer::timeout, this, [this] {
@@ -123,6 +130,22 @@ void TfrmMain::FormCreate() {
     if (created_) return;
     created_ = true;
     workbench_->FormCreate();
+}
+
+void TfrmMain::BuildSecondaryWindows() {
+    Workbench& wb = *workbench_;
+    frmHelp_ = new TfrmHelp(this);
+    frmInsert_ = new TfrmInsert(this);
+    frmObjects_ = new TfrmObjects(this);
+    frmHelp_->onWebpage = [&wb] { wb.Programs().ShowHelpPage(HelpSender::WebpageButton); };
+    frmInsert_->onHelp = [&wb] { wb.Programs().ShowHelpPage(HelpSender::HelpInsertButton); };
+    frmObjects_->onHelp = [&wb] { wb.Programs().ShowHelpPage(HelpSender::HelpObjectsButton); };
+    frmObjects_->runAndWait = [](const std::string& program, const std::string& argument,
+                                 const std::string& workingDir) {
+        RunAndWait(program, argument, workingDir);
+    };
+    frmObjects_->fileManager = [&wb] { return wb.StateData().settings.programs.explorer; };
+    if (ownInteraction_) ownInteraction_->SetHelpWindow(frmHelp_);
 }
 
 // ---- Connections -------------------------------------------------------------------------

@@ -26,6 +26,9 @@ class QToolButton;
 namespace velko {
 
 class LogPane;
+class TfrmHelp;
+class TfrmInsert;
+class TfrmObjects;
 class ProjectTreeView;
 class QtInteraction;
 class SourceEditor;
@@ -61,6 +64,9 @@ class TfrmMain : public QMainWindow, public WindowView, public LogView, public P
     QFrame* pnlEditorIcons() const { return pnlEditorIcons_; }
     QToolButton* sbEditorMore() const { return sbEditorMore_; }
     QMenu* miCommand() const { return miCommand_; }
+    TfrmHelp* frmHelp() const { return frmHelp_; }
+    TfrmInsert* frmInsert() const { return frmInsert_; }
+    TfrmObjects* frmObjects() const { return frmObjects_; }
     QLabel* StatusPanel(int panel) const { return panel == 0 ? sbVelkoPanel0_ : sbVelkoPanel1_; }
     // The action of a command row, a "&Command" entry or a menu; nullptr if none.
     QAction* FindAction(const QString& name) const;
@@ -117,6 +123,7 @@ class TfrmMain : public QMainWindow, public WindowView, public LogView, public P
     void UpdateCommandStates();
     void SetEditorToolsFolded(bool folded);
     void ConnectEvents();
+    void BuildSecondaryWindows();
 
     std::unique_ptr<QtInteraction> ownInteraction_;
     std::unique_ptr<Workbench> workbench_;
@@ -147,6 +154,11 @@ class TfrmMain : public QMainWindow, public WindowView, public LogView, public P
     QMenu* pmProject_ = nullptr;
     QMenu* pmEditor_ = nullptr;
     QMenu* pmLog_ = nullptr;
+
+    // The secondary windows, made once after the main window and kept for the whole run.
+    TfrmHelp* frmHelp_ = nullptr;
+    TfrmInsert* frmInsert_ = nullptr;
+    TfrmObjects* frmObjects_ = nullptr;
 
     QTimer* ticker_ = nullptr;
     std::function<void()> tick_;

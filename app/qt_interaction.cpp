@@ -1,16 +1,13 @@
 #include "qt_interaction.h"
 
+#include "frm_help.h"
+
 #include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QString>
-#include <QVBoxLayout>
 
 namespace velko {
 
@@ -74,20 +71,7 @@ void QtInteraction::ShowAbout(const std::string& text) {
 }
 
 void QtInteraction::ShowHelpText(const std::string& caption, const std::string& text) {
-    QDialog dialog(parent_);
-    dialog.setWindowTitle(Q(caption));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* view = new QPlainTextEdit(&dialog);
-    view->setReadOnly(true);
-    view->setLineWrapMode(QPlainTextEdit::NoWrap);
-    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    view->setPlainText(Q(text));
-    layout->addWidget(view);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog.resize(560, 480);
-    dialog.exec();
+    if (help_) help_->ShowText(Q(caption), Q(text));
 }
 
 }  // namespace velko

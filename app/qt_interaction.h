@@ -6,6 +6,8 @@ class QWidget;
 
 namespace velko {
 
+class TfrmHelp;
+
 // Interaction through the real dialogs: QMessageBox and QFileDialog, modal to `parent`; the
 // help text in a simple read-only text window.
 class QtInteraction : public Interaction {
@@ -20,11 +22,13 @@ class QtInteraction : public Interaction {
     std::optional<std::string> ChooseFile(const std::string& caption, const std::string& startDir,
                                           const std::string& filter) override;
     void ShowAbout(const std::string& text) override;
-    // A plain window with the text read-only in a fixed-width font.
+    // The help window frmHelp shows the text.
     void ShowHelpText(const std::string& caption, const std::string& text) override;
+    void SetHelpWindow(TfrmHelp* help) { help_ = help; }
 
   private:
     QWidget* parent_;
+    TfrmHelp* help_ = nullptr;
 };
 
 }  // namespace velko

@@ -348,7 +348,7 @@ class DialogsTest : public QObject {
         QVERIFY(!help.isVisible());
         QCOMPARE(help.windowTitle(), QStringLiteral("Editor commands and shortcuts"));
         QCOMPARE(help.Memo1()->toPlainText(), QStringLiteral("Commands:\n Copy  Ctrl+C\n"));
-        QVERIFY(help.Memo1()->isReadOnly());
+        QVERIFY(!help.Memo1()->isReadOnly());
     }
 
     // Pictures of the three dialogs for the documentation, when VELKO_SHOTS_DIR names a
