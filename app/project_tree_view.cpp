@@ -1,5 +1,6 @@
 #include "project_tree_view.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -340,11 +341,19 @@ void ProjectTreeView::startDrag(Qt::DropActions /*supportedActions*/) {
     auto* drag = new QDrag(this);
     drag->setMimeData(DragData(node));
     // Copy for drops outside the tree (the node text); the tree itself moves nothing.
-    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    const Qt::DropAction action = drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     ShowInsertMark({});
+    QString targetType;
+    if (const QObject* target = action == Qt::IgnoreAction ? nullptr : drag->target()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(target->parent());
+        if (area && area->viewport() == target) target = area;
+        targetType = QString::fromLatin1(target->metaObject()->className());
+    }
+    emit DragEnded(targetType);
 }
 
 void ProjectTreeView::dragEnterEvent(QDragEnterEvent* event) {
+    emit DragOver(true);
     if (DraggedNode(event->mimeData()) == kNoNode) {
         event->ignore();
         return;
@@ -354,6 +363,7 @@ void ProjectTreeView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void ProjectTreeView::dragMoveEvent(QDragMoveEvent* event) {
+    emit DragOver(false);
     if (DraggedNode(event->mimeData()) == kNoNode) {
         event->ignore();
         return;

@@ -99,6 +99,11 @@ class ProjectTreeView : public QTreeView, public TreeView {
     // `node`, dragged inside this view, was dropped: it goes to `relation` of `target`. Not
     // emitted for a drop onto the dragged node's own row or where there is no row.
     void NodeDropped(NodeId node, NodeId target, MoveRelation relation);
+    // A drag, from anywhere, moved over the view; `entered` when it has just come in.
+    void DragOver(bool entered);
+    // A drag of a node from this view ended. `targetType` is the class name of the widget it
+    // was dropped on (a scroll area for a drop on its viewport), empty when it was not dropped.
+    void DragEnded(QString targetType);
 
   protected:
     void drawBranches(QPainter* painter, const QRect& rect,

@@ -277,9 +277,13 @@ class TreeViewEditTest : public QObject {
         QFETCH(int, relation);
         ShownTree s(kFixture);
         QSignalSpy dropped(s.view, &ProjectTreeView::NodeDropped);
+        QSignalSpy moves(s.view, &ProjectTreeView::DragOver);
         const std::unique_ptr<QMimeData> data(s.view->DragData(dragged));
         const QPoint at = PointIn(s, over, Spot(spot));
         SendDragMove(s.view, data.get(), at);
+        QCOMPARE(moves.count(), 2);
+        QCOMPARE(moves[0][0].toBool(), true);
+        QCOMPARE(moves[1][0].toBool(), false);
         const InsertMark mark{target, MoveRelation(relation)};
         QCOMPARE(s.view->ShownInsertMark().target, mark.target);
         QCOMPARE(int(s.view->ShownInsertMark().relation), relation);
@@ -290,6 +294,26 @@ class TreeViewEditTest : public QObject {
         QCOMPARE(int(dropped[0][2].value<MoveRelation>()), relation);
         QCOMPARE(s.view->ShownInsertMark().target, kNoNode);
         QCOMPARE(s.tree.Write("\n"), std::string(kFixture));
+    }
+
+    // A node is dragged at once: pressing on a row and moving the mouse starts the drag (the
+    // offscreen platform ends it at once, dropped nowhere).
+    void mouseStartsADragOfTheNode() {
+        ShownTree s(kFixture);
+        QSignalSpy ended(s.view, &ProjectTreeView::DragEnded);
+        const QPoint from = s.Row(B).center();
+        QTest::mousePress(s.view->viewport(), Qt::LeftButton, {}, from);
+        QPoint at = from;
+        for (int step = 0; step < 4 && ended.isEmpty(); ++step) {
+            at += QPoint(0, 8);
+            QMouseEvent move(QEvent::MouseMove, at, s.view->viewport()->mapToGlobal(at),
+                             Qt::NoButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(s.view->viewport(), &move);
+        }
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended[0][0].toString(), QString());
+        QCOMPARE(s.view->SelectedNode(), B);
+        QTest::mouseRelease(s.view->viewport(), Qt::LeftButton, {}, at);
     }
 
     void dropOnItsOwnRowReportsNothing() {
