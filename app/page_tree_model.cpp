@@ -117,7 +117,9 @@ QVariant PageTreeModel::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags PageTreeModel::flags(const QModelIndex& index) const {
     if (!tree_->IsValid(NodeAt(index))) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Editable and draggable only for the view's own rename and drag: the model itself never
+    // changes the tree (setData refuses), the view reports what the user did.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
 }
 
 // ---- Changes --------------------------------------------------------------------------------

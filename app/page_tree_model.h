@@ -42,6 +42,7 @@ class PageTreeModel : public QAbstractItemModel, public PageTreeObserver {
     // DisplayRole and EditRole: the node text, read as UTF-8 (a byte that is not valid UTF-8
     // shows as U+FFFD); kNodeIdRole: the node id.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Every node is enabled, selectable, editable and draggable.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void TreeAboutToBeReplaced() override;

@@ -1,10 +1,18 @@
 #include "project_tree_view.h"
 
-#include <QKeyEvent>
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 namespace velko {
@@ -50,6 +58,27 @@ void DrawBranchLines(QPainter* painter, const QRect& rect, int indent, int viewp
     painter->restore();
 }
 
+// The in-place editor reaches to the view's right edge: the column is only as wide as the
+// widest text, which leaves no room to type a longer name.
+class RenameDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        QRect rect = editor->geometry();
+        if (const QWidget* area = editor->parentWidget()) {
+            rect.setRight(std::max(rect.right(), area->width() - 1));
+        }
+        editor->setGeometry(rect);
+    }
+};
+
+QByteArray Bytes(const std::string& text) {
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
 }  // namespace
 
 ProjectTreeView::ProjectTreeView(QWidget* parent)
@@ -59,6 +88,13 @@ ProjectTreeView::ProjectTreeView(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setExpandsOnDoubleClick(false);
+    setItemDelegate(new RenameDelegate(this));
+    // A node can be dragged at once; only drags from this view are taken, and drawing the mark
+    // is left to paintEvent.
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
     setRootIsDecorated(true);
     // Every row has the same font and no icon, so one height fits all; it spares measuring each
     // of thousands of rows.
@@ -173,11 +209,208 @@ void ProjectTreeView::CollapseNode(NodeId node) {
     }
 }
 
-void ProjectTreeView::StartRename(NodeId /*node*/) {}
+void ProjectTreeView::StartRename(NodeId node) {
+    const QModelIndex index = model_->IndexOf(node);
+    if (!index.isValid() || node == renamed_) return;
+    if (renamed_ != kNoNode) {
+        if (QWidget* editor = indexWidget(model_->IndexOf(renamed_))) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+        }
+        ForgetRename();
+    }
+    FitColumnWidth();
+    scrollTo(index);
+    renamed_ = node;
+    renameStartText_ = index.data(Qt::EditRole).toString();
+    committedText_.reset();
+    edit(index, QAbstractItemView::AllEditTriggers, nullptr);
+    if (!indexWidget(index)) ForgetRename();
+}
+
+void ProjectTreeView::ForgetRename() {
+    renamed_ = kNoNode;
+    renameStartText_.clear();
+    committedText_.reset();
+}
+
+void ProjectTreeView::commitData(QWidget* editor) {
+    // The tree is changed by the logic only: nothing is written into the model here.
+    if (renamed_ == kNoNode) return;
+    const auto* line = qobject_cast<const QLineEdit*>(editor);
+    if (!line) return;
+    // A text that cannot be shown exactly (bytes that are not UTF-8) stays as it was unless the
+    // user changed it.
+    committedText_ = line->text() == renameStartText_ ? Bytes(model_->Tree().Text(renamed_))
+                                                      : line->text().toUtf8();
+}
+
+void ProjectTreeView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    const NodeId node = renamed_;
+    const std::optional<QByteArray> text = committedText_;
+    ForgetRename();
+    // Tab would open the editor on the next row.
+    if (hint == QAbstractItemDelegate::EditNextItem ||
+        hint == QAbstractItemDelegate::EditPreviousItem) {
+        hint = QAbstractItemDelegate::NoHint;
+    }
+    QTreeView::closeEditor(editor, hint);
+    // Reported once the editor is gone, so a question the logic asks cannot end the edit twice.
+    if (node == kNoNode) return;
+    if (text) {
+        emit RenameCommitted(node, *text);
+    } else {
+        emit RenameCancelled(node);
+    }
+}
+
+// ---- Drag and drop --------------------------------------------------------------------------
+
+namespace {
+
+// Tells this view's drags from those of another view or another running program.
+QByteArray OwnerTag(const ProjectTreeView* view) {
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':' +
+           QByteArray::number(quintptr(view), 16);
+}
+
+}  // namespace
+
+QMimeData* ProjectTreeView::DragData(NodeId node) const {
+    auto* data = new QMimeData;
+    if (!model_->Tree().IsValid(node)) return data;
+    data->setData(QString::fromLatin1(kNodeMimeType),
+                  OwnerTag(this) + ' ' + QByteArray::number(node));
+    data->setData(QStringLiteral("text/plain"), Bytes(model_->Tree().Text(node)));
+    return data;
+}
+
+NodeId ProjectTreeView::DraggedNode(const QMimeData* data) const {
+    if (!data) return kNoNode;
+    const QByteArray value = data->data(QString::fromLatin1(kNodeMimeType));
+    const QByteArray owner = OwnerTag(this) + ' ';
+    if (!value.startsWith(owner)) return kNoNode;
+    bool ok = false;
+    const NodeId node = value.mid(owner.size()).toInt(&ok);
+    return ok && model_->Tree().IsValid(node) ? node : kNoNode;
+}
+
+InsertMark ProjectTreeView::InsertMarkAtPosition(const QPoint& position) const {
+    // The row is found by height alone: right of the column's end still counts as the row.
+    QModelIndex index = indexAt(QPoint(columnViewportPosition(0), position.y()));
+    bool belowLastRow = false;
+    if (!index.isValid()) {
+        if (position.y() < 0) return {};
+        // The last row shown: the last top-level node, then down through the expanded ones.
+        for (QModelIndex parent; model_->rowCount(parent) > 0;) {
+            index = model_->index(model_->rowCount(parent) - 1, 0, parent);
+            if (!isExpanded(index)) break;
+            parent = index;
+        }
+        if (!index.isValid()) return {};
+        belowLastRow = true;
+    }
+    const PageTree& tree = model_->Tree();
+    const NodeId node = model_->NodeAt(index);
+    const QRect rect = visualRect(index);
+    InsertMarkRow row;
+    row.node = node;
+    row.parent = tree.Parent(node);
+    row.previousSibling = tree.PreviousSibling(node);
+    row.previousSiblingCollapsed =
+        row.previousSibling != kNoNode && !(tree.HasChildren(row.previousSibling) &&
+                                            isExpanded(model_->IndexOf(row.previousSibling)));
+    row.top = rect.top();
+    row.height = rect.height();
+    // The sign is centred in the indentation left of the text and about 9 pixels wide.
+    row.expandSignRight = rect.left() - indentation() / 2 + 5;
+    row.expanded = isExpanded(index);
+    row.hasChildren = tree.HasChildren(node);
+    return InsertMarkAt(row, belowLastRow, position.x(), position.y());
+}
+
+void ProjectTreeView::ShowInsertMark(const InsertMark& mark) {
+    if (mark == mark_) return;
+    mark_ = mark;
+    viewport()->update();
+}
+
+void ProjectTreeView::startDrag(Qt::DropActions /*supportedActions*/) {
+    const NodeId node = SelectedNode();
+    if (node == kNoNode) return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(DragData(node));
+    // Copy for drops outside the tree (the node text); the tree itself moves nothing.
+    const Qt::DropAction action = drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    ShowInsertMark({});
+    QString targetType;
+    if (const QObject* target = action == Qt::IgnoreAction ? nullptr : drag->target()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(target->parent());
+        if (area && area->viewport() == target) target = area;
+        targetType = QString::fromLatin1(target->metaObject()->className());
+    }
+    emit DragEnded(targetType);
+}
+
+void ProjectTreeView::dragEnterEvent(QDragEnterEvent* event) {
+    emit DragOver(true);
+    if (DraggedNode(event->mimeData()) == kNoNode) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void ProjectTreeView::dragMoveEvent(QDragMoveEvent* event) {
+    emit DragOver(false);
+    if (DraggedNode(event->mimeData()) == kNoNode) {
+        event->ignore();
+        return;
+    }
+    const QPoint position = event->position().toPoint();
+    ShowInsertMark(InsertMarkAtPosition(position));
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    const int margin = autoScrollMargin();
+    if (hasAutoScroll() &&
+        !viewport()->rect().adjusted(margin, margin, -margin, -margin).contains(position)) {
+        startAutoScroll();
+    }
+}
+
+void ProjectTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
+    stopAutoScroll();
+    ShowInsertMark({});
+    event->accept();
+}
+
+void ProjectTreeView::dropEvent(QDropEvent* event) {
+    stopAutoScroll();
+    ShowInsertMark({});
+    const NodeId node = DraggedNode(event->mimeData());
+    if (node == kNoNode) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    const QPoint position = event->position().toPoint();
+    const InsertMark mark = InsertMarkAtPosition(position);
+    // A node dropped onto its own row stays where it is.
+    if (mark.target == kNoNode ||
+        NodeAtPosition(QPoint(columnViewportPosition(0), position.y())) == node) {
+        return;
+    }
+    emit NodeDropped(node, mark.target, mark.relation);
+}
 
 // ---- PageTreeObserver -----------------------------------------------------------------------
 
 void ProjectTreeView::TreeAboutToBeReplaced() {
+    // An open editor goes with the old rows, without a report.
+    ForgetRename();
+    mark_ = {};
     replacing_ = true;
     model_->TreeAboutToBeReplaced();
 }
@@ -203,6 +436,8 @@ void ProjectTreeView::NodeAboutToBeRemoved(NodeId node, NodeId parent, int row) 
     if (selected != kNoNode && model_->Tree().IsInSubtree(selected, node)) {
         selectionModel()->clear();
     }
+    if (renamed_ != kNoNode && model_->Tree().IsInSubtree(renamed_, node)) ForgetRename();
+    if (mark_.target != kNoNode && model_->Tree().IsInSubtree(mark_.target, node)) mark_ = {};
     model_->NodeAboutToBeRemoved(node, parent, row);
 }
 
@@ -279,6 +514,11 @@ void ProjectTreeView::changeEvent(QEvent* event) {
 // Keys and clicks find their rows by position, which needs the column at its width.
 void ProjectTreeView::keyPressEvent(QKeyEvent* event) {
     FitColumnWidth();
+    // Keys the in-place editor passes on (its Enter) belong to the edit.
+    if (state() == EditingState) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
     // The workbench sees typed keys first (Enter and Space open the selected node); the view
     // then handles them as a tree does.
     int code = 0;
@@ -297,6 +537,31 @@ void ProjectTreeView::mousePressEvent(QMouseEvent* event) {
 }
 
 // ---- Painting and scrolling -----------------------------------------------------------------
+
+// The insert mark: a line above or below the target's row, or the target's row framed when the
+// node would become its child.
+void ProjectTreeView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    if (mark_.target == kNoNode) return;
+    const QRect rect = visualRect(model_->IndexOf(mark_.target));
+    if (!rect.isValid()) return;
+    QPainter painter(viewport());
+    QPen pen(palette().color(QPalette::Text));
+    pen.setWidth(2);
+    painter.setPen(pen);
+    const int right = std::max(rect.right(), rect.left() + 4 * indentation());
+    switch (mark_.relation) {
+        case MoveRelation::AsChild:
+            painter.drawRect(rect.adjusted(1, 1, -1, -1));
+            break;
+        case MoveRelation::Before:
+            painter.drawLine(rect.left(), rect.top() + 1, right, rect.top() + 1);
+            break;
+        case MoveRelation::Behind:
+            painter.drawLine(rect.left(), rect.bottom(), right, rect.bottom());
+            break;
+    }
+}
 
 void ProjectTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     FitColumnWidth();
@@ -342,6 +607,5 @@ void ProjectTreeView::drawBranches(QPainter* painter, const QRect& rect,
                         return tree.NextSibling(ancestor) != kNoNode;
                     });
 }
-
 
 }  // namespace velko
