@@ -47,9 +47,6 @@ const QString kUnfoldedCaption = QStringLiteral("⇱");
 QString Q(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-std::string S(const QString& text) {
-    return text.toUtf8().toStdString();
-}
 
 }  // namespace
 
