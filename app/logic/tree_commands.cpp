@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "file_io.h"
@@ -238,8 +239,7 @@ bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& ne
         return false;
     }
     wb_.Log(1, "P:   file " + oldFile + " renamed to " + newFile);
-    const bool inside = StaysInside(oldText) && StaysInside(newText);
-    if (inside) RemoveFile(ProjectPath(oldText + "_cached"));
+    if (StaysInside(oldText)) RemoveFile(ProjectPath(oldText + "_cached"));
 
     const std::string referenceList = ProjectPath("reference.list");
     if (FileExists(referenceList)) {
@@ -259,7 +259,7 @@ bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& ne
 
     if (wb_.CurrentFile() == oldText) wb_.Log(0, newText);
 
-    if (inside) {
+    if (StaysInside(oldText) && StaysInside(newText)) {
         // Generated files are made again by Generate, so these may replace what is there.
         const std::string& outputDir = wb_.StateData().preferences.outputDir;
         const std::string out = OutputPath();
@@ -369,16 +369,12 @@ void TreeCommands::miProjTidyUpClick() {
             wb_.Log(1, "  " + name + " deleted");
     }
     const std::vector<std::string> names = regularFiles();
-    const PageTree& tree = wb_.Tree();
-    const auto hasNode = [&tree](const std::string& name) {
-        for (NodeId node = tree.First(); node != kNoNode; node = tree.Next(node)) {
-            if (tree.Text(node) == name) return true;
-        }
-        return false;
-    };
+    std::unordered_set<std::string> nodeTexts;
+    for (NodeId node = wb_.Tree().First(); node != kNoNode; node = wb_.Tree().Next(node))
+        nodeTexts.insert(wb_.Tree().Text(node));
     for (const char* extension : {".source", ".html", ".js", ".css", ".php", ".txt"}) {
         for (const std::string& name : names) {
-            if (!name.ends_with(extension) || hasNode(name)) continue;
+            if (!name.ends_with(extension) || nodeTexts.contains(name)) continue;
             if (wb_.Ask().AskYesNo("Deletion", name + " has no project entry, delete?")) {
                 if (wb_.Ask().MoveToTrash(ProjectPath(name))) wb_.Log(1, "  " + name + " deleted");
             } else {
