@@ -1,13 +1,17 @@
 #include "qt_interaction.h"
 
-#include "frm_help.h"
-
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QString>
+
+#include "frm_help.h"
+#include "frm_insert.h"
 
 namespace velko {
 
@@ -72,6 +76,24 @@ void QtInteraction::ShowAbout(const std::string& text) {
 
 void QtInteraction::ShowHelpText(const std::string& caption, const std::string& text) {
     if (help_) help_->ShowText(Q(caption), Q(text));
+}
+
+std::optional<int> QtInteraction::ChooseInsertType() {
+    if (!insert_) return std::nullopt;
+    return insert_->Choose();
+}
+
+bool QtInteraction::MoveToTrash(const std::string& path) {
+    const QString name = FileName(path);
+    // The home trash lies in the data directory, which Qt does not make: without it Qt puts the
+    // file into "files" below the working directory (the project) and reports success.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QString inTrash;
+    if (QFile::moveToTrash(name, &inTrash)) {
+        if (QFileInfo(inTrash).isAbsolute()) return true;
+        QFile::rename(inTrash, name);  // not a trash: put it back and remove it below
+    }
+    return QFile::remove(name);
 }
 
 }  // namespace velko

@@ -7,6 +7,7 @@ class QWidget;
 namespace velko {
 
 class TfrmHelp;
+class TfrmInsert;
 
 // Interaction through the real dialogs: QMessageBox and QFileDialog, modal to `parent`; the
 // help text in a simple read-only text window.
@@ -25,10 +26,17 @@ class QtInteraction : public Interaction {
     // The help window frmHelp shows the text.
     void ShowHelpText(const std::string& caption, const std::string& text) override;
     void SetHelpWindow(TfrmHelp* help) { help_ = help; }
+    // The chooser frmInsert; without one the insert is aborted.
+    std::optional<int> ChooseInsertType() override;
+    void SetInsertWindow(TfrmInsert* insert) { insert_ = insert; }
+    // QFile::moveToTrash into the home trash (made when missing) or the trash of the file's
+    // volume; where there is none the file is removed.
+    bool MoveToTrash(const std::string& path) override;
 
   private:
     QWidget* parent_;
     TfrmHelp* help_ = nullptr;
+    TfrmInsert* insert_ = nullptr;
 };
 
 }  // namespace velko

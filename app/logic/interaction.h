@@ -36,6 +36,15 @@ class Interaction {
 
     // The help window, modal, with `caption` and the lines of `text` (each ended by "\n").
     virtual void ShowHelpText(const std::string& caption, const std::string& text) = 0;
+
+    // The insert-type chooser, modal: the index (0 to 9) of the item chosen with "&Ok", empty
+    // when it is aborted. The chooser keeps the last choice from one use to the next.
+    virtual std::optional<int> ChooseInsertType() = 0;
+
+    // Moves the file to the desktop's trash, or removes it where the system has no trash, so a
+    // deletion the user confirmed can be undone where possible. False when the file is still
+    // there.
+    virtual bool MoveToTrash(const std::string& path) = 0;
 };
 
 }  // namespace velko

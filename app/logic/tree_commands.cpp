@@ -1,15 +1,108 @@
-// The project tree's selection and open events, and Exit.
+// The project tree's commands: selection and open events, the changes of the tree and of its
+// nodes' files, expand and collapse, Show, Tidy up and Exit.
 
 #include "tree_commands.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <unordered_set>
+#include <vector>
+
+#include "file_io.h"
+#include "generation.h"
+#include "line_list.h"
+#include "start_program.h"
+#include "velko_error.h"
 #include "workbench.h"
 #include "workbench_state.h"
 
 namespace velko {
 
-void TreeCommands::tvProjectChange() {
+namespace {
+
+// The node texts of the insert-type chooser's items; item 5 (the template) and item 9 (a
+// repository) are worked out by the command.
+constexpr const char* kInsertTexts[] = {
+    "new.source", "new.div",           "new.html", "variables.list", "objects.list",
+    "",           "autocomplete.list", "new.css",  "new.js",         ""};
+constexpr int kTemplateItem = 5;
+constexpr int kRepositoryItem = 9;
+
+bool RemoveFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool StaysInside(const std::string& nodeText) {
+    try {
+        gen::CheckStaysInsideOutput(nodeText, "");
+        return true;
+    } catch (const VelkoError&) {
+        return false;
+    }
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    // The file system cannot rename exclusively: a hard link is made only where no file is.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+TreeCommands::TreeCommands(Workbench& workbench, ProgramStarter starter) : wb_(workbench) {
+    SetProgramStarter(std::move(starter));
+}
+
+void TreeCommands::SetProgramStarter(ProgramStarter starter) {
+    starter_ = std::move(starter);
+    if (!starter_) {
+        starter_ = [](const std::string& program, const std::string& arguments,
+                      const std::string& workingDir) {
+            return StartProgram(program, arguments, workingDir, false);
+        };
+    }
+}
+
+NodeId TreeCommands::Selected() const {
     const NodeId node = wb_.View().tree.SelectedNode();
-    wb_.Log(1, "P: Project change: " + NodePath(wb_.Tree(), wb_.Tree().IsValid(node) ? node : kNoNode));
+    return wb_.Tree().IsValid(node) ? node : kNoNode;
+}
+
+bool TreeCommands::RefuseChange() {
+    if (!wb_.StateData().projectOpen) return true;
+    return wb_.RefuseWhileGenerating();
+}
+
+std::string TreeCommands::ProjectPath(const std::string& name) const {
+    if (!name.empty() && name.front() == '/') return name;
+    return wb_.ProjectDir() + "/" + name;
+}
+
+std::string TreeCommands::OutputPath() const {
+    return ProjectPath(wb_.StateData().preferences.outputDir);
+}
+
+void TreeCommands::tvProjectChange() {
+    wb_.Log(1, "P: Project change: " + NodePath(wb_.Tree(), Selected()));
     if (!wb_.Busy()) wb_.SaveAndApply();
 }
 
@@ -30,6 +123,267 @@ void TreeCommands::tvProjectKeyPress(int key) {
 void TreeCommands::miProjExitClick() {
     wb_.Log(1, "Velko: Exiting");
     wb_.View().window.CloseWindow();
+}
+
+bool TreeCommands::WriteTree() {
+    try {
+        SaveProjectTree(wb_.ProjectDir(), wb_.Tree());
+    } catch (const VelkoError& error) {
+        wb_.Ask().ShowError(error.what());
+        return false;
+    }
+    wb_.Log(1, "P: project.velko saved");
+    return true;
+}
+
+void TreeCommands::tvProjectEditingEnd(NodeId node, bool cancelled) {
+    wb_.Log(1,
+            "P: End Editing: " + NodePath(wb_.Tree(), wb_.Tree().IsValid(node) ? node : kNoNode));
+    if (!cancelled && wb_.StateData().projectOpen) WriteTree();
+}
+
+void TreeCommands::pmiProjectInsertClick() {
+    if (RefuseChange()) return;
+    const std::optional<int> item = wb_.Ask().ChooseInsertType();
+    if (!item || *item < 0 || *item > kRepositoryItem) return;
+    wb_.Log(1, "P: insert entry …");
+    const NodeId selected = Selected();
+    std::optional<std::string> text = kInsertTexts[*item];
+    if (*item == kTemplateItem) {
+        const std::string& name = wb_.StateData().preferences.templateName;
+        text = name.empty() ? "velko.template" : name;
+    } else if (*item == kRepositoryItem) {
+        text = "new.repo";
+        if (wb_.Ask().AskYesNo("Insert entry", "Insert exiting repository?")) {
+            const std::optional<std::string> file =
+                wb_.Ask().ChooseFile("", wb_.RepoDir(), "Velko Repository (*.repo)");
+            text = file ? std::optional(BaseName(*file)) : std::nullopt;
+        }
+    }
+    if (text) {
+        wb_.StateData().treeEditor.InsertAtLevelOf(selected, *text);
+        wb_.Log(1, "P: … " + *text + " inserted");
+    } else {
+        wb_.Log(1, "P: … " + (selected == kNoNode ? "" : wb_.Tree().Text(selected)) + " inserted");
+    }
+    tvProjectEditingEnd(Selected(), false);
+}
+
+void TreeCommands::pmiProjectDeleteClick() {
+    const NodeId node = Selected();
+    if (node == kNoNode || RefuseChange()) return;
+    const std::string text = wb_.Tree().Text(node);
+    if (text == wb_.CurrentFile()) {
+        wb_.Ask().ShowMessage("P: couldn't delete opened file!");
+        return;
+    }
+    const std::string file = wb_.PageFilePath(text);
+    if (!wb_.Ask().AskYesNo("Project", "Delete entry \"" + file + "\"?")) return;
+    wb_.Log(1, "P: delete entry …");
+    if (FileExists(file) && wb_.Ask().AskYesNo("File", "Delete file \"" + file + "\"?")) {
+        if (wb_.Ask().MoveToTrash(file)) wb_.Log(1, "P:   file: " + file + " deleted");
+        // Generated files are made again by Generate: they are removed, not kept in the trash.
+        if (StaysInside(text)) {
+            const std::string& outputDir = wb_.StateData().preferences.outputDir;
+            const std::string out = OutputPath();
+            if (RemoveFile(out + text)) wb_.Log(1, "P:   file: " + outputDir + text + " deleted");
+            if (RemoveFile(out + gen::HtmlName(text)))
+                wb_.Log(1, "P:   html-file: " + outputDir + text + " deleted");
+            RemoveFile(ProjectPath(text + "_cached"));
+        }
+    }
+    wb_.Log(1, "p: … " + file + " deleted");
+    wb_.StateData().treeEditor.Delete(node);
+    tvProjectEditingEnd(Selected(), false);
+}
+
+void TreeCommands::pmiProjectRenameClick() {
+    const NodeId node = Selected();
+    if (node == kNoNode || RefuseChange()) return;
+    wb_.View().tree.StartRename(node);
+}
+
+bool TreeCommands::tvProjectEdited(NodeId node, const std::string& newText) {
+    if (!wb_.Tree().IsValid(node) || RefuseChange()) return false;
+    const std::string oldText = wb_.Tree().Text(node);
+    const bool accepted = RenameFiles(oldText, newText);
+    if (accepted) wb_.StateData().treeEditor.SetText(node, newText);
+    tvProjectEditingEnd(node, false);
+    return accepted;
+}
+
+bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& newText) {
+    const std::string oldFile = wb_.PageFilePath(oldText);
+    const std::string newFile = wb_.PageFilePath(newText);
+    wb_.Log(1, "P: rename " + oldFile + " …");
+    if (newText.empty()) {
+        wb_.Log(1, "P: error: empty filename");
+        return false;
+    }
+    if (newText == oldText) {  // nothing to rename
+        wb_.Log(1, "P: … done");
+        return true;
+    }
+    if (FileExtension(oldText) != FileExtension(newText) &&
+        !wb_.Ask().AskYesNo("Entry", "Rename extension?")) {
+        wb_.Log(1, "P: error: extensions different");
+        return false;
+    }
+    if (!FileExists(oldFile)) {
+        wb_.Log(1, "P: … done, but file does not exists");
+        return true;
+    }
+    // Never onto an existing file, also not one made after this check.
+    if (!RenameNoReplace(oldFile, newFile)) {
+        wb_.Log(1, "P: error: illegal filename");
+        return false;
+    }
+    wb_.Log(1, "P:   file " + oldFile + " renamed to " + newFile);
+    if (StaysInside(oldText)) RemoveFile(ProjectPath(oldText + "_cached"));
+
+    const std::string referenceList = ProjectPath("reference.list");
+    if (FileExists(referenceList)) {
+        try {
+            LineList lines;
+            lines.LoadFromFile(referenceList);
+            const long index = lines.IndexOf(oldText);
+            if (index >= 0) {
+                lines[std::size_t(index)] = newText;
+                lines.SaveToFile(referenceList);
+            }
+        } catch (const VelkoError& error) {
+            wb_.Ask().ShowError(error.what());
+        }
+        wb_.Log(1, "P:   referenz " + oldText + " renamed");
+    }
+
+    if (wb_.CurrentFile() == oldText) wb_.Log(0, newText);
+
+    if (StaysInside(oldText) && StaysInside(newText)) {
+        // Generated files are made again by Generate, so these may replace what is there.
+        const std::string& outputDir = wb_.StateData().preferences.outputDir;
+        const std::string out = OutputPath();
+        const std::string oldHtml = out + gen::HtmlName(oldText);
+        if (FileExists(oldHtml) &&
+            std::rename(oldHtml.c_str(), (out + gen::HtmlName(newText)).c_str()) == 0)
+            wb_.Log(1, "P:   html-file " + oldText + " in " + outputDir + " renamed");
+        const std::string oldCopy = out + oldText;
+        if (FileExists(oldCopy) && std::rename(oldCopy.c_str(), (out + newText).c_str()) == 0)
+            wb_.Log(1, "P:   file " + oldText + " in " + outputDir + " renamed");
+    }
+    wb_.Log(1, "P: … done");
+    return true;
+}
+
+void TreeCommands::MoveSelected(bool (TreeEditor::*move)(NodeId), const char* moved) {
+    const NodeId node = Selected();
+    if (node == kNoNode || RefuseChange()) return;
+    if (!(wb_.StateData().treeEditor.*move)(node)) return;
+    wb_.Log(1, "P: " + wb_.Tree().Text(node) + moved);
+    tvProjectEditingEnd(Selected(), false);
+}
+
+void TreeCommands::pmiProjectUpClick() {
+    MoveSelected(&TreeEditor::MoveUp, " moved up");
+}
+
+void TreeCommands::pmiProjectDownClick() {
+    MoveSelected(&TreeEditor::MoveDown, " moved down");
+}
+
+void TreeCommands::pmiProjectParentClick() {
+    MoveSelected(&TreeEditor::MoveToParent, " moved to parents");
+}
+
+void TreeCommands::pmiProjectChildClick() {
+    MoveSelected(&TreeEditor::MoveToChild, " moved to childs");
+}
+
+void TreeCommands::tvProjectDragDrop(NodeId node, NodeId target, MoveRelation relation) {
+    const PageTree& tree = wb_.Tree();
+    if (!tree.IsValid(node) || node == target || RefuseChange()) return;
+    if (tree.IsValid(target)) {
+        // A drop into the node's own subtree is refused by the tree; the line is written anyway.
+        wb_.StateData().treeEditor.Move(node, target, relation);
+        const std::string moved = "P: " + tree.Text(node) + " moved ";
+        switch (relation) {
+            case MoveRelation::AsChild:
+                wb_.Log(1, moved + "to " + tree.Text(target) + " as child");
+                break;
+            case MoveRelation::Behind:
+                wb_.Log(1, moved + "behind " + tree.Text(target));
+                break;
+            case MoveRelation::Before:
+                wb_.Log(1, moved + "before " + tree.Text(target));
+                break;
+        }
+    }
+    WriteTree();
+}
+
+void TreeCommands::pmiProjectExpandClick() {
+    if (const NodeId node = Selected(); node != kNoNode) wb_.View().tree.ExpandNode(node, false);
+}
+
+void TreeCommands::pmiProjectExpandAllClick() {
+    if (const NodeId node = Selected(); node != kNoNode) wb_.View().tree.ExpandNode(node, true);
+}
+
+void TreeCommands::pmiProjectCollapseClick() {
+    if (const NodeId node = Selected(); node != kNoNode) wb_.View().tree.CollapseNode(node);
+}
+
+void TreeCommands::miProjShowClick() {
+    const NodeId node = Selected();
+    if (node == kNoNode) return;
+    wb_.Log(1, "P: show …");
+    const std::string& text = wb_.Tree().Text(node);
+    const std::string page = FileExtension(text) == ".source" ? gen::HtmlName(text) : "index.html";
+    const std::string& browser = wb_.StateData().settings.programs.internet;
+    const std::string address = wb_.StateData().preferences.outputDir + page;
+    if (starter_(browser, address, wb_.ProjectDir())) {
+        wb_.Log(1, "P: … " + browser + " " + address + " started!");
+    } else {
+        wb_.Log(1, "P: … " + browser + " can't be started!");
+    }
+}
+
+void TreeCommands::miProjTidyUpClick() {
+    if (RefuseChange()) return;
+    namespace fs = std::filesystem;
+    const auto regularFiles = [this] {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (fs::directory_iterator it(wb_.ProjectDir(), error), end; !error && it != end;
+             it.increment(error)) {
+            std::error_code statusError;
+            // A symbolic link is never followed nor removed.
+            if (it->symlink_status(statusError).type() == fs::file_type::regular)
+                names.push_back(it->path().filename().string());
+        }
+        return names;
+    };
+    wb_.Log(1, "tidy up …");
+    for (const std::string& name : regularFiles()) {
+        if (name.ends_with(".source_cached") && RemoveFile(ProjectPath(name)))
+            wb_.Log(1, "  " + name + " deleted");
+    }
+    const std::vector<std::string> names = regularFiles();
+    std::unordered_set<std::string> nodeTexts;
+    for (NodeId node = wb_.Tree().First(); node != kNoNode; node = wb_.Tree().Next(node))
+        nodeTexts.insert(wb_.Tree().Text(node));
+    for (const char* extension : {".source", ".html", ".js", ".css", ".php", ".txt"}) {
+        for (const std::string& name : names) {
+            if (!name.ends_with(extension) || nodeTexts.contains(name)) continue;
+            if (wb_.Ask().AskYesNo("Deletion", name + " has no project entry, delete?")) {
+                if (wb_.Ask().MoveToTrash(ProjectPath(name))) wb_.Log(1, "  " + name + " deleted");
+            } else {
+                wb_.Log(1, "  " + name + " not deleted");
+            }
+        }
+    }
+    if (RemoveFile(ProjectPath("velko_debug.log"))) wb_.Log(1, "  velko_debug.log deleted");
+    wb_.Log(1, "… done");
 }
 
 }  // namespace velko

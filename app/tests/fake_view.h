@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -171,9 +172,17 @@ class FakeView : public WindowView,
     NodeId SelectedNode() const override { return selected; }
     void SelectNode(NodeId node) override { selected = node; }
     void FocusTree() override { focus = "tree"; }
-    void ExpandNode(NodeId, bool) override {}
-    void CollapseNode(NodeId) override {}
-    void StartRename(NodeId) override {}
+    // "expand 3", "expand all 3", "collapse 3", "rename 3" for the calls on node 3.
+    std::vector<std::string> treeCalls;
+    void ExpandNode(NodeId node, bool all) override {
+        treeCalls.push_back((all ? "expand all " : "expand ") + std::to_string(node));
+    }
+    void CollapseNode(NodeId node) override {
+        treeCalls.push_back("collapse " + std::to_string(node));
+    }
+    void StartRename(NodeId node) override {
+        treeCalls.push_back("rename " + std::to_string(node));
+    }
     // Selects the first node whose text is `text`.
     void Select(const std::string& text) {
         if (!tree) return;
@@ -243,13 +252,44 @@ class FakeInteraction : public Interaction {
         directories.pop_front();
         return answer;
     }
-    std::optional<std::string> ChooseFile(const std::string&, const std::string&,
-                                          const std::string&) override {
-        return std::nullopt;
+    std::deque<std::optional<std::string>> files;  // empty: cancel
+    std::vector<std::string> fileRequests;         // "caption|startDir|filter"
+    std::optional<std::string> ChooseFile(const std::string& caption, const std::string& startDir,
+                                          const std::string& filter) override {
+        fileRequests.push_back(caption + "|" + startDir + "|" + filter);
+        if (files.empty()) return std::nullopt;
+        auto answer = files.front();
+        files.pop_front();
+        return answer;
     }
     void ShowAbout(const std::string& text) override { abouts.push_back(text); }
     void ShowHelpText(const std::string& caption, const std::string& text) override {
         helpTexts.emplace_back(caption, text);
+    }
+
+    std::deque<std::optional<int>> insertTypes;  // empty: abort
+    std::vector<std::string> trashed;            // paths moved to the trash
+    // Where MoveToTrash moves files to (the file keeps its name); empty: they are removed.
+    std::string trashDir;
+    std::optional<int> ChooseInsertType() override {
+        if (insertTypes.empty()) return std::nullopt;
+        auto answer = insertTypes.front();
+        insertTypes.pop_front();
+        return answer;
+    }
+    bool MoveToTrash(const std::string& path) override {
+        std::error_code error;
+        if (trashDir.empty()) {
+            if (!std::filesystem::remove(path, error)) return false;
+        } else {
+            const std::filesystem::path to =
+                std::filesystem::path(trashDir) / std::filesystem::path(path).filename();
+            std::filesystem::create_directories(trashDir, error);
+            std::filesystem::rename(path, to, error);
+            if (error) return false;
+        }
+        trashed.push_back(path);
+        return true;
     }
 };
 
