@@ -142,7 +142,10 @@ void TfrmMain::BuildSecondaryWindows() {
         RunAndWait(program, argument, workingDir);
     };
     frmObjects_->fileManager = [&wb] { return wb.StateData().settings.programs.explorer; };
-    if (ownInteraction_) ownInteraction_->SetHelpWindow(frmHelp_);
+    if (ownInteraction_) {
+        ownInteraction_->SetHelpWindow(frmHelp_);
+        ownInteraction_->SetInsertWindow(frmInsert_);
+    }
 }
 
 // ---- Connections -------------------------------------------------------------------------
@@ -162,6 +165,24 @@ void TfrmMain::ConnectEvents() {
             [this] { workbench_->TreeCmds().tvProjectDblClick(); });
     connect(tvProject_, &ProjectTreeView::KeyTyped, this,
             [this](int key) { workbench_->TreeCmds().tvProjectKeyPress(key); });
+    // In-place renaming and dragging inside the tree: the view reports, the logic decides.
+    connect(tvProject_, &ProjectTreeView::RenameCommitted, this,
+            [this](NodeId node, const QByteArray& text) {
+                workbench_->TreeCmds().tvProjectEdited(
+                    node, std::string(text.constData(), static_cast<std::size_t>(text.size())));
+            });
+    connect(tvProject_, &ProjectTreeView::RenameCancelled, this,
+            [this](NodeId node) { workbench_->TreeCmds().tvProjectEditingEnd(node, true); });
+    connect(tvProject_, &ProjectTreeView::NodeDropped, this,
+            [this](NodeId node, NodeId target, MoveRelation relation) {
+                workbench_->TreeCmds().tvProjectDragDrop(node, target, relation);
+            });
+    connect(tvProject_, &ProjectTreeView::DragOver, this, [this](bool entered) {
+        workbench_->Log(1, std::string("P: Drag over: ") + (entered ? "drag enter" : ""));
+    });
+    connect(tvProject_, &ProjectTreeView::DragEnded, this, [this](const QString& targetType) {
+        if (!targetType.isEmpty()) workbench_->Log(1, "P: Drag to: " + targetType.toStdString());
+    });
     connect(tvProject_, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         // A right click selects the node under the pointer first.
         const NodeId node = tvProject_->NodeAtPosition(position);

@@ -27,6 +27,23 @@ void TfrmMain::BindHandlers() {
     bind(Handler::miGenerateClick, [&wb](const CommandRow&) { wb.Generate().miGenerateClick(); });
     bind(Handler::GenerateCancelClick, [&wb](const CommandRow&) { wb.Generate().CancelClick(); });
     bind(Handler::miProjExitClick, [&wb](const CommandRow&) { wb.TreeCmds().miProjExitClick(); });
+    bind(Handler::miProjShowClick, [&wb](const CommandRow&) { wb.TreeCmds().miProjShowClick(); });
+    bind(Handler::miProjTidyUpClick,
+         [&wb](const CommandRow&) { wb.TreeCmds().miProjTidyUpClick(); });
+    const std::pair<Handler, void (TreeCommands::*)()> treeCommands[] = {
+        {Handler::pmiProjectRenameClick, &TreeCommands::pmiProjectRenameClick},
+        {Handler::pmiProjectInsertClick, &TreeCommands::pmiProjectInsertClick},
+        {Handler::pmiProjectDeleteClick, &TreeCommands::pmiProjectDeleteClick},
+        {Handler::pmiProjectUpClick, &TreeCommands::pmiProjectUpClick},
+        {Handler::pmiProjectDownClick, &TreeCommands::pmiProjectDownClick},
+        {Handler::pmiProjectParentClick, &TreeCommands::pmiProjectParentClick},
+        {Handler::pmiProjectChildClick, &TreeCommands::pmiProjectChildClick},
+        {Handler::pmiProjectExpandAllClick, &TreeCommands::pmiProjectExpandAllClick},
+        {Handler::pmiProjectExpandClick, &TreeCommands::pmiProjectExpandClick},
+        {Handler::pmiProjectCollapseClick, &TreeCommands::pmiProjectCollapseClick},
+    };
+    for (const auto& [handler, command] : treeCommands)
+        bind(handler, [&wb, command](const CommandRow&) { (wb.TreeCmds().*command)(); });
     bind(Handler::miEditSaveClick, [&wb](const CommandRow&) { wb.miEditSaveMenuClick(); });
     bind(Handler::miEditFocusPrjClick, [this](const CommandRow&) { miEditFocusPrjClick(); });
     bind(Handler::pmiEditorInsertTabClick, [this](const CommandRow&) { pmiEditorInsertTabClick(); });

@@ -52,7 +52,6 @@ void Workbench::OpenProject() {
         }
 
         SwitchPositionList();
-        s.log.SetDebugDirectory(dir);
         // The tree is replaced as a whole: the view shows it expanded, nothing selected.
         std::optional<TreeParseError> parseError;
         try {
@@ -98,6 +97,9 @@ void Workbench::OpenProjectFiles(std::vector<CommandEntry>& entries) {
 
     LoadedPreferences loaded = LoadPreferences(dir, s.preferences);
     s.preferences = loaded.values;
+    // The debug copy of the log moves to a project only once it has opened: a project that
+    // fails to open gets nothing written into it.
+    s.log.SetDebugDirectory(dir);
     s.log.SetDebugFlag(s.preferences.writeDebugFile);
     views_.editor.SetOptions(s.preferences.edOptSpecChar, s.preferences.edOptTabToSpc,
                              s.preferences.edOptTrimSpc);

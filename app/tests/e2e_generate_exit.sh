@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # End-to-end run of the real workbench under Xvfb: start in a project, press F5, run a user
-# command with Shift+F2, open a Latin-1
+# command with Shift+F2, insert, open, rename, move and delete a node in the tree, open a Latin-1
 # page from the tree, type into it and save it, change to a project whose tree cannot be read and
 # press Ctrl+S there, leave through Project → Exit; then check the pages, the saved bytes, that
 # nothing was written into the broken project, and velko.config.
 # Usage: e2e_generate_exit.sh path/to/velko   (runs itself again inside xvfb-run)
-# With VELKO_SCREENSHOT=file.png the window is photographed before it closes.
+# With VELKO_SCREENSHOT=file.png the window is photographed before it closes, with
+# VELKO_FAIL_SHOT=file.png the screen when a check fails.
 set -euo pipefail
 
 velko=$(readlink -f "$1")
@@ -38,7 +39,7 @@ printf '<html>\n<head><title>*pagename*</title></head>\n<body>\n<!-- content -->
 printf '*pagename*=Home\n<!-- end of the header -->\n<!-- MarkDown -->\n#Welcome\n' > "$project/index.source"
 printf '*pagename*=About\n<!-- end of the header -->\n<p>About us</p>\n' > "$project/about.source"
 
-fail() { echo "FAIL: $*"; [ -f "$work/velko.out" ] && cat "$work/velko.out"; exit 1; }
+fail() { echo "FAIL: $*"; [ -n "${VELKO_FAIL_SHOT:-}" ] && import -window root "$VELKO_FAIL_SHOT"; [ -f "$work/velko.out" ] && cat "$work/velko.out"; exit 1; }
 
 cd "$project"
 "$velko" > "$work/velko.out" 2>&1 &
@@ -77,6 +78,51 @@ for _ in $(seq 1 25); do [ -s "$work/recorded.txt" ] && break; sleep 0.2; done
 
 focus() { timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null || timeout 10 xdotool windowfocus "$window" || true; }
 
+# waits until project.velko holds (or, with !, lacks) the node text $1 at the place given by $2
+# (a grep pattern over the file with CR removed, one node per line)
+tree_has() {
+  for _ in $(seq 1 25); do
+    tr -d '\r' < "$project/project.velko" | grep -qx "$1" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+tree_lacks() {
+  for _ in $(seq 1 25); do
+    tr -d '\r' < "$project/project.velko" | grep -qx "$1" || return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# The tree: E and Enter in the chooser insert "new.source" as the last top-level node; End and
+# Enter open it (its default text), Ctrl+S writes it; F2, a new name and Enter rename the node
+# and its file; Q moves it up, above latin.html.
+timeout 10 xdotool key --clearmodifiers F3 e
+sleep 1
+timeout 10 xdotool key --clearmodifiers Return
+focus
+tree_has "new.source" || fail "E did not insert new.source: $(cat "$project/project.velko")"
+timeout 10 xdotool key --clearmodifiers F3 End Return
+sleep 0.5
+timeout 10 xdotool key --clearmodifiers ctrl+s
+for _ in $(seq 1 25); do [ -f "$project/new.source" ] && break; sleep 0.2; done
+[ -f "$project/new.source" ] || fail "new.source was not written"
+timeout 10 xdotool key --clearmodifiers F3 F2
+sleep 0.5
+timeout 10 xdotool key --clearmodifiers ctrl+a
+timeout 10 xdotool type --delay 30 renamed.source
+timeout 10 xdotool key --clearmodifiers Return
+tree_has "renamed.source" || fail "F2 did not rename: $(cat "$project/project.velko")"
+[ -f "$project/renamed.source" ] && [ ! -e "$project/new.source" ] || fail "the file was not renamed"
+timeout 10 xdotool key --clearmodifiers q
+for _ in $(seq 1 25); do
+  [ "$(tr -d '\r' < "$project/project.velko" | tail -n 2 | head -n 1)" = "renamed.source" ] && break
+  sleep 0.2
+done
+[ "$(tr -d '\r' < "$project/project.velko" | tail -n 2 | head -n 1)" = "renamed.source" ] \
+  || fail "Q did not move renamed.source up: $(cat "$project/project.velko")"
+
 # The Latin-1 page: F3 gives the tree the focus, End selects the last node, Enter opens it in the
 # editor; "x" typed at its start and Ctrl+S save it.
 timeout 10 xdotool key --clearmodifiers F3 End Return
@@ -90,6 +136,19 @@ for _ in $(seq 1 25); do
   sleep 0.2
 done
 [ "$got" = "$expected_hex" ] || fail "latin.html saved as $got, not $expected_hex"
+
+# D on renamed.source (no longer the open page), answered Yes twice: the node goes and its file
+# goes to the trash.
+timeout 10 xdotool key --clearmodifiers F3 Up d
+sleep 1
+timeout 10 xdotool key --clearmodifiers y
+sleep 1
+timeout 10 xdotool key --clearmodifiers y
+sleep 1
+focus
+tree_lacks "renamed.source" || fail "D did not delete the node: $(cat "$project/project.velko")"
+[ ! -e "$project/renamed.source" ] || fail "renamed.source is still in the project"
+[ -f "$HOME/.local/share/Trash/files/renamed.source" ] || fail "renamed.source is not in the trash"
 
 # Project → Change to the broken project: its tree stops opening with an error, which Enter
 # closes; Ctrl+S afterwards must write nothing into that project.
