@@ -97,6 +97,11 @@ std::string TreeCommands::ProjectPath(const std::string& name) const {
     return wb_.ProjectDir() + "/" + name;
 }
 
+std::string TreeCommands::LoggedFile(const std::string& nodeText) const {
+    // The page file as the log names it: the node text, or repoDir + text for a ".repo" node.
+    return velko::PageFilePath(nodeText, wb_.RepoDir());
+}
+
 std::string TreeCommands::OutputPath() const {
     return ProjectPath(wb_.StateData().preferences.outputDir);
 }
@@ -178,10 +183,11 @@ void TreeCommands::pmiProjectDeleteClick() {
         return;
     }
     const std::string file = wb_.PageFilePath(text);
+    const std::string shown = LoggedFile(text);
     if (!wb_.Ask().AskYesNo("Project", "Delete entry \"" + file + "\"?")) return;
     wb_.Log(1, "P: delete entry …");
     if (FileExists(file) && wb_.Ask().AskYesNo("File", "Delete file \"" + file + "\"?")) {
-        if (wb_.Ask().MoveToTrash(file)) wb_.Log(1, "P:   file: " + file + " deleted");
+        if (wb_.Ask().MoveToTrash(file)) wb_.Log(1, "P:   file: " + shown + " deleted");
         // Generated files are made again by Generate: they are removed, not kept in the trash.
         if (StaysInside(text)) {
             const std::string& outputDir = wb_.StateData().preferences.outputDir;
@@ -192,7 +198,7 @@ void TreeCommands::pmiProjectDeleteClick() {
             RemoveFile(ProjectPath(text + "_cached"));
         }
     }
-    wb_.Log(1, "p: … " + file + " deleted");
+    wb_.Log(1, "p: … " + shown + " deleted");
     wb_.StateData().treeEditor.Delete(node);
     tvProjectEditingEnd(Selected(), false);
 }
@@ -215,7 +221,7 @@ bool TreeCommands::tvProjectEdited(NodeId node, const std::string& newText) {
 bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& newText) {
     const std::string oldFile = wb_.PageFilePath(oldText);
     const std::string newFile = wb_.PageFilePath(newText);
-    wb_.Log(1, "P: rename " + oldFile + " …");
+    wb_.Log(1, "P: rename " + LoggedFile(oldText) + " …");
     if (newText.empty()) {
         wb_.Log(1, "P: error: empty filename");
         return false;
@@ -238,7 +244,7 @@ bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& ne
         wb_.Log(1, "P: error: illegal filename");
         return false;
     }
-    wb_.Log(1, "P:   file " + oldFile + " renamed to " + newFile);
+    wb_.Log(1, "P:   file " + LoggedFile(oldText) + " renamed to " + LoggedFile(newText));
     if (StaysInside(oldText)) RemoveFile(ProjectPath(oldText + "_cached"));
 
     const std::string referenceList = ProjectPath("reference.list");

@@ -68,6 +68,7 @@ class TreeCommands {
     bool RefuseChange();
     // Output directory as a path to open files by (relative ones below the project directory).
     std::string OutputPath() const;
+    std::string LoggedFile(const std::string& nodeText) const;
     // `path` below the project directory unless absolute.
     std::string ProjectPath(const std::string& name) const;
     // A move command on the selected node: logs "P: " + its text + `moved` and saves the tree

@@ -290,10 +290,10 @@ class TreeCommandsTest : public QObject {
         const std::string out = site.OutputDir();
         QCOMPARE(ask.questions, Lines({"Project|Delete entry \"" + about + "\"?",
                                        "File|Delete file \"" + about + "\"?"}));
-        QCOMPARE(site.Take(), Lines({"P: delete entry …", "P:   file: " + about + " deleted",
+        QCOMPARE(site.Take(), Lines({"P: delete entry …", "P:   file: about.source deleted",
                                      "P:   file: " + out + "about.source deleted",
                                      "P:   html-file: " + out + "about.source deleted",
-                                     "p: … " + about + " deleted",
+                                     "p: … about.source deleted",
                                      "P: End Editing: ", "P: project.velko saved"}));
         QCOMPARE(site.ProjectFile(), std::string("index.source\r\nstyle.css\r\n../up.source\r\n"));
         // The page file is in the trash; generated files are gone; the child's file stays.
@@ -309,7 +309,7 @@ class TreeCommandsTest : public QObject {
         site.Select("style.css");
         site.Cmd().pmiProjectDeleteClick();
         const std::string style = site.File("style.css");
-        QCOMPARE(site.Take(), Lines({"P: delete entry …", "p: … " + style + " deleted",
+        QCOMPARE(site.Take(), Lines({"P: delete entry …", "p: … style.css deleted",
                                      "P: End Editing: ", "P: project.velko saved"}));
         QCOMPARE(Sandbox::Read(style), std::string("css"));
 
@@ -360,9 +360,8 @@ class TreeCommandsTest : public QObject {
         const std::string out = site.OutputDir();
         QVERIFY(site.Cmd().tvProjectEdited(site.Node("about.source"), "info.source"));
         QCOMPARE(site.Take(),
-                 Lines({"P: rename " + site.File("about.source") + " …",
-                        "P:   file " + site.File("about.source") + " renamed to " +
-                            site.File("info.source"),
+                 Lines({"P: rename about.source …",
+                        "P:   file about.source renamed to info.source",
                         "P:   referenz about.source renamed",
                         "P:   html-file about.source in " + out + " renamed", "P: … done",
                         "P: End Editing: info.source", "P: project.velko saved"}));
@@ -400,7 +399,7 @@ class TreeCommandsTest : public QObject {
             Site site("a.source\ntaken.source\n", {{"a.source", "a"}, {"taken.source", "taken"}});
             site.s->ask.yesNoAnswers = c.answers;
             QVERIFY(!site.Cmd().tvProjectEdited(site.Node("a.source"), c.newText));
-            QCOMPARE(site.Take(), Lines({"P: rename " + site.File("a.source") + " …", c.error,
+            QCOMPARE(site.Take(), Lines({"P: rename a.source …", c.error,
                                          "P: End Editing: a.source", "P: project.velko saved"}));
             QCOMPARE(site.ProjectFile(), std::string("a.source\r\ntaken.source\r\n"));
             QCOMPARE(Sandbox::Read(site.File("a.source")), std::string("a"));
@@ -414,7 +413,7 @@ class TreeCommandsTest : public QObject {
         Sandbox::Write(site.box.Path("up.source"), "up");
         std::filesystem::create_directories(site.Out(""));
         QVERIFY(site.Cmd().tvProjectEdited(site.Node("nofile.source"), "x.source"));
-        QCOMPARE(site.Take(), Lines({"P: rename " + site.File("nofile.source") + " …",
+        QCOMPARE(site.Take(), Lines({"P: rename nofile.source …",
                                      "P: … done, but file does not exists",
                                      "P: End Editing: x.source", "P: project.velko saved"}));
 
