@@ -320,8 +320,8 @@ class TreeCommandsTest : public QObject {
         site.Cmd().pmiProjectDeleteClick();
         const std::string up = site.File("../up.source");
         QCOMPARE(site.Take(),
-                 Lines({"P: delete entry …", "P:   file: " + up + " deleted",
-                        "p: … " + up + " deleted", "P: End Editing: ", "P: project.velko saved"}));
+                 Lines({"P: delete entry …", "P:   file: ../up.source deleted",
+                        "p: … ../up.source deleted", "P: End Editing: ", "P: project.velko saved"}));
         QCOMPARE(Sandbox::Read(site.File("up.html")), std::string("not an output file"));
         QCOMPARE(Sandbox::Read(site.File("../up.source_cached")), std::string("not a cache file"));
         QCOMPARE(site.ProjectFile(), std::string("index.source\r\n"));
