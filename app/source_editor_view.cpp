@@ -72,12 +72,7 @@ void SourceEditor::FocusEditor() {
 }
 
 std::string SourceEditor::SelectedText() const {
-    auto* self = const_cast<SourceEditor*>(this);
-    const long start = self->SendScintilla(SCI_GETSELECTIONSTART);
-    const long end = self->SendScintilla(SCI_GETSELECTIONEND);
-    QByteArray bytes = self->bytes(static_cast<int>(start), static_cast<int>(end));
-    if (bytes.endsWith('\0')) bytes.chop(1);
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return TextRange(SelectionStart(), SelectionEnd());
 }
 
 void SourceEditor::ReplaceSelection(const std::string& bytes) {
@@ -88,14 +83,9 @@ void SourceEditor::ReplaceSelection(const std::string& bytes) {
 }
 
 std::string SourceEditor::WordAtCaret() const {
-    auto* self = const_cast<SourceEditor*>(this);
-    const long caret = self->SendScintilla(SCI_GETCURRENTPOS);
-    const long start = self->SendScintilla(SCI_WORDSTARTPOSITION, caret, 1L);
-    const long end = self->SendScintilla(SCI_WORDENDPOSITION, caret, 1L);
-    if (end <= start) return "";
-    QByteArray bytes = self->bytes(static_cast<int>(start), static_cast<int>(end));
-    if (bytes.endsWith('\0')) bytes.chop(1);
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const int caret =
+        static_cast<int>(const_cast<SourceEditor*>(this)->SendScintilla(SCI_GETCURRENTPOS));
+    return TextRange(WordStartAt(caret), WordEndAt(caret));
 }
 
 bool SourceEditor::Find(const std::string& text, const SearchOptions& options) {
