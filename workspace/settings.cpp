@@ -34,7 +34,7 @@ static std::string WithSlash(std::string dir) {
 }
 
 std::string ProjectPath(const std::string& projectDir, std::string_view name) {
-    if (projectDir.empty()) return std::string(name);
+    if (projectDir.empty() || (!name.empty() && name.front() == '/')) return std::string(name);
     return WithSlash(projectDir) + std::string(name);
 }
 

@@ -98,8 +98,8 @@ void StoreProjectDir(WorkspaceSettings& settings, const std::string& projectDir)
 // The first `maxBytes` bytes of `text`.
 std::string CutBytes(std::string_view text, std::size_t maxBytes = 255);
 
-// `projectDir` joined with a relative `name`; an empty `projectDir` means the working
-// directory and gives `name` itself.
+// `projectDir` joined with `name`; an empty `projectDir` means the working directory and gives
+// `name` itself, and an absolute `name` is used as it is (as the generator does).
 std::string ProjectPath(const std::string& projectDir, std::string_view name);
 
 }  // namespace velko

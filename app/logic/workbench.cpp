@@ -120,8 +120,7 @@ WorkbenchState& Workbench::StateData() {
 }
 
 std::string Workbench::PageFilePath(const std::string& nodeText) const {
-    // currentFile is a full path while the configuration is edited.
-    if (!nodeText.empty() && nodeText.front() == '/') return nodeText;
+    // currentFile is a full path while the configuration is edited: an absolute name stays.
     return velko::PageFilePath(nodeText, state_->settings.repoDir, state_->projectDir);
 }
 

@@ -384,6 +384,7 @@ TEST(PageFilePath, ExtensionRuleAndRepositoryNames) {
         {"x.REPO", ".REPO", "proj/x.REPO"},
         {"noext", "", "proj/noext"},
         {"variables.list", ".list", "proj/variables.list"},
+        {"/abs/page.source", ".source", "/abs/page.source"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FileExtension(c.node), c.extension) << c.node;
