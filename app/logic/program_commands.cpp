@@ -180,7 +180,12 @@ std::string FourPartVersion(const std::string& version) {
 
 ProgramCommands::ProgramCommands(Workbench& workbench, HelpAddresses addresses,
                                  ProgramStarter starter)
-    : wb_(workbench), addresses_(std::move(addresses)), starter_(std::move(starter)) {
+    : wb_(workbench), addresses_(std::move(addresses)) {
+    SetProgramStarter(std::move(starter));
+}
+
+void ProgramCommands::SetProgramStarter(ProgramStarter starter) {
+    starter_ = std::move(starter);
     if (!starter_) {
         starter_ = [](const std::string& program, const std::string& arguments,
                       const std::string& workingDir) {

@@ -74,6 +74,8 @@ class ProgramCommands {
     // `starter` empty: StartProgram, not waiting.
     explicit ProgramCommands(Workbench& workbench, HelpAddresses addresses = ProcessHelpAddresses(),
                              ProgramStarter starter = {});
+    // Every program the workbench starts goes through the starter (tests record instead).
+    void SetProgramStarter(ProgramStarter starter);
 
     // An entry of "&Command" with its command line: the program is the text before the first
     // blank and is never expanded; the placeholders are replaced in the rest.
@@ -90,9 +92,11 @@ class ProgramCommands {
 
     const HelpAddresses& Addresses() const { return addresses_; }
 
-  private:
+    // Starts the web browser (app_internet) with `address`, cut to 255 bytes, not waiting; true
+    // when it started. Also the tree's Show.
     bool StartBrowser(const std::string& address);
 
+  private:
     Workbench& wb_;
     HelpAddresses addresses_;
     ProgramStarter starter_;

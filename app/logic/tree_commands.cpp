@@ -16,7 +16,7 @@
 #include "file_io.h"
 #include "generation.h"
 #include "line_list.h"
-#include "start_program.h"
+#include "program_commands.h"
 #include "velko_error.h"
 #include "workbench.h"
 #include "workbench_state.h"
@@ -68,20 +68,6 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return true;
 }
 
-TreeCommands::TreeCommands(Workbench& workbench, ProgramStarter starter) : wb_(workbench) {
-    SetProgramStarter(std::move(starter));
-}
-
-void TreeCommands::SetProgramStarter(ProgramStarter starter) {
-    starter_ = std::move(starter);
-    if (!starter_) {
-        starter_ = [](const std::string& program, const std::string& arguments,
-                      const std::string& workingDir) {
-            return StartProgram(program, arguments, workingDir, false);
-        };
-    }
-}
-
 NodeId TreeCommands::Selected() const {
     const NodeId node = wb_.View().tree.SelectedNode();
     return wb_.Tree().IsValid(node) ? node : kNoNode;
@@ -93,8 +79,7 @@ bool TreeCommands::RefuseChange() {
 }
 
 std::string TreeCommands::ProjectPath(const std::string& name) const {
-    if (!name.empty() && name.front() == '/') return name;
-    return wb_.ProjectDir() + "/" + name;
+    return velko::ProjectPath(wb_.ProjectDir(), name);
 }
 
 std::string TreeCommands::LoggedFile(const std::string& nodeText) const {
@@ -347,7 +332,7 @@ void TreeCommands::miProjShowClick() {
     const std::string page = FileExtension(text) == ".source" ? gen::HtmlName(text) : "index.html";
     const std::string& browser = wb_.StateData().settings.programs.internet;
     const std::string address = wb_.StateData().preferences.outputDir + page;
-    if (starter_(browser, address, wb_.ProjectDir())) {
+    if (wb_.Programs().StartBrowser(address)) {
         wb_.Log(1, "P: … " + browser + " " + address + " started!");
     } else {
         wb_.Log(1, "P: … " + browser + " can't be started!");

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "page_tree.h"
-#include "program_commands.h"
 
 namespace velko {
 
@@ -17,9 +16,7 @@ class Workbench;
 // commands that change the project are refused while Generate runs.
 class TreeCommands {
   public:
-    // `starter` empty: StartProgram, not waiting (Show starts the web browser through it).
-    explicit TreeCommands(Workbench& workbench, ProgramStarter starter = {});
-    void SetProgramStarter(ProgramStarter starter);
+    explicit TreeCommands(Workbench& workbench) : wb_(workbench) {}
 
     void tvProjectChange();  // selection changed (delivered queued)
     void tvProjectDblClick();
@@ -78,7 +75,6 @@ class TreeCommands {
     bool RenameFiles(const std::string& oldText, const std::string& newText);
 
     Workbench& wb_;
-    ProgramStarter starter_;
 };
 
 // Renames `from` to `to` unless `to` exists, atomically where the file system can (a file

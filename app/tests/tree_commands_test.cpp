@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "qt_interaction.h"
+#include "program_commands.h"
 #include "started_workbench.h"
 #include "workbench_state.h"
 
@@ -443,7 +444,7 @@ class TreeCommandsTest : public QObject {
         for (const Case& c : cases) {
             Site site("about.source\nstyle.css\n");
             std::string address;
-            site.Cmd().SetProgramStarter(
+            site.s->wb.Programs().SetProgramStarter(
                 [&](const std::string&, const std::string& arguments, const std::string&) {
                     address = arguments;
                     return c.started;
