@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "file_io.h"
+
 namespace velko {
 
 namespace {
@@ -55,22 +57,21 @@ bool Spawn(std::vector<std::string> words, const std::string& workingDir, bool w
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return false;
-    const int nullFd = discardOutput ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    UniqueFd reportRead(ends[0]);
+    UniqueFd reportWrite(ends[1]);
+    UniqueFd nullFd(discardOutput ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1);
 
     const pid_t pid = fork();
-    if (pid < 0) {
-        close(report[0]);
-        close(report[1]);
-        if (nullFd >= 0) close(nullFd);
-        return false;
-    }
+    if (pid < 0) return false;
     if (pid == 0) {
-        close(report[0]);
+        // The child leaves through exec or _exit: no destructor runs here.
+        close(reportRead.Get());
+        const int report = reportWrite.Get();
         if (!wait) {
             const pid_t grandchild = fork();
-            if (grandchild < 0) ReportAndExit(report[1], errno);
+            if (grandchild < 0) ReportAndExit(report, errno);
             if (grandchild > 0) _exit(0);
             setsid();  // not ended by a hangup or Ctrl+C meant for the workbench's terminal
         }
@@ -78,24 +79,24 @@ bool Spawn(std::vector<std::string> words, const std::string& workingDir, bool w
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         signal(SIGPIPE, SIG_DFL);
-        if (nullFd >= 0) {
-            dup2(nullFd, STDIN_FILENO);
-            dup2(nullFd, STDOUT_FILENO);
-            dup2(nullFd, STDERR_FILENO);
+        if (nullFd.IsOpen()) {
+            dup2(nullFd.Get(), STDIN_FILENO);
+            dup2(nullFd.Get(), STDOUT_FILENO);
+            dup2(nullFd.Get(), STDERR_FILENO);
         }
-        if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) ReportAndExit(report[1], errno);
+        if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) ReportAndExit(report, errno);
         execv(path.c_str(), argv.data());
-        ReportAndExit(report[1], errno);
+        ReportAndExit(report, errno);
     }
 
-    close(report[1]);
-    if (nullFd >= 0) close(nullFd);
+    reportWrite.Reset();  // the read below ends when the child's copy closes at exec or exit
+    nullFd.Reset();
     int error = 0;
     ssize_t got = 0;
     do {
-        got = read(report[0], &error, sizeof error);
+        got = read(reportRead.Get(), &error, sizeof error);
     } while (got < 0 && errno == EINTR);
-    close(report[0]);
+    reportRead.Reset();
     WaitForChild(pid);  // the intermediate process, or the program itself when waiting
     return got == 0;
 }
