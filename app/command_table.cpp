@@ -25,12 +25,10 @@ const std::vector<CommandRow>& CommandTable() {
         {"miEditSave", "&Save", "Ctrl+S", "document-save", "", H::miEditSaveClick, E::Always},
         {"miEditCut", "&Cut", "", "edit-cut", "cut", H::sbEditorCutClick, E::NotBuiltYet},
         {"miEditCopy", "C&opy", "", "edit-copy", "copy", H::sbEditorCopyClick, E::NotBuiltYet},
-        {"miEditPaste", "&Paste", "", "edit-paste", "paste", H::sbEditorPasteClick,
-         E::NotBuiltYet},
+        {"miEditPaste", "&Paste", "", "edit-paste", "paste", H::sbEditorPasteClick, E::NotBuiltYet},
         {"miEditFind", "&Find …", "Ctrl+F", "edit-find", "search ...", H::sbEditorFindClick,
          E::NotBuiltYet},
-        {"miEditFindNext", "Find &next", "Ctrl+L", "", "", H::miEditFindNextClick,
-         E::NotBuiltYet},
+        {"miEditFindNext", "Find &next", "Ctrl+L", "", "", H::miEditFindNextClick, E::NotBuiltYet},
         {"miEditReplace", "&Replace …", "Ctrl+H", "edit-find-replace", "replace ...",
          H::sbEditorReplaceClick, E::NotBuiltYet},
         {"miEditInsColor", "&Color …", "Shift+Alt+C", "color-select", "insert Color ...",
@@ -69,8 +67,8 @@ const std::vector<CommandRow>& CommandTable() {
          E::ProjectOpen, S::Tree},
         {"pmiProjectExpand", "E&xpand", "2", "", "", H::pmiProjectExpandClick, E::ProjectOpen,
          S::Tree},
-        {"pmiProjectCollapse", "Co&llapse", "1", "", "", H::pmiProjectCollapseClick,
-         E::ProjectOpen, S::Tree},
+        {"pmiProjectCollapse", "Co&llapse", "1", "", "", H::pmiProjectCollapseClick, E::ProjectOpen,
+         S::Tree},
         // Editor context menu (entries of their own where the caption differs from the main
         // menu's).
         {"pmiEditorInsertColor", "Insert co&lor", "", "", "", H::sbEditorColorClick,
@@ -81,8 +79,7 @@ const std::vector<CommandRow>& CommandTable() {
          E::NotBuiltYet},
         {"pmiEditorInsertTab", "Insert &tab", "Ctrl+Tab", "", "", H::pmiEditorInsertTabClick,
          E::Always, S::Editor},
-        {"pmiEditorHelpRef", "&Help reference", "", "", "", H::miHelpReferenceClick,
-         E::Always},
+        {"pmiEditorHelpRef", "&Help reference", "", "", "", H::miHelpReferenceClick, E::Always},
         // Log context menu.
         {"pmiLogClear", "&Clear", "", "", "", H::pmiLogClearClick, E::Always},
         // Commands shown by a button only.
@@ -130,10 +127,10 @@ const std::vector<MenuItem>& MainMenu() {
 
 const std::vector<MenuItem>& ProjectContextMenu() {
     static const std::vector<MenuItem> menu = {
-        Entry("pmiProjectRename"),    Entry("pmiProjectInsert"),   Entry("pmiProjectDelete"),
-        Separator("pmiProjectSep1"),  Entry("pmiProjectUp"),       Entry("pmiProjectDown"),
-        Entry("pmiProjectParent"),    Entry("pmiProjectChild"),    Separator("pmiProjectSep2"),
-        Entry("pmiProjectExpandAll"), Entry("pmiProjectExpand"),   Entry("pmiProjectCollapse"),
+        Entry("pmiProjectRename"),    Entry("pmiProjectInsert"), Entry("pmiProjectDelete"),
+        Separator("pmiProjectSep1"),  Entry("pmiProjectUp"),     Entry("pmiProjectDown"),
+        Entry("pmiProjectParent"),    Entry("pmiProjectChild"),  Separator("pmiProjectSep2"),
+        Entry("pmiProjectExpandAll"), Entry("pmiProjectExpand"), Entry("pmiProjectCollapse"),
     };
     return menu;
 }
@@ -141,9 +138,9 @@ const std::vector<MenuItem>& ProjectContextMenu() {
 const std::vector<MenuItem>& EditorContextMenu() {
     // The clipboard entries share the main menu's actions: same captions, same commands.
     static const std::vector<MenuItem> menu = {
-        Entry("miEditCut"),           Entry("miEditCopy"),           Entry("miEditPaste"),
-        Separator("pmiEditorSep1"),   Entry("pmiEditorInsertColor"), Entry("pmiEditorInsertImage"),
-        Entry("pmiEditorInsertRef"),  Entry("pmiEditorInsertTab"),   Separator("pmiEditorSep2"),
+        Entry("miEditCut"),          Entry("miEditCopy"),           Entry("miEditPaste"),
+        Separator("pmiEditorSep1"),  Entry("pmiEditorInsertColor"), Entry("pmiEditorInsertImage"),
+        Entry("pmiEditorInsertRef"), Entry("pmiEditorInsertTab"),   Separator("pmiEditorSep2"),
         Entry("pmiEditorHelpRef"),
     };
     return menu;
@@ -172,14 +169,10 @@ const std::vector<ToolButtonItem>& ProjectToolButtons() {
 
 const std::vector<ToolButtonItem>& EditorToolButtons() {
     static const std::vector<ToolButtonItem> buttons = {
-        {"sbEditorMore", "sbEditorMore", 1},
-        {"sbEditorCut", "miEditCut", 13},
-        {"sbEditorCopy", "miEditCopy", 0},
-        {"sbEditorPaste", "miEditPaste", 0},
-        {"sbEditorFind", "miEditFind", 13},
-        {"sbEditorReplace", "miEditReplace", 1},
-        {"sbEditorColor", "miEditInsColor", 17},
-        {"sbEditorObject", "pmiEditorInsertImage", 1},
+        {"sbEditorMore", "sbEditorMore", 1},         {"sbEditorCut", "miEditCut", 13},
+        {"sbEditorCopy", "miEditCopy", 0},           {"sbEditorPaste", "miEditPaste", 0},
+        {"sbEditorFind", "miEditFind", 13},          {"sbEditorReplace", "miEditReplace", 1},
+        {"sbEditorColor", "miEditInsColor", 17},     {"sbEditorObject", "pmiEditorInsertImage", 1},
         {"sbEditorInternalLink", "miEditInsRef", 1},
     };
     return buttons;

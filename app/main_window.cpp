@@ -15,8 +15,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextCursor>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include "frm_help.h"
@@ -24,12 +24,12 @@
 #include "frm_objects.h"
 #include "log_pane.h"
 #include "program_commands.h"
-#include "start_program.h"
-#include "workbench_state.h"
 #include "project_tree_view.h"
 #include "qt_interaction.h"
 #include "source_editor.h"
+#include "start_program.h"
 #include "tree_commands.h"
+#include "workbench_state.h"
 
 // The bundled icons live in the library; the resource must be registered by name.
 static void InitIconResources() {

@@ -9,8 +9,8 @@
 
 #include "generate_command.h"
 #include "main_window.h"
-#include "project_commands.h"
 #include "program_commands.h"
+#include "project_commands.h"
 #include "project_tree_view.h"
 #include "source_editor.h"
 #include "tree_commands.h"
@@ -22,8 +22,10 @@ void TfrmMain::BindHandlers() {
         handlers_[static_cast<std::size_t>(handler)] = std::move(code);
     };
     Workbench& wb = *workbench_;
-    bind(Handler::miProjChangeClick, [&wb](const CommandRow&) { wb.Project().miProjChangeClick(); });
-    bind(Handler::miEditConfigClick, [&wb](const CommandRow&) { wb.Project().miEditConfigClick(); });
+    bind(Handler::miProjChangeClick,
+         [&wb](const CommandRow&) { wb.Project().miProjChangeClick(); });
+    bind(Handler::miEditConfigClick,
+         [&wb](const CommandRow&) { wb.Project().miEditConfigClick(); });
     bind(Handler::miGenerateClick, [&wb](const CommandRow&) { wb.Generate().miGenerateClick(); });
     bind(Handler::GenerateCancelClick, [&wb](const CommandRow&) { wb.Generate().CancelClick(); });
     bind(Handler::miProjExitClick, [&wb](const CommandRow&) { wb.TreeCmds().miProjExitClick(); });
@@ -46,7 +48,8 @@ void TfrmMain::BindHandlers() {
         bind(handler, [&wb, command](const CommandRow&) { (wb.TreeCmds().*command)(); });
     bind(Handler::miEditSaveClick, [&wb](const CommandRow&) { wb.miEditSaveMenuClick(); });
     bind(Handler::miEditFocusPrjClick, [this](const CommandRow&) { miEditFocusPrjClick(); });
-    bind(Handler::pmiEditorInsertTabClick, [this](const CommandRow&) { pmiEditorInsertTabClick(); });
+    bind(Handler::pmiEditorInsertTabClick,
+         [this](const CommandRow&) { pmiEditorInsertTabClick(); });
     bind(Handler::pmiLogClearClick, [&wb](const CommandRow&) { wb.pmiLogClearClick(); });
     bind(Handler::sbEditorMoreClick, [this](const CommandRow&) { sbEditorMoreClick(); });
     bind(Handler::miHelpReferenceClick,
@@ -64,8 +67,8 @@ void TfrmMain::BuildActions() {
         auto* action = new QAction(QString::fromUtf8(row.caption), this);
         action->setObjectName(QString::fromLatin1(row.name));
         if (*row.keys) {
-            action->setShortcuts(
-                QKeySequence::listFromString(QString::fromLatin1(row.keys), QKeySequence::PortableText));
+            action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(row.keys),
+                                                              QKeySequence::PortableText));
         }
         if (*row.icon) action->setIcon(ThemeIcon(row.icon));
         if (*row.toolTip) action->setToolTip(QString::fromUtf8(row.toolTip));

@@ -16,6 +16,8 @@ void WriteAllStdout(std::string_view data) {
     }
 }
 
-void WriteAllStderr(std::string_view data) { (void)WriteAll(STDERR_FILENO, data); }
+void WriteAllStderr(std::string_view data) {
+    (void)WriteAll(STDERR_FILENO, data);
+}
 
 }  // namespace velko::cli

@@ -38,7 +38,7 @@ struct GenerationInput {
 // Receives what Generate reports while it runs. Every call is made on the thread that called
 // GenerateSite, in the order of the steps.
 class GenerationObserver {
-public:
+  public:
     virtual ~GenerationObserver() = default;
     // One activity-log line for the message panel, e.g. "G: === begin ===".
     virtual void Log(const std::string& text) = 0;

@@ -72,39 +72,51 @@ int main(int argc, char** argv) {
     const PageTree& tree = wb.Tree();
     std::printf("nodes: %zu\n", tree.Count());
     auto report = [](const char* what, double ms) { std::printf("%-30s %8.2f ms\n", what, ms); };
-    auto trigger = [&](const char* name) { window.FindAction(QString::fromLatin1(name))->trigger(); };
+    auto trigger = [&](const char* name) {
+        window.FindAction(QString::fromLatin1(name))->trigger();
+    };
 
     // A leaf page deep in the tree, with siblings on both sides.
     const NodeId page = FindNode(tree, "s05-05-50.source");
     view->SelectNode(page);
     QApplication::processEvents();
-    report("insert", MedianMs([&] {
-               ask.insertTypes.push_back(0);
-               trigger("pmiProjectInsert");
-           }, view));
+    report("insert", MedianMs(
+                         [&] {
+                             ask.insertTypes.push_back(0);
+                             trigger("pmiProjectInsert");
+                         },
+                         view));
     report("move up", MedianMs([&] { trigger("pmiProjectUp"); }, view));
     report("move down", MedianMs([&] { trigger("pmiProjectDown"); }, view));
-    report("move to parent + to child", MedianMs([&] {
-               trigger("pmiProjectParent");
-               trigger("pmiProjectChild");
-           }, view));
+    report("move to parent + to child", MedianMs(
+                                            [&] {
+                                                trigger("pmiProjectParent");
+                                                trigger("pmiProjectChild");
+                                            },
+                                            view));
     int renames = 0;
-    report("rename", MedianMs([&] {
-               wb.TreeCmds().tvProjectEdited(page, "renamed" + std::to_string(++renames) + ".source");
-           }, view));
+    report("rename", MedianMs(
+                         [&] {
+                             wb.TreeCmds().tvProjectEdited(
+                                 page, "renamed" + std::to_string(++renames) + ".source");
+                         },
+                         view));
     const NodeId target = FindNode(tree, "s05-05-10.source");
-    report("drop behind", MedianMs([&] {
-               wb.TreeCmds().tvProjectDragDrop(page, target, MoveRelation::Behind);
-           }, view));
+    report("drop behind",
+           MedianMs([&] { wb.TreeCmds().tvProjectDragDrop(page, target, MoveRelation::Behind); },
+                    view));
     const NodeId home = FindNode(tree, "index.source");
     view->SelectNode(home);
     QApplication::processEvents();
-    report("collapse, expand all (each)", MedianMs([&] {
-               trigger("pmiProjectCollapse");
-               QApplication::processEvents();
-               view->viewport()->repaint();
-               trigger("pmiProjectExpandAll");
-           }, view) / 2);
+    report("collapse, expand all (each)", MedianMs(
+                                              [&] {
+                                                  trigger("pmiProjectCollapse");
+                                                  QApplication::processEvents();
+                                                  view->viewport()->repaint();
+                                                  trigger("pmiProjectExpandAll");
+                                              },
+                                              view) /
+                                              2);
     std::fflush(stdout);
     std::_Exit(0);
 }

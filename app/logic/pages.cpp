@@ -120,9 +120,9 @@ void Workbench::OpenSelectedPage() {
     Log(1, "create file " + name);
     DefaultContent content;
     try {
-        content = DefaultContentFor(name, {s.settings.repoDir, s.settings.configDir,
-                                           s.preferences.templateName,
-                                           s.preferences.stylesheetName, s.preferences.outputDir});
+        content = DefaultContentFor(
+            name, {s.settings.repoDir, s.settings.configDir, s.preferences.templateName,
+                   s.preferences.stylesheetName, s.preferences.outputDir});
     } catch (const VelkoError& error) {
         // The editor keeps the previous file and its text.
         interaction_.ShowError(error.what());

@@ -97,9 +97,8 @@ std::string DocumentationDir() {
 }  // namespace
 
 HelpAddresses ProcessHelpAddresses() {
-    return {
-        EnvironmentOr("VELKO_DOC_BASE", WithoutFinalSlash("file://" + DocumentationDir())),
-        EnvironmentOr("VELKO_REFERENCE_BASE", kReferenceSite)};
+    return {EnvironmentOr("VELKO_DOC_BASE", WithoutFinalSlash("file://" + DocumentationDir())),
+            EnvironmentOr("VELKO_REFERENCE_BASE", kReferenceSite)};
 }
 
 std::string HelpPage(HelpSender sender) {

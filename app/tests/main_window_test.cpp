@@ -4,6 +4,7 @@
 #include "main_window.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,14 +15,13 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
-#include "log_pane.h"
-#include "project_tree_view.h"
-#include <QClipboard>
 #include <QtTest>
 #include <set>
 
 #include "fake_view.h"
 #include "key_bindings.h"
+#include "log_pane.h"
+#include "project_tree_view.h"
 #include "sandbox.h"
 #include "source_editor.h"
 

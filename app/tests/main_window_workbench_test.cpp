@@ -3,16 +3,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QLabel>
-
-#include "log_pane.h"
-
-#include "project_tree_view.h"
 #include <QtTest>
 
+#include "log_pane.h"
 #include "main_window.h"
+#include "project_tree_view.h"
 #include "started_workbench.h"
 
 using namespace velko;

@@ -9,8 +9,8 @@
 #include "fake_view.h"
 #include "generate_command.h"
 #include "project_commands.h"
-#include "tree_commands.h"
 #include "sandbox.h"
+#include "tree_commands.h"
 #include "workbench.h"
 
 namespace velko::testing {

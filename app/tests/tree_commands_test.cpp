@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "qt_interaction.h"
 #include "program_commands.h"
+#include "qt_interaction.h"
 #include "started_workbench.h"
 #include "workbench_state.h"
 
@@ -320,9 +320,9 @@ class TreeCommandsTest : public QObject {
         site.Select("../up.source");
         site.Cmd().pmiProjectDeleteClick();
         const std::string up = site.File("../up.source");
-        QCOMPARE(site.Take(),
-                 Lines({"P: delete entry …", "P:   file: ../up.source deleted",
-                        "p: … ../up.source deleted", "P: End Editing: ", "P: project.velko saved"}));
+        QCOMPARE(site.Take(), Lines({"P: delete entry …", "P:   file: ../up.source deleted",
+                                     "p: … ../up.source deleted",
+                                     "P: End Editing: ", "P: project.velko saved"}));
         QCOMPARE(Sandbox::Read(site.File("up.html")), std::string("not an output file"));
         QCOMPARE(Sandbox::Read(site.File("../up.source_cached")), std::string("not a cache file"));
         QCOMPARE(site.ProjectFile(), std::string("index.source\r\n"));
@@ -361,8 +361,7 @@ class TreeCommandsTest : public QObject {
         const std::string out = site.OutputDir();
         QVERIFY(site.Cmd().tvProjectEdited(site.Node("about.source"), "info.source"));
         QCOMPARE(site.Take(),
-                 Lines({"P: rename about.source …",
-                        "P:   file about.source renamed to info.source",
+                 Lines({"P: rename about.source …", "P:   file about.source renamed to info.source",
                         "P:   referenz about.source renamed",
                         "P:   html-file about.source in " + out + " renamed", "P: … done",
                         "P: End Editing: info.source", "P: project.velko saved"}));
@@ -414,9 +413,9 @@ class TreeCommandsTest : public QObject {
         Sandbox::Write(site.box.Path("up.source"), "up");
         std::filesystem::create_directories(site.Out(""));
         QVERIFY(site.Cmd().tvProjectEdited(site.Node("nofile.source"), "x.source"));
-        QCOMPARE(site.Take(), Lines({"P: rename nofile.source …",
-                                     "P: … done, but file does not exists",
-                                     "P: End Editing: x.source", "P: project.velko saved"}));
+        QCOMPARE(site.Take(),
+                 Lines({"P: rename nofile.source …", "P: … done, but file does not exists",
+                        "P: End Editing: x.source", "P: project.velko saved"}));
 
         // Output names that would leave the output directory are left alone.
         QVERIFY(site.Cmd().tvProjectEdited(site.Node("../up.source"), "../down.source"));

@@ -217,6 +217,5 @@ class WorkbenchProjectTest : public QObject {
     }
 };
 
-
 QTEST_GUILESS_MAIN(WorkbenchProjectTest)
 #include "workbench_project_test.moc"

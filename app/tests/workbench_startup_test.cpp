@@ -5,8 +5,8 @@
 
 #include "fake_view.h"
 #include "project_commands.h"
-#include "tree_commands.h"
 #include "sandbox.h"
+#include "tree_commands.h"
 #include "workbench.h"
 
 using namespace velko;
@@ -89,10 +89,9 @@ class WorkbenchStartupTest : public QObject {
         QVERIFY(wb.FormClose());
         // The program keys the edited file lacked are written with the programs in use.
         const ExternalPrograms defaults = DefaultExternalPrograms("Linux");
-        QCOMPARE(Sandbox::Read(configPath), "proj_dir=" + project +
-                                                "\napp_internet=chromium\nmy_key=1\napp_editor=" +
-                                                defaults.editor + "\napp_explorer=" +
-                                                defaults.explorer + "\n");
+        QCOMPARE(Sandbox::Read(configPath),
+                 "proj_dir=" + project + "\napp_internet=chromium\nmy_key=1\napp_editor=" +
+                     defaults.editor + "\napp_explorer=" + defaults.explorer + "\n");
     }
 
     void unwritableConfigurationAtCloseIsReported() {

@@ -1,10 +1,11 @@
 #include "activity_log.h"
 
 #include <gtest/gtest.h>
-#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "file_io.h"
 #include "temp_dir.h"
@@ -100,24 +101,32 @@ TEST_F(ActivityLogTest, DebugFileIsThePaneAfterEveryMessage) {
     const std::vector<Step> steps = {
         {"one line", [&] { log.Log("a"); }},
         {"another", [&] { log.Log("b"); }},
-        {"a batch", [&] { log.LogLines({"c", "d", "e"}); }},
-        {"cleared", [&] {
+        {"a batch",
+         [&] {
+             log.LogLines({"c", "d", "e"});
+         }},
+        {"cleared",
+         [&] {
              log.Clear();
              log.Log("f");
          }},
-        {"changed by someone", [&] {
+        {"changed by someone",
+         [&] {
              WriteFileAtomic(file, "edited by hand\n");
              log.Log("g");
          }},
-        {"grown by someone", [&] {
+        {"grown by someone",
+         [&] {
              WriteFileAtomic(file, log.PaneText() + "more\n");
              log.Log("h");
          }},
-        {"removed", [&] {
+        {"removed",
+         [&] {
              ::unlink(file.c_str());
              log.Log("i");
          }},
-        {"disabled pane", [&] {
+        {"disabled pane",
+         [&] {
              log.SetEnabled(false);
              log.Log("j");
          }},
