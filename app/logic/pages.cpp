@@ -34,11 +34,12 @@ SaveOutcome Workbench::miEditSaveClick() {
                                "\nThe text stays in the editor, still marked as changed.");
         return {false, false};
     }
-    if (mode == WriteMode::InPlace && s.inPlaceDirs.insert(DirectoryOf(path)).second) {
+    if (mode == WriteMode::InPlace) {
         // Said once per directory: the file was written over in place, without the safety of
         // a temporary file.
-        Log(1, "E: note: " + DirectoryOf(path) +
-                   " does not allow new files; its files are saved in place");
+        const std::string dir = DirectoryOf(path);
+        if (s.inPlaceDirs.insert(dir).second)
+            Log(1, "E: note: " + dir + " does not allow new files; its files are saved in place");
     }
     Log(1, "E: " + file + " saved");
     editor.SetModified(false);
