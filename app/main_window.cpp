@@ -152,15 +152,12 @@ void TfrmMain::BuildSecondaryWindows() {
 
 void TfrmMain::ConnectEvents() {
     connect(cbLogEnable_, &QCheckBox::toggled, this, &TfrmMain::cbLogEnableChange);
-    // The tree reports a changed selection from the event loop, after the command that changed
-    // it has returned.
-    connect(
-        tvProject_, &ProjectTreeView::SelectedNodeChanged, this,
-        [this] {
-            UpdateCommandStates();
-            workbench_->TreeCmds().tvProjectChange();
-        },
-        Qt::QueuedConnection);
+    // The tree sends SelectedNodeChanged from the event loop itself, after the command that
+    // changed the selection has returned: no second queue is needed here.
+    connect(tvProject_, &ProjectTreeView::SelectedNodeChanged, this, [this] {
+        UpdateCommandStates();
+        workbench_->TreeCmds().tvProjectChange();
+    });
     connect(tvProject_, &QAbstractItemView::doubleClicked, this,
             [this] { workbench_->TreeCmds().tvProjectDblClick(); });
     connect(tvProject_, &ProjectTreeView::KeyTyped, this,
