@@ -99,10 +99,12 @@ class SearchDialogsTest : public QObject {
             FindSettings find{"word", start};
             TdlgFind findDialog(find);
             check(findDialog, find.options, findDialog.onFind, c, start);
+            QVERIFY2(!QTest::currentTestFailed(), c.control);
 
             ReplaceSettings replace{"a", "b", start, false};
             TdlgReplace replaceDialog(replace);
             check(replaceDialog, replace.options, replaceDialog.onFind, c, start);
+            QVERIFY2(!QTest::currentTestFailed(), c.control);
             QCOMPARE(replace.replaceAll, false);  // the options leave replace-all alone
         }
     }
