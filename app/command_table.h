@@ -6,8 +6,8 @@
 namespace velko {
 
 // The handlers the window's commands run. The window binds every one of them to its code in one
-// place (TfrmMain::BindHandlers); a row whose handler is not bound, or a bound handler of a row
-// that is not built yet, stops the program at start-up.
+// place (TfrmMain::BindHandlers); a row whose handler is not bound stops the program at
+// start-up.
 enum class Handler {
     miProjChangeClick,
     miEditConfigClick,
@@ -56,7 +56,6 @@ enum class EnabledWhen {
     NodeSelected,     // a node of the tree is selected
     EditorSelection,  // text is selected in the editor
     Generating,       // only while Generate runs
-    NotBuiltYet,      // its command comes later: the entry is shown disabled
 };
 
 // Where a command's shortcut acts.

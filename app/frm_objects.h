@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dialog_parts.h"
+#include "object_picker.h"
 
 class QComboBox;
 class QFrame;
@@ -15,12 +16,6 @@ class QPushButton;
 class QToolButton;
 
 namespace velko {
-
-// A file chosen in the object picker: the list's directory and the file's name in it, as bytes.
-struct ObjectChoice {
-    std::string directory;
-    std::string fileName;
-};
 
 // The object picker frmObjects: a kind of object (a line of objects.list, "kind=directory"), the
 // files of that kind's directory with a preview of pictures, and the file manager on that

@@ -54,8 +54,24 @@ LogPane::LogPane(QWidget* parent) : QListView(parent), model_(new LogLinesModel(
     UpdateRowSize();
 }
 
-void LogPane::AppendLines(const std::vector<std::string>& lines) {
-    if (lines.empty()) return;
+void LogPane::AppendLines(const std::vector<std::string>& entries) {
+    if (entries.empty()) return;
+    // A message may hold carriage returns (the editor's hints put the escapes on a second
+    // line): the pane shows each part as a line of its own.
+    std::vector<std::string> split;
+    const bool hasBreaks = std::any_of(entries.begin(), entries.end(), [](const std::string& e) {
+        return e.find('\r') != std::string::npos;
+    });
+    if (hasBreaks) {
+        for (const std::string& entry : entries) {
+            std::size_t start = 0;
+            for (std::size_t cr; (cr = entry.find('\r', start)) != std::string::npos;
+                 start = cr + 1)
+                split.push_back(entry.substr(start, cr - start));
+            split.push_back(entry.substr(start));
+        }
+    }
+    const std::vector<std::string>& lines = hasBreaks ? split : entries;
     // The longest line of the batch (in bytes) stands for its widest: measuring each line would
     // cost more than showing it.
     const auto longest = std::max_element(

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "editor_commands.h"
 #include "frm_help.h"
 #include "frm_insert.h"
 #include "frm_objects.h"
@@ -90,7 +91,7 @@ TfrmMain::TfrmMain(Interaction* interaction, std::optional<StartEnvironment> env
         interaction = ownInteraction_.get();
     }
     workbench_ = std::make_unique<Workbench>(
-        Views{*this, *this, *seEditor_, *tvProject_, *this}, *interaction,
+        Views{*this, *this, *seEditor_, *tvProject_, *this, *this}, *interaction,
         environment ? *environment : ProcessStartEnvironment(CurrentDirectory().value_or(".")));
 
     tvProject_->SetTree(&workbench_->Tree());  // changed only through the workbench's TreeEditor
@@ -145,7 +146,9 @@ void TfrmMain::BuildSecondaryWindows() {
     if (ownInteraction_) {
         ownInteraction_->SetHelpWindow(frmHelp_);
         ownInteraction_->SetInsertWindow(frmInsert_);
+        ownInteraction_->SetObjectsWindow(frmObjects_);
     }
+    BuildSearchDialogs();
 }
 
 // ---- Connections -------------------------------------------------------------------------
@@ -187,6 +190,15 @@ void TfrmMain::ConnectEvents() {
         pmProject_->popup(tvProject_->viewport()->mapToGlobal(position));
     });
     connect(seEditor_, &QsciScintilla::selectionChanged, this, &TfrmMain::UpdateCommandStates);
+    // A page dragged from the tree into the editor.
+    seEditor_->acceptDrag = [this](bool fromPageTree) {
+        return workbench_->Editor().seEditorDragOver(fromPageTree);
+    };
+    connect(seEditor_, &SourceEditor::NodeDropped, this,
+            [this](int position, const QByteArray& text) {
+                workbench_->Editor().seEditorDragDrop(
+                    position, std::string(text.constData(), static_cast<std::size_t>(text.size())));
+            });
     connect(seEditor_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { pmEditor_->popup(seEditor_->mapToGlobal(position)); });
     connect(meLog_, &QWidget::customContextMenuRequested, this,
@@ -211,6 +223,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (inLongWork_ && HoldBackDuringLongWork(event)) return true;
     if (event->type() == QEvent::Wheel) {
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* wheel = static_cast<QWheelEvent*>(event);

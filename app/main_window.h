@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <array>
 #include <functional>
@@ -16,6 +17,7 @@ class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
@@ -26,6 +28,8 @@ class QToolButton;
 namespace velko {
 
 class LogPane;
+class TdlgFind;
+class TdlgReplace;
 class TfrmHelp;
 class TfrmInsert;
 class TfrmObjects;
@@ -39,7 +43,11 @@ struct ToolButtonItem;
 // and tool buttons that show them, and forwards every event to the workbench logic or to one of
 // its own small handlers. It is the window, log and progress view of the logic; the editor and
 // the tree are views of their own. Components carry their names as object names.
-class TfrmMain : public QMainWindow, public WindowView, public LogView, public ProgressView {
+class TfrmMain : public QMainWindow,
+                 public WindowView,
+                 public LogView,
+                 public ProgressView,
+                 public SearchView {
     Q_OBJECT
 
   public:
@@ -67,6 +75,11 @@ class TfrmMain : public QMainWindow, public WindowView, public LogView, public P
     TfrmHelp* frmHelp() const { return frmHelp_; }
     TfrmInsert* frmInsert() const { return frmInsert_; }
     TfrmObjects* frmObjects() const { return frmObjects_; }
+    TdlgFind* dlgFind() const { return dlgFind_; }
+    TdlgReplace* dlgReplace() const { return dlgReplace_; }
+    QLineEdit* leEditorSearch() const { return leEditorSearch_; }
+    QCheckBox* cbEditorAllPages() const { return cbEditorAllPages_; }
+    QPlainTextEdit* meEditorReplace() const { return meEditorReplace_; }
     QLabel* StatusPanel(int panel) const { return panel == 0 ? sbVelkoPanel0_ : sbVelkoPanel1_; }
     // The action of a command row, a "&Command" entry or a menu; nullptr if none.
     QAction* FindAction(const QString& name) const;
@@ -88,6 +101,9 @@ class TfrmMain : public QMainWindow, public WindowView, public LogView, public P
     void CommandStateChanged() override;
     void StartTicker(int intervalMs, std::function<void()> tick) override;
     void StopTicker() override;
+    void BeginLongWork() override;
+    bool LongWorkCancelled() override;
+    void EndLongWork() override;
 
     // LogView: the status bar and the log pane.
     void SetPanelText(int panel, const std::string& text) override;
@@ -100,6 +116,16 @@ class TfrmMain : public QMainWindow, public WindowView, public LogView, public P
     void StartProgress() override;
     void SetProgress(int position, int maximum) override;
     void EndProgress() override;
+
+    // SearchView (main_window_search.cpp).
+    std::string SearchBoxText() const override;
+    bool SearchAllPages() const override;
+    std::vector<std::string> ReplaceListLines() const override;
+    void FocusSearchBox() override;
+    void FocusReplaceList() override;
+    void ShowFindDialog() override;
+    void ShowReplaceDialog() override;
+    void SearchSettingsChanged() override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -124,6 +150,9 @@ class TfrmMain : public QMainWindow, public WindowView, public LogView, public P
     void SetEditorToolsFolded(bool folded);
     void ConnectEvents();
     void BuildSecondaryWindows();
+    void BuildSearchDialogs();
+    // True (and the event swallowed) for input that must wait while long work runs.
+    bool HoldBackDuringLongWork(QEvent* event);
 
     std::unique_ptr<QtInteraction> ownInteraction_;
     std::unique_ptr<Workbench> workbench_;
@@ -141,6 +170,9 @@ class TfrmMain : public QMainWindow, public WindowView, public LogView, public P
     QToolButton* sbEditorMore_ = nullptr;
     QGroupBox* gbEditorSearch_ = nullptr;
     QGroupBox* gbEditorReplaceList_ = nullptr;
+    QLineEdit* leEditorSearch_ = nullptr;
+    QCheckBox* cbEditorAllPages_ = nullptr;
+    QPlainTextEdit* meEditorReplace_ = nullptr;
     SourceEditor* seEditor_ = nullptr;
     QProgressBar* pbEditor_ = nullptr;
     QToolButton* sbGenerateCancel_ = nullptr;
@@ -159,10 +191,16 @@ class TfrmMain : public QMainWindow, public WindowView, public LogView, public P
     TfrmHelp* frmHelp_ = nullptr;
     TfrmInsert* frmInsert_ = nullptr;
     TfrmObjects* frmObjects_ = nullptr;
+    TdlgFind* dlgFind_ = nullptr;
+    TdlgReplace* dlgReplace_ = nullptr;
 
     QTimer* ticker_ = nullptr;
     std::function<void()> tick_;
     int wheelRemainder_ = 0;  // parts of a wheel step not yet zoomed
+    // Long work on the GUI thread: input is held back, Esc asks to stop.
+    bool inLongWork_ = false;
+    bool longWorkCancelled_ = false;
+    QElapsedTimer longWorkClock_;
     bool created_ = false;
     bool closed_ = false;
 };

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include "editor_commands.h"
 #include "generate_command.h"
 #include "main_window.h"
 #include "program_commands.h"
@@ -59,6 +60,21 @@ void TfrmMain::BindHandlers() {
     bind(Handler::miHelpEditorKeysClick,
          [&wb](const CommandRow&) { wb.Programs().miHelpEditorKeysClick(); });
     bind(Handler::miHelpAboutClick, [&wb](const CommandRow&) { wb.Programs().miHelpAboutClick(); });
+    const std::pair<Handler, void (EditorCommands::*)()> editorCommands[] = {
+        {Handler::sbEditorCutClick, &EditorCommands::sbEditorCutClick},
+        {Handler::sbEditorCopyClick, &EditorCommands::sbEditorCopyClick},
+        {Handler::sbEditorPasteClick, &EditorCommands::sbEditorPasteClick},
+        {Handler::sbEditorFindClick, &EditorCommands::sbEditorFindClick},
+        {Handler::miEditFindNextClick, &EditorCommands::miEditFindNextClick},
+        {Handler::sbEditorReplaceClick, &EditorCommands::sbEditorReplaceClick},
+        {Handler::sbEditorFindDirectClick, &EditorCommands::sbEditorFindDirectClick},
+        {Handler::sbEditorReplaceListClick, &EditorCommands::sbEditorReplaceListClick},
+        {Handler::sbEditorColorClick, &EditorCommands::sbEditorColorClick},
+        {Handler::sbEditorInternalLinkClick, &EditorCommands::sbEditorInternalLinkClick},
+        {Handler::sbEditorObjectClick, &EditorCommands::sbEditorObjectClick},
+    };
+    for (const auto& [handler, command] : editorCommands)
+        bind(handler, [&wb, command](const CommandRow&) { (wb.Editor().*command)(); });
 }
 
 void TfrmMain::BuildActions() {
@@ -74,12 +90,9 @@ void TfrmMain::BuildActions() {
         if (*row.toolTip) action->setToolTip(QString::fromUtf8(row.toolTip));
         action->setData(row.tag);
         const auto& handler = handlers_[static_cast<std::size_t>(row.handler)];
-        const bool built = row.enabled != EnabledWhen::NotBuiltYet;
-        // A command the table calls built must have its code, and the other way round.
-        if (built != static_cast<bool>(handler)) {
-            qFatal("command %s: handler %s", row.name, built ? "not bound" : "bound but not built");
-        }
-        if (built) connect(action, &QAction::triggered, this, [&handler, &row] { handler(row); });
+        // Every command of the table has its code.
+        if (!handler) qFatal("command %s: handler not bound", row.name);
+        connect(action, &QAction::triggered, this, [&handler, &row] { handler(row); });
         switch (row.scope) {
             case ShortcutScope::Window:
                 addAction(action);
@@ -164,11 +177,9 @@ void TfrmMain::UpdateCommandStates() {
             case EnabledWhen::Generating:
                 enabled = state.generating;
                 break;
-            case EnabledWhen::NotBuiltYet:
-                enabled = false;
-                break;
         }
-        actions_[i]->setEnabled(enabled);
+        // Long work on the GUI thread (the search over all pages) takes no command meanwhile.
+        actions_[i]->setEnabled(enabled && !inLongWork_);
     }
     sbGenerateCancel_->setVisible(state.generating);
 }

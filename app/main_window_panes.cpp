@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "editor_texts.h"
 #include "log_pane.h"
 #include "main_window.h"
 #include "project_tree_view.h"
@@ -27,8 +28,9 @@ namespace {
 
 constexpr int kStripHeight = 31;
 constexpr int kButtonTop = 4;
-const QString kEscapesHelp =
-    QStringLiteral("(\\:→=, \\b→#8, \\t→#9, \\n→#10, \\f→#12, \\r→#13, \\\\→\\)");
+// The escapes of the search box and the replace list, for their tool tips.
+const QString kEscapesHint =
+    QStringLiteral("(") + QString::fromUtf8(kEscapesHelp) + QStringLiteral(")");
 
 // A tool strip: single border, no bevel, window background colour.
 QFrame* MakeStrip(QWidget* parent, const char* name) {
@@ -112,13 +114,14 @@ QWidget* TfrmMain::BuildEditorTools() {
 
     gbEditorSearch_ = new QGroupBox(QStringLiteral("&Search"), pnlEditorIcons_);
     gbEditorSearch_->setObjectName(QStringLiteral("gbEditorSearch"));
-    auto* search = new QLineEdit(gbEditorSearch_);
+    auto* search = leEditorSearch_ = new QLineEdit(gbEditorSearch_);
     search->setObjectName(QStringLiteral("leEditorSearch"));
-    search->setToolTip(QStringLiteral("Search text\n\n") + kEscapesHelp);
+    search->setToolTip(QStringLiteral("Search text\n\n") + kEscapesHint);
     auto* findDirect = new QToolButton(gbEditorSearch_);
     findDirect->setObjectName(QStringLiteral("sbEditorFindDirect"));
     findDirect->setProperty("command", QByteArray("sbEditorFindDirect"));
-    auto* allPages = new QCheckBox(QStringLiteral("on all pages"), gbEditorSearch_);
+    auto* allPages = cbEditorAllPages_ =
+        new QCheckBox(QStringLiteral("on all pages"), gbEditorSearch_);
     allPages->setObjectName(QStringLiteral("cbEditorAllPages"));
     allPages->setToolTip(QStringLiteral("Search over all pages"));
     auto* searchGrid = new QGridLayout(gbEditorSearch_);
@@ -130,12 +133,12 @@ QWidget* TfrmMain::BuildEditorTools() {
 
     gbEditorReplaceList_ = new QGroupBox(QStringLiteral("&Replace list"), pnlEditorIcons_);
     gbEditorReplaceList_->setObjectName(QStringLiteral("gbEditorReplaceList"));
-    auto* replace = new QPlainTextEdit(gbEditorReplaceList_);
+    auto* replace = meEditorReplace_ = new QPlainTextEdit(gbEditorReplaceList_);
     replace->setObjectName(QStringLiteral("meEditorReplace"));
     replace->setLineWrapMode(QPlainTextEdit::NoWrap);
     replace->setToolTip(
         QStringLiteral("old text1=new text1\nold text2=new text2\nold text3=new text3\n\n") +
-        kEscapesHelp);
+        kEscapesHint);
     auto* replaceList = new QToolButton(gbEditorReplaceList_);
     replaceList->setObjectName(QStringLiteral("sbEditorReplaceList"));
     replaceList->setProperty("command", QByteArray("sbEditorReplaceList"));

@@ -1,6 +1,7 @@
 #include "qt_interaction.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -12,6 +13,7 @@
 
 #include "frm_help.h"
 #include "frm_insert.h"
+#include "frm_objects.h"
 
 namespace velko {
 
@@ -94,6 +96,20 @@ bool QtInteraction::MoveToTrash(const std::string& path) {
         QFile::rename(inTrash, name);  // not a trash: put it back and remove it below
     }
     return QFile::remove(name);
+}
+
+std::optional<Rgb> QtInteraction::ChooseColor(Rgb initial) {
+    const QColor chosen = QColorDialog::getColor(QColor(initial.red, initial.green, initial.blue),
+                                                 parent_, QStringLiteral("Color"));
+    if (!chosen.isValid()) return std::nullopt;
+    return Rgb{chosen.red(), chosen.green(), chosen.blue()};
+}
+
+std::optional<ObjectChoice> QtInteraction::ChooseObject(const std::vector<std::string>& kinds,
+                                                        const std::string& projectDir) {
+    if (!objects_) return std::nullopt;
+    objects_->SetKinds(kinds, projectDir);
+    return objects_->Choose();
 }
 
 }  // namespace velko

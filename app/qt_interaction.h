@@ -8,6 +8,7 @@ namespace velko {
 
 class TfrmHelp;
 class TfrmInsert;
+class TfrmObjects;
 
 // Interaction through the real dialogs: QMessageBox and QFileDialog, modal to `parent`; the
 // help text in a simple read-only text window.
@@ -29,6 +30,12 @@ class QtInteraction : public Interaction {
     // The chooser frmInsert; without one the insert is aborted.
     std::optional<int> ChooseInsertType() override;
     void SetInsertWindow(TfrmInsert* insert) { insert_ = insert; }
+    // QColorDialog.
+    std::optional<Rgb> ChooseColor(Rgb initial) override;
+    // The picker frmObjects; without one nothing is chosen.
+    std::optional<ObjectChoice> ChooseObject(const std::vector<std::string>& kinds,
+                                             const std::string& projectDir) override;
+    void SetObjectsWindow(TfrmObjects* objects) { objects_ = objects; }
     // QFile::moveToTrash into the home trash (made when missing) or the trash of the file's
     // volume; where there is none the file is removed.
     bool MoveToTrash(const std::string& path) override;
@@ -37,6 +44,7 @@ class QtInteraction : public Interaction {
     QWidget* parent_;
     TfrmHelp* help_ = nullptr;
     TfrmInsert* insert_ = nullptr;
+    TfrmObjects* objects_ = nullptr;
 };
 
 }  // namespace velko

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 #include "views.h"
 
@@ -108,7 +109,12 @@ class SourceEditor : public QsciScintilla, public EditorView {
     std::string SelectedText() const override;
     void ReplaceSelection(const std::string& bytes) override;
     std::string WordAtCaret() const override;
+    void Cut() override;
+    void Copy() override;
+    void Paste() override;
     bool Find(const std::string& text, const SearchOptions& options) override;
+    int Replace(const std::string& find, const std::string& replacement,
+                const SearchOptions& options, bool all) override;
     int HighlightAll(const std::string& text, const SearchOptions& options) override;
     void BeginUndoGroup() override;
     void EndUndoGroup() override;
@@ -126,11 +132,27 @@ class SourceEditor : public QsciScintilla, public EditorView {
     static constexpr qsizetype kLongLineBytes = 16 * 1024;
     bool PlainStyling() const { return plainStyling_; }
 
+    // Decides whether a drag from the page tree may be dropped (the workbench's rule); without
+    // one nothing from outside the editor is accepted.
+    std::function<bool(bool fromPageTree)> acceptDrag;
+
+  signals:
+    // A page-tree node was dropped at text position `position`; `text` is the node's text. The
+    // editor itself inserts nothing: the workbench does, and logs it.
+    void NodeDropped(int position, const QByteArray& text);
+
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
+    // Where a drag comes from: the editor's own text being moved, the page tree, or elsewhere.
+    enum class DragSource { Editor, PageTree, Other };
+    DragSource SourceOf(const QDropEvent* event) const;
+    bool AcceptsDrag(const QDropEvent* event) const;
     void SetUpLexer();
     void ApplyLexer();
     void SetPlainStyling(bool plain);

@@ -1,8 +1,12 @@
 // The editor as the workbench logic sees it: text as bytes, caret, selection and search.
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QStringList>
 
 #include "key_bindings.h"
+#include "project_tree_view.h"
 #include "source_editor.h"
 
 namespace velko {
@@ -88,27 +92,95 @@ std::string SourceEditor::WordAtCaret() const {
     return TextRange(WordStartAt(caret), WordEndAt(caret));
 }
 
+void SourceEditor::Cut() {
+    cut();
+}
+
+void SourceEditor::Copy() {
+    copy();
+}
+
+void SourceEditor::Paste() {
+    paste();
+}
+
+namespace {
+
+int SearchFlags(const SearchOptions& options) {
+    int flags = 0;
+    if (options.matchCase) flags |= QsciScintillaBase::SCFIND_MATCHCASE;
+    if (options.wholeWords) flags |= QsciScintillaBase::SCFIND_WHOLEWORD;
+    return flags;
+}
+
+}  // namespace
+
+// The searches go through Scintilla's target with the bytes and their length, so every byte of
+// the text to find counts (a QString round trip would change invalid UTF-8 and cut at NUL).
 bool SourceEditor::Find(const std::string& text, const SearchOptions& options) {
     if (text.empty()) return false;
-    int line = -1, index = -1;
-    if (options.fromStart) {
-        line = options.forward ? 0 : std::max(0, lines() - 1);
-        index = options.forward ? 0
-                                : static_cast<int>(SendScintilla(SCI_GETLINEENDPOSITION, line) -
-                                                   SendScintilla(SCI_POSITIONFROMLINE, line));
+    const long length = SendScintilla(SCI_GETLENGTH);
+    long from = 0, to = length;
+    if (options.forward) {
+        from = options.fromStart ? 0 : SelectionEnd();
+    } else {
+        from = options.fromStart ? length : SelectionStart();
+        to = 0;
     }
-    return findFirst(Q(text), false, options.matchCase, options.wholeWords, false, options.forward,
-                     line, index, true);
+    SendScintilla(SCI_SETSEARCHFLAGS, SearchFlags(options));
+    SendScintilla(SCI_SETTARGETRANGE, from, to);
+    const long found =
+        SendScintilla(SCI_SEARCHINTARGET, static_cast<unsigned long>(text.size()), text.data());
+    if (found < 0) return false;
+    const long end = SendScintilla(SCI_GETTARGETEND);
+    // Backwards the caret goes to the match's start, so the next search continues before it.
+    ensureLineVisible(static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, found)));
+    if (options.forward) {
+        SendScintilla(SCI_SETSEL, found, end);
+    } else {
+        SendScintilla(SCI_SETSEL, end, found);
+    }
+    return true;
+}
+
+int SourceEditor::Replace(const std::string& find, const std::string& replacement,
+                          const SearchOptions& options, bool all) {
+    if (find.empty()) return 0;
+    SendScintilla(SCI_SETSEARCHFLAGS, SearchFlags(options));
+    // From the selection's start forwards (its end backwards), so that a match just found and
+    // still selected is the first one replaced.
+    long from = 0;
+    if (options.forward) {
+        from = options.fromStart ? 0 : SelectionStart();
+    } else {
+        from = options.fromStart ? SendScintilla(SCI_GETLENGTH) : SelectionEnd();
+    }
+    int count = 0;
+    long caret = -1;
+    beginUndoAction();
+    while (true) {
+        const long to = options.forward ? SendScintilla(SCI_GETLENGTH) : 0;
+        SendScintilla(SCI_SETTARGETRANGE, from, to);
+        const long found =
+            SendScintilla(SCI_SEARCHINTARGET, static_cast<unsigned long>(find.size()), find.data());
+        if (found < 0) break;
+        SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(replacement.size()),
+                      replacement.data());
+        ++count;
+        caret = SendScintilla(SCI_GETTARGETEND);
+        from = options.forward ? caret : found;
+        if (!all) break;
+    }
+    endUndoAction();
+    if (caret >= 0) SendScintilla(SCI_GOTOPOS, caret);
+    return count;
 }
 
 int SourceEditor::HighlightAll(const std::string& text, const SearchOptions& options) {
     SendScintilla(SCI_SETINDICATORCURRENT, kHighlightIndicator);
     SendScintilla(SCI_INDICATORCLEARRANGE, 0L, SendScintilla(SCI_GETLENGTH));
     if (text.empty()) return 0;
-    int flags = 0;
-    if (options.matchCase) flags |= SCFIND_MATCHCASE;
-    if (options.wholeWords) flags |= SCFIND_WHOLEWORD;
-    SendScintilla(SCI_SETSEARCHFLAGS, flags);
+    SendScintilla(SCI_SETSEARCHFLAGS, SearchFlags(options));
     const long length = SendScintilla(SCI_GETLENGTH);
     int count = 0;
     long from = 0;
@@ -176,6 +248,59 @@ std::string SourceEditor::TextRange(int start, int end) const {
     QByteArray bytes = self->bytes(start, end);
     if (bytes.endsWith('\0')) bytes.chop(1);
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+SourceEditor::DragSource SourceEditor::SourceOf(const QDropEvent* event) const {
+    QObject* source = event->source();
+    if (source && (source == this || source == viewport())) return DragSource::Editor;
+    // Only the page tree puts a node into a drag.
+    if (event->mimeData()->hasFormat(QString::fromLatin1(ProjectTreeView::kNodeMimeType)))
+        return DragSource::PageTree;
+    return DragSource::Other;
+}
+
+bool SourceEditor::AcceptsDrag(const QDropEvent* event) const {
+    // The editor's own text moved by dragging stays the component's business.
+    const DragSource source = SourceOf(event);
+    if (source == DragSource::Editor) return true;
+    return acceptDrag && acceptDrag(source == DragSource::PageTree);
+}
+
+void SourceEditor::dragEnterEvent(QDragEnterEvent* event) {
+    if (!AcceptsDrag(event)) {
+        event->ignore();
+        return;
+    }
+    // The component shows the drop point for any drag that carries text; a tree node carries
+    // its text too.
+    QsciScintilla::dragEnterEvent(event);
+}
+
+void SourceEditor::dragMoveEvent(QDragMoveEvent* event) {
+    if (!AcceptsDrag(event)) {
+        event->ignore();
+        return;
+    }
+    QsciScintilla::dragMoveEvent(event);
+}
+
+void SourceEditor::dropEvent(QDropEvent* event) {
+    if (!AcceptsDrag(event)) {
+        event->ignore();
+        return;
+    }
+    if (SourceOf(event) == DragSource::Editor) {
+        QsciScintilla::dropEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    const int position =
+        static_cast<int>(SendScintilla(SCI_POSITIONFROMPOINT, point.x(), point.y()));
+    // Ends the component's drop point, which only a drop or a leave takes away.
+    QDragLeaveEvent leave;
+    QsciScintilla::dragLeaveEvent(&leave);
+    event->acceptProposedAction();
+    emit NodeDropped(position, event->mimeData()->data(QStringLiteral("text/plain")));
 }
 
 std::vector<KeyBindingText> SourceEditor::KeyBindingTexts() const {

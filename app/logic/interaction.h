@@ -2,6 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "editor_texts.h"
+#include "object_picker.h"
 
 namespace velko {
 
@@ -40,6 +44,15 @@ class Interaction {
     // The insert-type chooser, modal: the index (0 to 9) of the item chosen with "&Ok", empty
     // when it is aborted. The chooser keeps the last choice from one use to the next.
     virtual std::optional<int> ChooseInsertType() = 0;
+
+    // The colour dialog, starting with `initial`; the chosen colour, empty when cancelled.
+    virtual std::optional<Rgb> ChooseColor(Rgb initial) = 0;
+
+    // The object picker, modal: `kinds` are the lines of objects.list (relative directories are
+    // taken from `projectDir`). The chosen file, empty when the picker is aborted or closed
+    // without a selected file.
+    virtual std::optional<ObjectChoice> ChooseObject(const std::vector<std::string>& kinds,
+                                                     const std::string& projectDir) = 0;
 
     // Moves the file to the desktop's trash, or removes it where the system has no trash, so a
     // deletion the user confirmed can be undone where possible. False when the file is still

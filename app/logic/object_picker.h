@@ -10,6 +10,12 @@
 
 namespace velko {
 
+// A file chosen in the object picker: the list's directory and the file's name in it, as bytes.
+struct ObjectChoice {
+    std::string directory;
+    std::string fileName;
+};
+
 // The directory of a kind line "kind=directory": the text after the first "=". A line without
 // "=" names no directory (empty result).
 std::string ObjectKindDirectory(const std::string& line);

@@ -40,6 +40,13 @@ class WindowView {
     // time. Long work reports to the window through it instead of running the event loop.
     virtual void StartTicker(int intervalMs, std::function<void()> tick) = 0;
     virtual void StopTicker() = 0;
+    // Long work that must run on the GUI thread (the search over all pages, which opens page
+    // after page in the editor) goes between BeginLongWork and EndLongWork and calls
+    // LongWorkCancelled between its steps: the window repaints now and then, shows the busy
+    // cursor, keeps all other input back, and answers true once Esc was pressed.
+    virtual void BeginLongWork() = 0;
+    virtual bool LongWorkCancelled() = 0;
+    virtual void EndLongWork() = 0;
 };
 
 // The progress bar pbEditor (and the cancel button beside it).
@@ -94,10 +101,21 @@ class EditorView {
     virtual std::string SelectedText() const = 0;
     // Replaces the selection, or inserts at the caret when nothing is selected.
     virtual void ReplaceSelection(const std::string& bytes) = 0;
+    // The clipboard: cut or copy the selection, paste at the caret (over the selection).
+    virtual void Cut() = 0;
+    virtual void Copy() = 0;
+    virtual void Paste() = 0;
     // The word at the caret ("" when the caret is not in or beside a word).
     virtual std::string WordAtCaret() const = 0;
-    // Selects the next match of `text`; false when there is none.
+    // Selects the next match of `text`, searching from the selection (behind it forwards, before
+    // it backwards) or from the start or end of the text with `fromStart`; false when there is
+    // none. An empty text never matches.
     virtual bool Find(const std::string& text, const SearchOptions& options) = 0;
+    // Replaces the next match of `find` by `replacement`, or with `all` every match from where
+    // the search starts to the end (the start backwards), as one undo step; how many were
+    // replaced. The caret ends behind the last replacement.
+    virtual int Replace(const std::string& find, const std::string& replacement,
+                        const SearchOptions& options, bool all) = 0;
     // Marks every match of `text` in the text; returns how many. An empty text clears the marks.
     virtual int HighlightAll(const std::string& text, const SearchOptions& options) = 0;
     // Changes between Begin and End undo as one step.
@@ -122,6 +140,26 @@ class EditorView {
     virtual std::vector<KeyBindingText> KeyBindingTexts() const = 0;
 };
 
+// The editor's tool strip and the search dialogs: the search box leEditorSearch with its "on all
+// pages" box, the replace list meEditorReplace, and the Find and Replace dialogs, which edit the
+// editor commands' FindSettings and ReplaceSettings.
+class SearchView {
+  public:
+    virtual ~SearchView() = default;
+    virtual std::string SearchBoxText() const = 0;
+    virtual bool SearchAllPages() const = 0;  // cbEditorAllPages
+    // The lines of the replace list: none when it is empty, an empty line counts.
+    virtual std::vector<std::string> ReplaceListLines() const = 0;
+    virtual void FocusSearchBox() = 0;
+    virtual void FocusReplaceList() = 0;
+    // Shows the dialog (not modal) with the settings' texts and options.
+    virtual void ShowFindDialog() = 0;
+    virtual void ShowReplaceDialog() = 0;
+    // The commands changed the settings (the search box sets the Find text, the replace list the
+    // Replace texts): an open dialog shows them again.
+    virtual void SearchSettingsChanged() = 0;
+};
+
 // Every view the workbench logic talks to. The status bar and the log pane are the activity
 // log's LogView.
 struct Views {
@@ -130,6 +168,7 @@ struct Views {
     EditorView& editor;
     TreeView& tree;
     ProgressView& progress;
+    SearchView& search;
 };
 
 }  // namespace velko

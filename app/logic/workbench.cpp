@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "editor_commands.h"
 #include "generate_command.h"
 #include "line_list.h"
 #include "program_commands.h"
@@ -56,7 +57,8 @@ Workbench::Workbench(Views views, Interaction& interaction, StartEnvironment env
       generate_(std::make_unique<GenerateCommand>(*this)),
       project_(std::make_unique<ProjectCommands>(*this)),
       tree_(std::make_unique<TreeCommands>(*this)),
-      programs_(std::make_unique<ProgramCommands>(*this)) {}
+      programs_(std::make_unique<ProgramCommands>(*this)),
+      editor_(std::make_unique<EditorCommands>(*this)) {}
 
 Workbench::~Workbench() = default;
 
@@ -71,6 +73,10 @@ TreeCommands& Workbench::TreeCmds() {
 }
 ProgramCommands& Workbench::Programs() {
     return *programs_;
+}
+
+EditorCommands& Workbench::Editor() {
+    return *editor_;
 }
 
 void Workbench::Log(int panel, const std::string& text) {

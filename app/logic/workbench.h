@@ -13,6 +13,7 @@ namespace velko {
 
 struct CommandEntry;
 struct WorkbenchState;
+class EditorCommands;
 class GenerateCommand;
 class ProgramCommands;
 class ProjectCommands;
@@ -34,7 +35,8 @@ struct CommandState {
 
 // The workbench's logic behind the main window: construction, the shared routines (Log,
 // OpenProject, OpenSelectedPage, saving) and start-up and close. The commands of each area live
-// in their own classes (GenerateCommand, ProjectCommands, TreeCommands, ProgramCommands), built
+// in their own classes (GenerateCommand, ProjectCommands, TreeCommands, ProgramCommands,
+// EditorCommands), built
 // over this one. Everything shown goes through the views, every question through Interaction.
 // The project directory is held here and passed to what needs it; the process's working
 // directory follows it, because started programs inherit it.
@@ -56,6 +58,7 @@ class Workbench {
     ProjectCommands& Project();
     TreeCommands& TreeCmds();
     ProgramCommands& Programs();
+    EditorCommands& Editor();
 
     // Editor, "&Save", Ctrl+S: saves, then re-opens the project when preferences.list was saved.
     void miEditSaveMenuClick();
@@ -123,6 +126,7 @@ class Workbench {
     std::unique_ptr<ProjectCommands> project_;
     std::unique_ptr<TreeCommands> tree_;
     std::unique_ptr<ProgramCommands> programs_;
+    std::unique_ptr<EditorCommands> editor_;
 };
 
 }  // namespace velko

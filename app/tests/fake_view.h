@@ -32,9 +32,10 @@ class FakeView : public WindowView,
                  public LogView,
                  public EditorView,
                  public TreeView,
-                 public ProgressView {
+                 public ProgressView,
+                 public SearchView {
   public:
-    Views AsViews() { return Views{*this, *this, *this, *this, *this}; }
+    Views AsViews() { return Views{*this, *this, *this, *this, *this, *this}; }
 
     // Window.
     std::string caption = "Velko";
@@ -56,6 +57,16 @@ class FakeView : public WindowView,
         ticker = std::move(tick);
     }
     void StopTicker() override { ticker = nullptr; }
+    // Long work: `cancelAfterPolls` polls answer false, the next ones true (-1: never).
+    int longWorkPolls = 0;
+    int cancelAfterPolls = -1;
+    bool inLongWork = false;
+    void BeginLongWork() override { inLongWork = true; }
+    bool LongWorkCancelled() override {
+        ++longWorkPolls;
+        return cancelAfterPolls >= 0 && longWorkPolls > cancelAfterPolls;
+    }
+    void EndLongWork() override { inLongWork = false; }
     // Runs the ticker as the event loop would until it stops; `between` runs before each tick.
     void RunTicker(const std::function<void()>& between = {}) {
         while (ticker) {
@@ -118,7 +129,14 @@ class FakeView : public WindowView,
     std::string SelectedText() const override { return ""; }
     void ReplaceSelection(const std::string& bytes) override { editorText += bytes; }
     std::string WordAtCaret() const override { return ""; }
+    std::vector<std::string> clipboardCalls;
+    void Cut() override { clipboardCalls.push_back("cut"); }
+    void Copy() override { clipboardCalls.push_back("copy"); }
+    void Paste() override { clipboardCalls.push_back("paste"); }
     bool Find(const std::string&, const SearchOptions&) override { return false; }
+    int Replace(const std::string&, const std::string&, const SearchOptions&, bool) override {
+        return 0;
+    }
     int HighlightAll(const std::string&, const SearchOptions&) override { return 0; }
     void BeginUndoGroup() override {}
     void EndUndoGroup() override {}
@@ -226,6 +244,20 @@ class FakeView : public WindowView,
         progressValue = 0;
         progressTextVisible = false;
     }
+
+    // Search box, replace list and the search dialogs.
+    std::string searchBoxText;
+    bool allPages = false;
+    std::vector<std::string> replaceList;
+    std::vector<std::string> searchCalls;  // "find dialog", "replace dialog", "settings"
+    std::string SearchBoxText() const override { return searchBoxText; }
+    bool SearchAllPages() const override { return allPages; }
+    std::vector<std::string> ReplaceListLines() const override { return replaceList; }
+    void FocusSearchBox() override { focus = "search box"; }
+    void FocusReplaceList() override { focus = "replace list"; }
+    void ShowFindDialog() override { searchCalls.push_back("find dialog"); }
+    void ShowReplaceDialog() override { searchCalls.push_back("replace dialog"); }
+    void SearchSettingsChanged() override { searchCalls.push_back("settings"); }
 };
 
 class FakeInteraction : public Interaction {
@@ -275,6 +307,25 @@ class FakeInteraction : public Interaction {
         if (insertTypes.empty()) return std::nullopt;
         auto answer = insertTypes.front();
         insertTypes.pop_front();
+        return answer;
+    }
+    std::deque<std::optional<Rgb>> colors;  // empty: cancel
+    std::vector<Rgb> colorPresets;          // the colour each dialog started with
+    std::optional<Rgb> ChooseColor(Rgb initial) override {
+        colorPresets.push_back(initial);
+        if (colors.empty()) return std::nullopt;
+        auto answer = colors.front();
+        colors.pop_front();
+        return answer;
+    }
+    std::deque<std::optional<ObjectChoice>> objects;  // empty: abort
+    std::vector<std::vector<std::string>> objectKinds;
+    std::optional<ObjectChoice> ChooseObject(const std::vector<std::string>& kinds,
+                                             const std::string&) override {
+        objectKinds.push_back(kinds);
+        if (objects.empty()) return std::nullopt;
+        auto answer = objects.front();
+        objects.pop_front();
         return answer;
     }
     bool MoveToTrash(const std::string& path) override {

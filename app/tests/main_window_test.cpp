@@ -105,11 +105,16 @@ class MainWindowTest : public QObject {
         QCOMPARE(w.frm.findChild<QFrame*>("pnlProjectIcons")->findChildren<QToolButton*>().size(),
                  10);
         QCOMPARE(w.frm.sbEditorMore()->toolTip(), QStringLiteral("show more options ..."));
-        // Only the commands that exist so far are enabled.
+        // Without a project only the tree's commands wait for one.
         QVERIFY(w.frm.FindButton("sbProjectOpen")->isEnabled());
         QVERIFY(w.frm.FindButton("sbProjectGenerate")->isEnabled());
         QVERIFY(!w.frm.FindButton("sbProjectRenameEntry")->isEnabled());
-        QVERIFY(!w.frm.FindButton("sbEditorFind")->isEnabled());
+        for (const char* name :
+             {"sbEditorCut", "sbEditorCopy", "sbEditorPaste", "sbEditorFind", "sbEditorReplace",
+              "sbEditorColor", "sbEditorObject", "sbEditorInternalLink", "sbEditorFindDirect",
+              "sbEditorReplaceList"}) {
+            QVERIFY2(w.frm.FindButton(name)->isEnabled(), name);
+        }
     }
 
     void menuEntriesHaveTheirCaptionsAndShortcuts() {
@@ -122,15 +127,15 @@ class MainWindowTest : public QObject {
             {"miProjTidyUp", "&Tidy up", "", false},
             {"miProjExit", "E&xit", "", true},
             {"miEditSave", "&Save", "Ctrl+S", true},
-            {"miEditCut", "&Cut", "", false},
-            {"miEditCopy", "C&opy", "", false},
-            {"miEditPaste", "&Paste", "", false},
-            {"miEditFind", "&Find …", "Ctrl+F", false},
-            {"miEditFindNext", "Find &next", "Ctrl+L", false},
-            {"miEditReplace", "&Replace …", "Ctrl+H", false},
-            {"miEditInsColor", "&Color …", "Shift+Alt+C", false},
-            {"MenuItem6", "&Object", "Shift+Alt+O", false},
-            {"miEditInsRef", "&Reference", "Shift+Alt+R", false},
+            {"miEditCut", "&Cut", "", true},
+            {"miEditCopy", "C&opy", "", true},
+            {"miEditPaste", "&Paste", "", true},
+            {"miEditFind", "&Find …", "Ctrl+F", true},
+            {"miEditFindNext", "Find &next", "Ctrl+L", true},
+            {"miEditReplace", "&Replace …", "Ctrl+H", true},
+            {"miEditInsColor", "&Color …", "Shift+Alt+C", true},
+            {"MenuItem6", "&Object", "Shift+Alt+O", true},
+            {"miEditInsRef", "&Reference", "Shift+Alt+R", true},
             {"miEditFocusPrj", "Focus &Project", "F3", true},
             {"miHelpReference", "&Reference (HML/CSS/…)", "Ctrl+F1", true},
             {"MenuItem1", "&Velko", "F1", true},
@@ -140,7 +145,7 @@ class MainWindowTest : public QObject {
             {"pmiProjectInsert", "Ins&ert", "E", false},
             {"pmiProjectExpandAll", "Expand &all", "3", false},
             {"pmiProjectCollapse", "Co&llapse", "1", false},
-            {"pmiEditorInsertColor", "Insert co&lor", "", false},
+            {"pmiEditorInsertColor", "Insert co&lor", "", true},
             {"pmiEditorInsertTab", "Insert &tab", "Ctrl+Tab", true},
             {"pmiEditorHelpRef", "&Help reference", "", true},
             {"pmiLogClear", "&Clear", "", true},

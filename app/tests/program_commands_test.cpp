@@ -302,7 +302,7 @@ class ProgramCommandsTest : public QObject {
         FakeView fake;
         FakeInteraction ask;
         SourceEditor editor;
-        Workbench wb(Views{fake, fake, editor, fake, fake}, ask);
+        Workbench wb(Views{fake, fake, editor, fake, fake, fake}, ask);
         Recorder recorder;
         ProgramCommands programs(wb, kAddresses, recorder.Starter());
         editor.SetText("<p>ä</p>\nh1 { font-size: 2em }");
@@ -361,7 +361,7 @@ class ProgramCommandsTest : public QObject {
         FakeView fake;
         FakeInteraction ask;
         SourceEditor editor;
-        Workbench wb(Views{fake, fake, editor, fake, fake}, ask);
+        Workbench wb(Views{fake, fake, editor, fake, fake, fake}, ask);
         wb.cbLogEnableChange(true);
         wb.Programs().miHelpEditorKeysClick();
         QCOMPARE(fake.logLines.back(), std::string("show help on keys"));

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+
+#include "editor_texts.h"
+#include "search_settings.h"
+
+namespace velko {
+
+class Workbench;
+
+// The editor's commands: the clipboard, the Find and Replace dialogs, the search box (also over
+// all pages), the replace list, and inserting a colour, an internal link, an object or a page
+// dropped from the tree. The dialogs' texts and options and the colour dialog's colour live
+// here while the program runs.
+class EditorCommands {
+  public:
+    explicit EditorCommands(Workbench& workbench);
+
+    void sbEditorCutClick();
+    void sbEditorCopyClick();
+    void sbEditorPasteClick();
+
+    void sbEditorFindClick();     // shows the Find dialog
+    void dlgFindFind();           // the Find dialog's "&Find"
+    void miEditFindNextClick();   // "Find &next", Ctrl+L
+    void sbEditorReplaceClick();  // shows the Replace dialog
+    void dlgReplaceFind();        // the Replace dialog's "&Find"
+    void dlgReplaceReplace();     // its "&Replace" and "Replace a&ll"
+    void dlgFindHelp();           // the dialogs' "&Help"
+    void dlgReplaceHelp();
+
+    void sbEditorFindDirectClick();   // the button beside the search box
+    void sbEditorReplaceListClick();  // the button beside the replace list
+
+    void sbEditorColorClick();
+    void sbEditorInternalLinkClick();
+    void sbEditorObjectClick();
+
+    // Dragging over the editor: accepted exactly when the drag comes from the page tree.
+    bool seEditorDragOver(bool fromPageTree) const { return fromPageTree; }
+    // A tree node dropped at text position `position`: its text goes in there.
+    void seEditorDragDrop(int position, const std::string& nodeText);
+
+    FindSettings& FindDialog() { return find_; }
+    ReplaceSettings& ReplaceDialog() { return replace_; }
+    // The colour the colour dialog shows next when no old colour is selected.
+    Rgb LastColor() const { return lastColor_; }
+
+  private:
+    void Search();  // the search of the Find dialog, on the current page or on all pages
+    void SearchAllPages();
+    // The selected node's successor in depth-first order; the first node when none is selected.
+    NodeId NextNodeToSearch() const;
+
+    Workbench& wb_;
+    FindSettings find_;
+    ReplaceSettings replace_;
+    Rgb lastColor_;
+};
+
+}  // namespace velko
