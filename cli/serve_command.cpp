@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,10 +237,19 @@ class ServeLoop {
                 if (errno == EINTR) continue;
                 throw VelkoError("cannot wait for events: " + SystemReason(errno));
             }
-            if (fds[0].revents != 0) break;
-            if (fds[1].revents != 0 && !watcher_.ReadChanges().empty()) {
-                pending_ = true;
-                lastEvent_ = Clock::now();
+            if (fds[0].revents != 0) {
+                // Taken off the pending set, so that unblocking later does not deliver it.
+                signalfd_siginfo info;
+                (void)!::read(signals_.Fd(), &info, sizeof info);
+                break;
+            }
+            if (fds[1].revents != 0) {
+                const std::vector<std::string> changed = watcher_.ReadChanges();
+                if (!changed.empty()) {
+                    changed_.insert(changed.begin(), changed.end());
+                    pending_ = true;
+                    lastEvent_ = Clock::now();
+                }
             }
             if (fds[2].revents != 0) FinishRun();
         }
@@ -247,7 +257,19 @@ class ServeLoop {
     }
 
   private:
+    // The Markdown cache is taken when its time equals the source's in whole seconds, so a
+    // source saved twice within one second would keep the body of the first save. The caches
+    // of the sources changed since the last run are removed: those pages are converted afresh,
+    // as after any change a second later.
+    void DropCachesOfChangedSources() {
+        for (const std::string& file : changed_) {
+            if (FileExtension(file) == ".source") ::unlink((file + "_cached").c_str());
+        }
+        changed_.clear();
+    }
+
     void LoadAndStartRun() {
+        DropCachesOfChangedSources();
         std::optional<GenerationInput> input;
         try {
             input = LoadGenerationInput(projectDir_, options_.projectDir, config_);
@@ -338,6 +360,7 @@ class ServeLoop {
     std::atomic<bool> cancel_{false};
     Outcome outcome_;  // written by the worker, read after it was joined
     bool pending_ = false;
+    std::set<std::string> changed_;  // watched files changed since the last run started
     Clock::time_point lastEvent_{};
     std::string homePath_ = "/";
     bool browserStarted_ = false;
