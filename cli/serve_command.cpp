@@ -185,7 +185,7 @@ std::string OutputDirOf(const GenerationInput& input) {
 
 std::string Seconds(Clock::duration elapsed) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", std::chrono::duration<double>(elapsed).count());
+    std::snprintf(text, sizeof text, "%.3f", std::chrono::duration<double>(elapsed).count());
     return text;
 }
 
