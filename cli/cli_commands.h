@@ -16,6 +16,10 @@ int RunNew(const CliOptions& options);
 // Generates the site of a project.
 int RunGenerate(const CliOptions& options);
 
+// Generates the site of a project, serves its output directory on 127.0.0.1 and generates again
+// after every change of its files, until SIGINT or SIGTERM (then 0).
+int RunServe(const CliOptions& options);
+
 // Writes "velko-cli: error: " + message + LF to stderr.
 void PrintError(const std::string& message);
 

@@ -22,6 +22,7 @@ CliConfiguration FindConfiguration(const StartEnvironment& env) {
     const std::string configFile = config.configDir + "velko.config";
     if (FileExists(configFile)) configList.LoadFromFile(configFile);
     config.repoDir = RepoDirFor(config.configDir, configList);
+    config.browser = CutBytes(configList.Value("app_internet"));
     return config;
 }
 

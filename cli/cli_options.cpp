@@ -4,6 +4,7 @@ namespace velko::cli {
 
 const char* const kUsage =
     "usage: velko-cli generate [PROJECT_DIR] [--quiet]\n"
+    "       velko-cli serve [PROJECT_DIR] [--port N] [--open] [--quiet]\n"
     "       velko-cli markdown [--page NAME] [--class CLASS]\n"
     "       velko-cli new --cms|--simple DIR\n"
     "       velko-cli --help | --version\n";
@@ -12,6 +13,7 @@ const char* const kHelp =
     "velko-cli: generates a Velko web site project without the workbench.\n"
     "\n"
     "usage: velko-cli generate [PROJECT_DIR] [--quiet]\n"
+    "       velko-cli serve [PROJECT_DIR] [--port N] [--open] [--quiet]\n"
     "       velko-cli markdown [--page NAME] [--class CLASS]\n"
     "       velko-cli new --cms|--simple DIR\n"
     "       velko-cli --help | --version\n"
@@ -21,6 +23,16 @@ const char* const kHelp =
     "             directory, which must hold project.velko) exactly as the workbench's F5 does.\n"
     "             Every log line goes to stdout; a progress bar goes to stderr on a terminal.\n"
     "             --quiet   print no log lines\n"
+    "  serve      Generates the site of PROJECT_DIR as generate does and serves its output\n"
+    "             directory on http://127.0.0.1:1313/ (or the first free port after it; the\n"
+    "             address is printed). Saving a file the site is made of runs Generate again\n"
+    "             and makes the open pages reload; while a run has failed, the pages show its\n"
+    "             error in a banner. Files on disk stay exactly as generate writes them.\n"
+    "             Ctrl+C stops it.\n"
+    "             --port N  the first port to try (0: any free port)\n"
+    "             --open    start the browser (app_internet of velko.config, else xdg-open)\n"
+    "                       on the home page\n"
+    "             --quiet   print no log lines, only one summary line per run and errors\n"
     "  markdown   Converts Velko Markdown read from stdin to HTML on stdout.\n"
     "             --page NAME    page name used for heading anchors (default index.source)\n"
     "             --class CLASS  base CSS class of the generated elements (default velko_md)\n"
@@ -64,9 +76,25 @@ bool IsOption(const std::string& arg, const std::string& name) {
                            arg[name.size()] == '=');
 }
 
-ParseResult ParseGenerate(const std::vector<std::string>& args) {
+// A port number 0 .. 65535 written in decimal digits only.
+bool ParsePort(const std::string& text, int& port) {
+    if (text.empty() || text.size() > 5) return false;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 65535) return false;
+    port = value;
+    return true;
+}
+
+// generate and serve: a project directory and options; serve also takes --port and --open.
+ParseResult ParseProjectCommand(const std::vector<std::string>& args, CommandKind kind) {
     ParseResult result;
-    result.options.command = CommandKind::Generate;
+    result.options.command = kind;
+    const std::string& name = args[0];
+    const bool serve = kind == CommandKind::Serve;
     bool haveDir = false;
     bool onlyOperands = false;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -75,11 +103,20 @@ ParseResult ParseGenerate(const std::vector<std::string>& args) {
             onlyOperands = true;
         } else if (!onlyOperands && arg == "--quiet") {
             result.options.quiet = true;
+        } else if (!onlyOperands && serve && arg == "--open") {
+            result.options.open = true;
+        } else if (!onlyOperands && serve && IsOption(arg, "--port")) {
+            std::string value;
+            if (!TakeValue(args, i, "--port", value, result.error)) return result;
+            if (!ParsePort(value, result.options.port)) {
+                result.error = "--port needs a port number from 0 to 65535, not: " + value;
+                return result;
+            }
         } else if (!onlyOperands && arg.size() > 1 && arg[0] == '-') {
-            result.error = "unknown option for generate: " + arg;
+            result.error = "unknown option for " + name + ": " + arg;
             return result;
         } else if (haveDir) {
-            result.error = "generate takes one project directory, not also: " + arg;
+            result.error = name + " takes one project directory, not also: " + arg;
             return result;
         } else {
             result.options.projectDir = arg;
@@ -176,7 +213,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         }
         return result;
     }
-    if (first == "generate") return ParseGenerate(args);
+    if (first == "generate") return ParseProjectCommand(args, CommandKind::Generate);
+    if (first == "serve") return ParseProjectCommand(args, CommandKind::Serve);
     if (first == "markdown") return ParseMarkdown(args);
     if (first == "new") return ParseNew(args);
     result.error = "unknown command: " + first;

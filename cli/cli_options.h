@@ -7,14 +7,17 @@
 
 namespace velko::cli {
 
-enum class CommandKind { Help, Version, Generate, Markdown, New };
+enum class CommandKind { Help, Version, Generate, Serve, Markdown, New };
 enum class ProjectKind { Cms, Simple };
 
 struct CliOptions {
     CommandKind command = CommandKind::Help;
-    // generate
+    // generate, serve
     std::string projectDir = ".";
     bool quiet = false;
+    // serve
+    int port = 1313;  // the first port tried; 0 lets the system choose one
+    bool open = false;
     // markdown
     std::string pageName = "index.source";
     std::string classBase = "velko_md";

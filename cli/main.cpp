@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
                 return RunNew(parsed.options);
             case CommandKind::Generate:
                 return RunGenerate(parsed.options);
+            case CommandKind::Serve:
+                return RunServe(parsed.options);
         }
     } catch (const velko::VelkoError& error) {
         PrintError(error.what());

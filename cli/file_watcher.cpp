@@ -1,0 +1,165 @@
+#include "file_watcher.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "file_io.h"
+#include "page_tree.h"
+#include "settings.h"
+#include "velko_error.h"
+
+namespace velko::cli {
+
+namespace {
+
+constexpr std::uint32_t kEventMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE |
+                                     IN_DELETE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
+                                     IN_ONLYDIR;
+
+std::string ParentOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// "/a/./b//c/" -> "/a/b/c": the generator joins names as they stand, so "." segments and
+// doubled slashes are removed to compare paths; ".." is kept (it may pass through a link).
+std::string Tidy(const std::string& path) {
+    std::string result;
+    std::size_t i = 0;
+    while (i <= path.size()) {
+        const std::size_t end = std::min(path.find('/', i), path.size());
+        const std::string segment = path.substr(i, end - i);
+        if (!segment.empty() && segment != ".") result += "/" + segment;
+        i = end + 1;
+    }
+    return result.empty() ? "/" : result;
+}
+
+std::string WithoutExtension(const std::string& text) {
+    const std::string_view ext = FileExtension(text);
+    return text.substr(0, text.size() - ext.size());
+}
+
+}  // namespace
+
+std::vector<std::string> WatchedSourceFiles(const GenerationInput& input) {
+    const std::string& dir = input.projectDir;
+    const PreferenceValues& prefs = input.preferences;
+    std::unordered_set<std::string> written;
+    std::string out = prefs.outputDir;
+    if (out.empty() || out.back() != '/') out += '/';
+    const std::string outDir = ProjectPath(dir, out);
+    std::vector<std::string> files = {ProjectFilePath(dir), ProjectPath(dir, "preferences.list"),
+                                      ProjectPath(dir, "variables.list"),
+                                      ProjectPath(dir, "reference.list"),
+                                      input.repoDir + "variables.repo"};
+    if (!prefs.templateName.empty()) files.push_back(ProjectPath(dir, prefs.templateName));
+    for (const NodeId node : input.tree.InTreeOrder()) {
+        const std::string& text = input.tree.Text(node);
+        if (text.empty()) continue;
+        files.push_back(ProjectPath(dir, text));
+        if (FileExtension(text) == ".repo") files.push_back(PageFilePath(text, input.repoDir));
+        if (FileExtension(text) == ".source") {
+            written.insert(Tidy(ProjectPath(dir, text) + "_cached"));
+            written.insert(Tidy(outDir + WithoutExtension(text) + ".html"));
+        }
+        written.insert(Tidy(outDir + text));
+    }
+    std::vector<std::string> result;
+    for (const std::string& file : files) {
+        const std::string tidy = Tidy(file);
+        if (!written.count(tidy)) result.push_back(tidy);
+    }
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+FileWatcher::FileWatcher() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0) throw VelkoError("cannot watch the project's files: " + SystemReason(errno));
+}
+
+FileWatcher::~FileWatcher() {
+    ::close(fd_);
+}
+
+void FileWatcher::Watch(const std::vector<std::string>& files) {
+    files_.clear();
+    dirFiles_.clear();
+    for (const std::string& file : files) {
+        files_.insert(file);
+        std::string dir = ParentOf(file);
+        while (dir != "/" && !DirectoryExists(dir)) dir = ParentOf(dir);
+        const std::size_t start = dir == "/" ? 1 : dir.size() + 1;
+        const std::string first = file.substr(start, file.find('/', start) - start);
+        dirFiles_[dir][first].push_back(file);
+    }
+    // Drop the watches no longer needed, then add (or renew) the others.
+    for (auto it = watchOfDir_.begin(); it != watchOfDir_.end();) {
+        if (dirFiles_.count(it->first)) {
+            ++it;
+            continue;
+        }
+        ::inotify_rm_watch(fd_, it->second);
+        dirOfWatch_.erase(it->second);
+        it = watchOfDir_.erase(it);
+    }
+    for (const auto& [dir, unused] : dirFiles_) {
+        const int wd = ::inotify_add_watch(fd_, dir.c_str(), kEventMask);
+        if (wd < 0) continue;  // gone meanwhile, or not readable: nothing of it can be watched
+        // A directory replaced by another one under the same name gets a new watch.
+        const auto old = watchOfDir_.find(dir);
+        if (old != watchOfDir_.end() && old->second != wd) dirOfWatch_.erase(old->second);
+        watchOfDir_[dir] = wd;
+        dirOfWatch_[wd] = dir;
+    }
+}
+
+std::vector<std::string> FileWatcher::ReadChanges() {
+    std::vector<std::string> changed;
+    bool overflow = false;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            inotify_event event;
+            std::memcpy(&event, buffer + at, sizeof event);
+            const char* name = buffer + at + sizeof(inotify_event);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+            if (event.mask & IN_Q_OVERFLOW) {
+                overflow = true;
+                continue;
+            }
+            const auto dir = dirOfWatch_.find(event.wd);
+            if (dir == dirOfWatch_.end()) continue;
+            const auto files = dirFiles_.find(dir->second);
+            if (files == dirFiles_.end()) continue;
+            if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                // The directory itself went away: every file it stood for has changed.
+                for (const auto& [first, paths] : files->second) {
+                    changed.insert(changed.end(), paths.begin(), paths.end());
+                }
+                continue;
+            }
+            if (event.len == 0) continue;
+            // The file itself, or a directory on the way to it (created or moved here).
+            const auto paths = files->second.find(name);
+            if (paths != files->second.end()) {
+                changed.insert(changed.end(), paths->second.begin(), paths->second.end());
+            }
+        }
+    }
+    if (overflow) changed.assign(files_.begin(), files_.end());
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    return changed;
+}
+
+}  // namespace velko::cli

@@ -1,0 +1,56 @@
+#pragma once
+
+// Watching the files a Generate run reads, so that `serve` can run it again after a save.
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "generator.h"
+
+namespace velko::cli {
+
+// The files a run on `input` reads and a user edits: project.velko, preferences.list,
+// variables.list, reference.list, the template, the repository's variables.repo, and the file
+// of every node (for a ".repo" node also its file in the repository). Files the run itself
+// writes (Markdown caches, pages and copies in the output directory) are left out even when a
+// node names them, so a run never sets off the next one. Absolute paths, sorted, no doubles.
+std::vector<std::string> WatchedSourceFiles(const GenerationInput& input);
+
+// An inotify watch on the directories that hold a set of files. Events on other names in those
+// directories (a run's own caches and pages, an editor's swap files) are dropped; a watched
+// file that is written, replaced by a rename, created, deleted or touched is reported.
+class FileWatcher {
+  public:
+    // Raises VelkoError when inotify is not available.
+    FileWatcher();
+    ~FileWatcher();
+    FileWatcher(const FileWatcher&) = delete;
+    FileWatcher& operator=(const FileWatcher&) = delete;
+
+    // The descriptor that becomes readable when events wait (for poll).
+    int Fd() const { return fd_; }
+
+    // Makes `files` (absolute paths) the watched set. A file whose directory is missing is
+    // watched through the nearest directory above it that exists: creating the missing
+    // directory is reported as a change of the file.
+    void Watch(const std::vector<std::string>& files);
+
+    // Reads every waiting event without blocking and returns the watched files they touched,
+    // sorted and without doubles. When the kernel's event queue overflowed, events were lost:
+    // then every watched file is returned.
+    std::vector<std::string> ReadChanges();
+
+  private:
+    int fd_ = -1;
+    std::unordered_set<std::string> files_;
+    // Watched directory -> the first path component below it -> the files of the set on that
+    // way (the file itself, or a file below a directory of that name that is still missing).
+    using FilesByName = std::unordered_map<std::string, std::vector<std::string>>;
+    std::unordered_map<std::string, FilesByName> dirFiles_;
+    std::unordered_map<int, std::string> dirOfWatch_;
+    std::unordered_map<std::string, int> watchOfDir_;
+};
+
+}  // namespace velko::cli

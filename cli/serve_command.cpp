@@ -1,0 +1,393 @@
+// velko-cli serve: Generate once, serve the output directory, and Generate again after every
+// change of the project's files.
+//
+// Threads: the main thread runs the loop below and owns the watcher and the run schedule; each
+// run of Generate goes to a worker thread so that signals and file events are still read while
+// it runs; the HTTP server answers on threads of its own and learns about runs through
+// GenerationStatus. SIGINT and SIGTERM are blocked in every thread and read through a signalfd
+// by the loop, so no work happens in a signal handler.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli_commands.h"
+#include "cli_config.h"
+#include "cli_output.h"
+#include "file_io.h"
+#include "file_watcher.h"
+#include "generation_run.h"
+#include "http_server.h"
+#include "page_tree.h"
+#include "settings.h"
+#include "velko_error.h"
+
+namespace velko::cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Quiet time after the last file event before a run starts: an editor's save is often several
+// events (write, rename, attributes), and a burst of saves makes one run.
+constexpr std::chrono::milliseconds kDebounce{100};
+// Ports tried from the first one on.
+constexpr int kPortAttempts = 20;
+
+// A descriptor closed when it goes out of scope.
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// SIGINT and SIGTERM blocked in this thread (and so in every thread started later) and readable
+// through a signalfd.
+class StopSignals {
+  public:
+    StopSignals() {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGINT);
+        sigaddset(&set_, SIGTERM);
+        if (::pthread_sigmask(SIG_BLOCK, &set_, &previous_) != 0) {
+            throw VelkoError("cannot block SIGINT and SIGTERM");
+        }
+        fd_ = ::signalfd(-1, &set_, SFD_NONBLOCK | SFD_CLOEXEC);
+        if (fd_ < 0) throw VelkoError("cannot read signals: " + SystemReason(errno));
+    }
+    ~StopSignals() {
+        ::close(fd_);
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    int Fd() const { return fd_; }
+    const sigset_t& Previous() const { return previous_; }
+
+  private:
+    sigset_t set_;
+    sigset_t previous_;
+    int fd_ = -1;
+};
+
+std::vector<std::string> SplitWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        if (c == ' ' || c == '\t') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+// Starts `program` (its words, then `address` as the last argument) without a shell and
+// without waiting: the browser is a grandchild that this process never has to reap. Its output
+// goes to /dev/null. Returns "" when it started, else the reason.
+std::string StartBrowser(const std::string& program, const std::string& address,
+                         const sigset_t& signalMask) {
+    std::vector<std::string> words = SplitWords(program);
+    if (words.empty()) return "no program given";
+    words.push_back(address);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return SystemReason(errno);
+    const Fd readEnd(report[0]);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[1]);
+        return SystemReason(errno);
+    }
+    if (child == 0) {
+        if (::fork() != 0) ::_exit(0);  // the grandchild lives on, adopted by init
+        ::setsid();
+        ::pthread_sigmask(SIG_SETMASK, &signalMask, nullptr);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
+        ::execvp(argv[0], argv.data());
+        const int error = errno;
+        (void)!::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    ssize_t n;
+    while ((n = ::read(readEnd.Get(), &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    return n == static_cast<ssize_t>(sizeof error) ? SystemReason(error) : std::string();
+}
+
+// "/" for index.html, else the path of the first page of the tree, percent-encoded.
+std::string HomePath(const PageTree& tree) {
+    std::string name;
+    for (const NodeId node : tree.InTreeOrder()) {
+        const std::string& text = tree.Text(node);
+        if (FileExtension(text) == ".source") {
+            name = text.substr(0, text.size() - FileExtension(text).size()) + ".html";
+            break;
+        }
+    }
+    if (name.empty() || name == "index.html" || name.front() == '/') return "/";
+    static const char* const hex = "0123456789ABCDEF";
+    std::string path = "/";
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            path += c;
+        } else {
+            path += '%';
+            path += hex[u >> 4];
+            path += hex[u & 15];
+        }
+    }
+    return path;
+}
+
+std::string OutputDirOf(const GenerationInput& input) {
+    std::string out = input.preferences.outputDir;
+    if (out.empty() || out.back() != '/') out += '/';
+    return ProjectPath(input.projectDir, out);
+}
+
+std::string Seconds(Clock::duration elapsed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", std::chrono::duration<double>(elapsed).count());
+    return text;
+}
+
+// The schedule of runs: one at a time, started after a quiet spell, at most one more waiting.
+class ServeLoop {
+  public:
+    ServeLoop(const CliOptions& options, const CliConfiguration& config, std::string projectDir,
+              GenerationStatus& status, PreviewServer& server, FileWatcher& watcher,
+              const StopSignals& signals, std::string address)
+        : options_(options),
+          config_(config),
+          projectDir_(std::move(projectDir)),
+          status_(status),
+          server_(server),
+          watcher_(watcher),
+          signals_(signals),
+          address_(std::move(address)),
+          done_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+        if (done_.Get() < 0) throw VelkoError("cannot create an event: " + SystemReason(errno));
+    }
+    ~ServeLoop() {
+        if (worker_.joinable()) {
+            cancel_ = true;
+            worker_.join();
+        }
+    }
+    ServeLoop(const ServeLoop&) = delete;
+    ServeLoop& operator=(const ServeLoop&) = delete;
+
+    // Runs until a stop signal; `first` is the input of the first run, already read.
+    void Run(GenerationInput first) {
+        StartRun(std::move(first));
+        for (;;) {
+            int timeout = -1;
+            if (pending_ && !worker_.joinable()) {
+                const auto due = lastEvent_ + kDebounce;
+                const auto now = Clock::now();
+                if (now >= due) {
+                    pending_ = false;
+                    LoadAndStartRun();
+                    continue;
+                }
+                timeout = static_cast<int>(
+                    std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+            }
+            pollfd fds[3] = {
+                {signals_.Fd(), POLLIN, 0}, {watcher_.Fd(), POLLIN, 0}, {done_.Get(), POLLIN, 0}};
+            if (::poll(fds, 3, timeout) < 0) {
+                if (errno == EINTR) continue;
+                throw VelkoError("cannot wait for events: " + SystemReason(errno));
+            }
+            if (fds[0].revents != 0) {
+                // Taken off the pending set, so that unblocking later does not deliver it.
+                signalfd_siginfo info;
+                (void)!::read(signals_.Fd(), &info, sizeof info);
+                break;
+            }
+            if (fds[1].revents != 0) {
+                const std::vector<std::string> changed = watcher_.ReadChanges();
+                if (!changed.empty()) {
+                    changed_.insert(changed.begin(), changed.end());
+                    pending_ = true;
+                    lastEvent_ = Clock::now();
+                }
+            }
+            if (fds[2].revents != 0) FinishRun();
+        }
+        Shutdown();
+    }
+
+  private:
+    // The Markdown cache is taken when its time equals the source's in whole seconds, so a
+    // source saved twice within one second would keep the body of the first save. The caches
+    // of the sources changed since the last run are removed: those pages are converted afresh,
+    // as after any change a second later.
+    void DropCachesOfChangedSources() {
+        for (const std::string& file : changed_) {
+            if (FileExtension(file) == ".source") ::unlink((file + "_cached").c_str());
+        }
+        changed_.clear();
+    }
+
+    void LoadAndStartRun() {
+        DropCachesOfChangedSources();
+        std::optional<GenerationInput> input;
+        try {
+            input = LoadGenerationInput(projectDir_, options_.projectDir, config_);
+        } catch (const std::exception& error) {
+            // The project cannot be read now (project.velko removed or broken): the old
+            // watches stay, and a fix of the file starts the next run.
+            status_.BeginRun();
+            Report(status_.EndRun(error.what()), 0, Clock::duration{}, error.what());
+            return;
+        }
+        StartRun(std::move(*input));
+    }
+
+    void StartRun(GenerationInput input) {
+        // Watches first, so a save made while this run reads the files starts another one.
+        watcher_.Watch(WatchedSourceFiles(input));
+        server_.SetRoot(OutputDirOf(input));
+        homePath_ = HomePath(input.tree);
+        status_.BeginRun();
+        outcome_ = {};
+        worker_ = std::thread([this, input = std::move(input)] {
+            const auto start = Clock::now();
+            try {
+                outcome_.pages = RunGeneration(input, options_.quiet, &cancel_);
+            } catch (const std::exception& error) {
+                outcome_.error = error.what();
+            }
+            outcome_.elapsed = Clock::now() - start;
+            const std::uint64_t one = 1;
+            (void)!::write(done_.Get(), &one, sizeof one);
+        });
+    }
+
+    void FinishRun() {
+        std::uint64_t count = 0;
+        (void)!::read(done_.Get(), &count, sizeof count);
+        worker_.join();
+        const std::uint64_t number = status_.EndRun(outcome_.error);
+        Report(number, outcome_.pages, outcome_.elapsed, outcome_.error);
+        if (options_.open && !browserStarted_) {
+            browserStarted_ = true;
+            const std::string program = config_.browser.empty() ? "xdg-open" : config_.browser;
+            const std::string reason =
+                StartBrowser(program, address_ + homePath_.substr(1), signals_.Previous());
+            if (!reason.empty()) {
+                WriteAllStderr("velko-cli: warning: cannot start the browser '" + program +
+                               "': " + reason + "\n");
+            }
+        }
+    }
+
+    static void Report(std::uint64_t number, int pages, Clock::duration elapsed,
+                       const std::optional<std::string>& error) {
+        const std::string generation = "generation " + std::to_string(number);
+        if (error) {
+            WriteAllStderr(generation + " failed: " + *error + "\n");
+        } else {
+            WriteAllStdout(generation + ": " + std::to_string(pages) +
+                           (pages == 1 ? " page in " : " pages in ") + Seconds(elapsed) + " s\n");
+        }
+    }
+
+    void Shutdown() {
+        if (worker_.joinable()) {
+            cancel_ = true;  // the run stops at its next node
+            worker_.join();
+            status_.AbandonRun();
+        }
+        server_.Stop();
+    }
+
+    struct Outcome {
+        int pages = 0;
+        Clock::duration elapsed{};
+        std::optional<std::string> error;
+    };
+
+    const CliOptions& options_;
+    const CliConfiguration& config_;
+    const std::string projectDir_;
+    GenerationStatus& status_;
+    PreviewServer& server_;
+    FileWatcher& watcher_;
+    const StopSignals& signals_;
+    const std::string address_;
+    Fd done_;
+    std::thread worker_;
+    std::atomic<bool> cancel_{false};
+    Outcome outcome_;  // written by the worker, read after it was joined
+    bool pending_ = false;
+    std::set<std::string> changed_;  // watched files changed since the last run started
+    Clock::time_point lastEvent_{};
+    std::string homePath_ = "/";
+    bool browserStarted_ = false;
+};
+
+}  // namespace
+
+int RunServe(const CliOptions& options) {
+    const StartEnvironment env = CurrentStartEnvironment();
+    const CliConfiguration config = FindConfiguration(env);
+    const std::string projectDir = AbsoluteProjectDir(options.projectDir, env.startDir);
+    GenerationInput first = LoadGenerationInput(projectDir, options.projectDir, config);
+
+    const StopSignals signals;  // before any thread starts, so all of them block the signals
+    FileWatcher watcher;
+    GenerationStatus status;
+    PreviewServer server(status);
+    server.SetRoot(OutputDirOf(first));
+    const int port = server.Bind(options.port, kPortAttempts);
+    server.Start();
+    const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/";
+    WriteAllStdout("Serving " + address + " from " + OutputDirOf(first) + " (Ctrl+C stops)\n");
+
+    ServeLoop loop(options, config, projectDir, status, server, watcher, signals, address);
+    loop.Run(std::move(first));
+    WriteAllStdout("stopped\n");
+    return 0;
+}
+
+}  // namespace velko::cli

@@ -1,0 +1,111 @@
+// What serve watches: the files a run reads, never the files it writes, and the edits a user
+// makes to them (in place, by rename, by creating a missing directory, by deleting, by touch).
+
+#include "file_watcher.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli_config.h"
+#include "file_io.h"
+#include "generation_run.h"
+#include "temp_dir.h"
+
+namespace velko::cli {
+namespace {
+
+class FileWatcherTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Put("project/project.velko",
+            "velko.template\n\thead.div\n\tstyle.css\n\tshared.repo\nindex.source\n\t"
+            "sub/later.source\n\twebsite/index.html\n");
+        Put("project/preferences.list", "output_dir=website\ncopy_fileext=.css\n");
+        Put("project/velko.template", "<html>\n<!-- head -->\n<!-- content -->\n</html>\n");
+        Put("project/head.div", "<p>head</p>\n");
+        Put("project/style.css", "p{}\n");
+        Put("project/index.source", "*pagename*=Home\n<!-- x -->\n<!-- MarkDown -->\n# Hi\n");
+        config_.repoDir = dir_ / "repo/";
+        MakeDirectories(dir_ / "repo");
+        input_ = LoadGenerationInput(dir_ / "project", "project", config_);
+    }
+
+    void Put(const std::string& relative, const std::string& text) const {
+        const std::string path = dir_ / relative;
+        MakeDirectories(path.substr(0, path.rfind('/')));
+        WriteFileAtomic(path, text);
+    }
+
+    TempDir dir_;
+    CliConfiguration config_;
+    GenerationInput input_;
+};
+
+TEST_F(FileWatcherTest, WatchesWhatARunReadsAndNotWhatItWrites) {
+    const std::string p = dir_ / "project/";
+    // The Markdown cache, index.html and the copied style.css in website/ are written by the
+    // run, even website/index.html, which a node names.
+    const std::vector<std::string> expected = {
+        p + "head.div",       p + "index.source",        p + "preferences.list",
+        p + "project.velko",  p + "reference.list",      p + "shared.repo",
+        p + "style.css",      p + "sub/later.source",    p + "variables.list",
+        p + "velko.template", dir_ / "repo/shared.repo", dir_ / "repo/variables.repo",
+    };
+    EXPECT_EQ(WatchedSourceFiles(input_), expected);
+}
+
+TEST_F(FileWatcherTest, ARunsOwnWritesAreNotChangesButEditsAre) {
+    FileWatcher watcher;
+    watcher.Watch(WatchedSourceFiles(input_));
+    RunGeneration(input_, /*quiet=*/true);
+    ASSERT_TRUE(FileExists(dir_ / "project/index.source_cached"));
+    ASSERT_TRUE(FileExists(dir_ / "project/website/style.css"));
+    EXPECT_EQ(watcher.ReadChanges(), std::vector<std::string>{});
+
+    const std::string p = dir_ / "project/";
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        std::vector<std::string> changed;
+    } cases[] = {
+        {"written in place",
+         [&] {
+             FILE* f = std::fopen((p + "index.source").c_str(), "a");
+             std::fputs("more\n", f);
+             std::fclose(f);
+         },
+         {p + "index.source"}},
+        {"replaced by a rename",
+         [&] { Put("project/velko.template", "<!-- content -->\n"); },
+         {p + "velko.template"}},
+        {"a missing directory created",
+         [&] { MakeDirectories(p + "sub"); },
+         {p + "sub/later.source"}},
+        {"deleted", [&] { std::remove((p + "head.div").c_str()); }, {p + "head.div"}},
+        {"touched", [&] { ::utime((p + "style.css").c_str(), nullptr); }, {p + "style.css"}},
+        {"the repository",
+         [&] { Put("repo/variables.repo", "*a*=b\n"); },
+         {dir_ / "repo/variables.repo"}},
+        {"other names in the same directories",
+         [&] {
+             Put("project/.index.source.swp", "swap");
+             Put("project/notes.txt", "x");
+             Put("project/website/index.html", "x");
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        c.edit();
+        EXPECT_EQ(watcher.ReadChanges(), c.changed) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace velko::cli
