@@ -1,6 +1,7 @@
 // The panes of the main window: project pane with tree, editor pane with its tool strip, log
 // pane and status bar.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -160,6 +161,14 @@ QWidget* TfrmMain::BuildEditorTools() {
     boxes->setSpacing(8);
     for (QGroupBox* box : {gbEditorSearch_, gbEditorReplaceList_}) {
         box->setFixedSize(218, 80);
+        // The strip draws its frame in the text colour, which it dims; the boxes' captions and
+        // the check box keep the normal text colour, or they would look disabled.
+        QPalette palette = box->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::WindowText,
+                             QApplication::palette().color(group, QPalette::WindowText));
+        }
+        box->setPalette(palette);
         boxes->addWidget(box);
     }
     boxes->addStretch(1);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end run of the real workbench under Xvfb: start in a project, press F5, run a user
 # command with Shift+F2, insert, open, rename, move and delete a node in the tree, open a Latin-1
-# page from the tree, type into it and save it, change to a project whose tree cannot be read and
+# page from the tree, type into it and save it, find and replace in it through the Find and
+# Replace dialogs and the replace list, save it again, change to a project whose tree cannot be read and
 # press Ctrl+S there, leave through Project → Exit; then check the pages, the saved bytes, that
 # nothing was written into the broken project, and velko.config.
 # Usage: e2e_generate_exit.sh path/to/velko   (runs itself again inside xvfb-run)
@@ -30,7 +31,8 @@ recorder="$work/bin/record.sh"
 mkdir -p "$work/bin"
 printf '#!/bin/sh\nprintf "%%s|%%s\\n" "$PWD" "$*" > "%s/recorded.txt"\n' "$work" > "$recorder"
 chmod +x "$recorder"
-printf 'ext_command1=Record:%s *dir**file* *selectedashtml*\n' "$recorder" > "$project/preferences.list"
+printf 'ext_command1=Record:%s *dir**file* *selectedashtml*\nwrite_debug_file=1\n' "$recorder" \
+  > "$project/preferences.list"
 broken="$work/broken"
 mkdir -p "$broken"
 printf 'index.source\n\t\t\tdeep.source\n' > "$broken/project.velko"
@@ -124,7 +126,10 @@ done
   || fail "Q did not move renamed.source up: $(cat "$project/project.velko")"
 
 # The Latin-1 page: F3 gives the tree the focus, End selects the last node, Enter opens it in the
-# editor; "x" typed at its start and Ctrl+S save it.
+# editor; "x" typed at its start and Ctrl+S save it. Alt+L first switches the log pane on (and
+# takes the focus to its check box, which Enter in the tree gives back to the editor).
+timeout 10 xdotool key --clearmodifiers alt+l
+sleep 0.3
 timeout 10 xdotool key --clearmodifiers F3 End Return
 sleep 0.5
 timeout 10 xdotool type --delay 50 x
@@ -136,6 +141,60 @@ for _ in $(seq 1 25); do
   sleep 0.2
 done
 [ "$got" = "$expected_hex" ] || fail "latin.html saved as $got, not $expected_hex"
+
+# The editor commands on latin.html, with the log pane on so that velko_debug.log follows it. Ctrl+F, "line" and Enter find the word; Esc closes the dialog.
+debug_log="$project/velko_debug.log"
+logged() {
+  for _ in $(seq 1 25); do
+    grep -qxF "$1" "$debug_log" 2>/dev/null && return 0
+    sleep 0.2
+  done
+  return 1
+}
+dialog_focus() {
+  local dialog
+  dialog=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) || fail "no $1 dialog"
+  timeout 10 xdotool windowfocus --sync "$dialog" 2>/dev/null || timeout 10 xdotool windowfocus "$dialog" || true
+  sleep 0.3
+}
+timeout 10 xdotool key --clearmodifiers ctrl+f
+dialog_focus Search
+timeout 10 xdotool type --delay 30 line
+timeout 10 xdotool key --clearmodifiers Return
+logged "E: … found and highlighted" || fail "Ctrl+F did not find: $(tail -n 3 "$debug_log" 2>/dev/null)"
+timeout 10 xdotool key --clearmodifiers Escape
+sleep 0.5
+focus
+# Ctrl+H: the Replace dialog by the keyboard alone: the find text, Alt+P to the replacement,
+# Alt+L for "Replace all".
+timeout 10 xdotool key --clearmodifiers ctrl+h
+dialog_focus Replace
+timeout 10 xdotool type --delay 30 line
+timeout 10 xdotool key --clearmodifiers alt+p
+timeout 10 xdotool type --delay 30 LINE
+timeout 10 xdotool key --clearmodifiers alt+l
+logged "E: … replaced and highlighted" || fail "the Replace dialog did not replace: $(tail -n 3 "$debug_log")"
+timeout 10 xdotool key --clearmodifiers Escape
+sleep 0.5
+focus
+# The replace list: a click on the strip's first button (sbEditorMore, at 310,40 of the window
+# in its start-up geometry) unfolds it, Alt+R goes to the list, Ctrl+Enter runs it from the caret
+# (Ctrl+Home put it at the start); Ctrl+S saves the page.
+timeout 10 xdotool key --clearmodifiers ctrl+Home
+timeout 10 xdotool mousemove --window "$window" 310 40 click 1
+sleep 0.5
+timeout 10 xdotool key --clearmodifiers alt+r
+timeout 10 xdotool type --delay 30 'cr=CR'
+timeout 10 xdotool key --clearmodifiers ctrl+Return
+logged "E: Replaceentry: cr=CR" || fail "the replace list did not run: $(tail -n 3 "$debug_log")"
+timeout 10 xdotool key --clearmodifiers ctrl+s
+expected_hex=$(printf 'xcaf\xe9 CR\nLINE\n' | od -An -tx1 | tr -d ' \n')
+for _ in $(seq 1 25); do
+  got=$(od -An -tx1 "$project/latin.html" | tr -d ' \n')
+  [ "$got" = "$expected_hex" ] && break
+  sleep 0.2
+done
+[ "$got" = "$expected_hex" ] || fail "after find and replace latin.html is $got, not $expected_hex; log: $(tail -n 12 "$debug_log")"
 
 # D on renamed.source (no longer the open page), answered Yes twice: the node goes and its file
 # goes to the trash.
