@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 
 namespace velko {
@@ -84,9 +85,16 @@ void LogPane::AppendLines(const std::vector<std::string>& entries) {
         widest_ = width;
         UpdateRowSize();
     }
-    // Show the newest line from its start.
-    scrollToBottom();
-    horizontalScrollBar()->setValue(0);
+    // Show the newest line from its start, once for all lines appended before the window next
+    // handles its events: lines logged one by one in a loop do not lay the view out each time.
+    if (!scrollPending_) {
+        scrollPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            scrollPending_ = false;
+            scrollToBottom();
+            horizontalScrollBar()->setValue(0);
+        });
+    }
 }
 
 void LogPane::Clear() {

@@ -51,6 +51,7 @@ class LogPane : public QListView {
 
     LogLinesModel* model_;
     int widest_ = 0;  // the widest line so far, in pixels
+    bool scrollPending_ = false;
 };
 
 }  // namespace velko

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
@@ -199,6 +200,15 @@ class MainWindowTest : public QObject {
         QTest::keySequence(log, QKeySequence::Copy);
         QCOMPARE(QApplication::clipboard()->text(),
                  QStringLiteral("first\nsecond\n") + QString(400, QLatin1Char('w')));
+        // Lines logged one by one end with the newest line in view, from its start.
+        w.frm.resize(1029, 638);
+        w.frm.show();
+        for (int i = 0; i < 300; ++i) w.frm.AppendPaneLine("line " + std::to_string(i));
+        log->horizontalScrollBar()->setValue(50);
+        w.frm.AppendPaneLine("newest");
+        QTRY_VERIFY(log->verticalScrollBar()->maximum() > 0);
+        QTRY_COMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+        QCOMPARE(log->horizontalScrollBar()->value(), 0);
         w.frm.ClearPane();
         w.frm.AppendPaneLines({"first", "second"});
         w.frm.cbLogEnable()->setChecked(false);  // the user unticks "enable &log"
