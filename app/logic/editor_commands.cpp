@@ -70,11 +70,15 @@ void EditorCommands::Search() {
         SearchAllPages();
         return;
     }
+    FindOnPage(find_.text, find_.options);
+}
+
+void EditorCommands::FindOnPage(const std::string& text, const SearchOptions& options) {
     EditorView& editor = wb_.View().editor;
     wb_.Log(1, "E: searching …");
-    if (editor.Find(find_.text, find_.options)) {
+    if (editor.Find(text, options)) {
         wb_.Log(1, "E: … found and highlighted");
-        editor.HighlightAll(find_.text, find_.options);
+        editor.HighlightAll(text, options);
     } else {
         wb_.Log(1, "E: … not found");
     }
@@ -129,14 +133,7 @@ void EditorCommands::SearchAllPages() {
 }
 
 void EditorCommands::dlgReplaceFind() {
-    EditorView& editor = wb_.View().editor;
-    wb_.Log(1, "E: searching …");
-    if (editor.Find(replace_.findText, replace_.options)) {
-        wb_.Log(1, "E: … found and highlighted");
-        editor.HighlightAll(replace_.findText, replace_.options);
-    } else {
-        wb_.Log(1, "E: … not found");
-    }
+    FindOnPage(replace_.findText, replace_.options);
 }
 
 void EditorCommands::dlgReplaceReplace() {

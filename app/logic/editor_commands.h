@@ -50,6 +50,8 @@ class EditorCommands {
   private:
     void Search();  // the search of the Find dialog, on the current page or on all pages
     void SearchAllPages();
+    // Searches the page in the editor from the caret and highlights what it finds.
+    void FindOnPage(const std::string& text, const SearchOptions& options);
     // The selected node's successor in depth-first order; the first node when none is selected.
     NodeId NextNodeToSearch() const;
 

@@ -134,13 +134,18 @@ timeout 10 xdotool key --clearmodifiers F3 End Return
 sleep 0.5
 timeout 10 xdotool type --delay 50 x
 timeout 10 xdotool key --clearmodifiers ctrl+s
-expected_hex=$(printf 'xcaf\xe9 cr\nline\n' | od -An -tx1 | tr -d ' \n')
-for _ in $(seq 1 25); do
-  got=$(od -An -tx1 "$project/latin.html" | tr -d ' \n')
-  [ "$got" = "$expected_hex" ] && break
-  sleep 0.2
-done
-[ "$got" = "$expected_hex" ] || fail "latin.html saved as $got, not $expected_hex"
+# waits until the file $1 holds the bytes that printf makes of $2; their hex dump is in $got
+file_bytes_are() {
+  local expected
+  expected=$(printf "$2" | od -An -tx1 | tr -d ' \n')
+  for _ in $(seq 1 25); do
+    got=$(od -An -tx1 "$1" | tr -d ' \n')
+    [ "$got" = "$expected" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+file_bytes_are "$project/latin.html" 'xcaf\xe9 cr\nline\n' || fail "latin.html saved as $got"
 
 # The editor commands on latin.html, with the log pane on so that velko_debug.log follows it. Ctrl+F, "line" and Enter find the word; Esc closes the dialog.
 debug_log="$project/velko_debug.log"
@@ -188,13 +193,8 @@ timeout 10 xdotool type --delay 30 'cr=CR'
 timeout 10 xdotool key --clearmodifiers ctrl+Return
 logged "E: Replaceentry: cr=CR" || fail "the replace list did not run: $(tail -n 3 "$debug_log")"
 timeout 10 xdotool key --clearmodifiers ctrl+s
-expected_hex=$(printf 'xcaf\xe9 CR\nLINE\n' | od -An -tx1 | tr -d ' \n')
-for _ in $(seq 1 25); do
-  got=$(od -An -tx1 "$project/latin.html" | tr -d ' \n')
-  [ "$got" = "$expected_hex" ] && break
-  sleep 0.2
-done
-[ "$got" = "$expected_hex" ] || fail "after find and replace latin.html is $got, not $expected_hex; log: $(tail -n 12 "$debug_log")"
+file_bytes_are "$project/latin.html" 'xcaf\xe9 CR\nLINE\n' \
+  || fail "after find and replace latin.html is $got; log: $(tail -n 12 "$debug_log")"
 
 # D on renamed.source (no longer the open page), answered Yes twice: the node goes and its file
 # goes to the trash.

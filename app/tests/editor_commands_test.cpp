@@ -7,16 +7,10 @@
 #include <QtTest>
 
 #include "fake_view.h"
+#include "qtest_strings.h"
 #include "sandbox.h"
 #include "source_editor.h"
 #include "workbench.h"
-
-namespace QTest {
-template <>
-inline char* toString(const std::string& text) {
-    return toString(QByteArray::fromStdString(text));
-}
-}  // namespace QTest
 
 using namespace velko;
 using namespace velko::testing;

@@ -5,12 +5,7 @@
 
 #include <QtTest>
 
-namespace QTest {
-template <>
-inline char* toString(const std::string& text) {
-    return toString(QByteArray::fromStdString(text));
-}
-}  // namespace QTest
+#include "qtest_strings.h"
 
 using namespace velko;
 
@@ -118,7 +113,8 @@ class EditorTextsTest : public QObject {
             {"website/images", "a.jpeg", "", "", "*velko_image*{{images/a.jpeg||}}"},
             {"website/images", "a.gif", "", "", "*velko_image*{{images/a.gif||}}"},
             {"website/pics/2024", "a.Svg", "T", "", "*velko_image*{{pics/2024/a.Svg|T|}}"},
-            {"website/media", "clip.mp4", "Clip", "A clip", "*velko_video*{{media/clip.mp4|Clip|A clip}}"},
+            {"website/media", "clip.mp4", "Clip", "A clip",
+             "*velko_video*{{media/clip.mp4|Clip|A clip}}"},
             {"website/media", "a.mpg", "", "", "*velko_video*{{media/a.mpg||}}"},
             {"website/media", "a.mpeg", "", "", "*velko_video*{{media/a.mpeg||}}"},
             {"website/media", "a.avi", "", "", "*velko_video*{{media/a.avi||}}"},
@@ -138,9 +134,9 @@ class EditorTextsTest : public QObject {
         for (const auto& c : cases) {
             QCOMPARE(ObjectInsertText(c.directory, c.file, c.title, c.alt, out), c.text);
         }
-        QCOMPARE(DefaultObjectLines("site/"),
-                 (std::vector<std::string>{"images=site/images", "tables=tables",
-                                           "imports=imports"}));
+        QCOMPARE(
+            DefaultObjectLines("site/"),
+            (std::vector<std::string>{"images=site/images", "tables=tables", "imports=imports"}));
     }
 };
 

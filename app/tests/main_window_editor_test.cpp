@@ -17,16 +17,10 @@
 #include "log_pane.h"
 #include "main_window.h"
 #include "project_tree_view.h"
+#include "qtest_strings.h"
 #include "sandbox.h"
 #include "search_dialogs.h"
 #include "source_editor.h"
-
-namespace QTest {
-template <>
-inline char* toString(const std::string& text) {
-    return toString(QByteArray::fromStdString(text));
-}
-}  // namespace QTest
 
 using namespace velko;
 using namespace velko::testing;

@@ -13,18 +13,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "qtest_strings.h"
 #include "source_editor.h"
 #include "start_program.h"
 #include "started_workbench.h"
 #include "workbench_state.h"
-
-// Failed comparisons of byte strings print both texts.
-namespace QTest {
-template <>
-inline char* toString(const std::string& text) {
-    return toString(QByteArray::fromStdString(text));
-}
-}  // namespace QTest
 
 using namespace velko;
 using namespace velko::testing;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli_child.h"
 #include "convert_markdown.h"
 #include "default_contents.h"
 #include "file_io.h"
@@ -32,13 +33,15 @@ struct CliResult {
 using Environment = std::map<std::string, std::string>;
 
 class CliTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/velko-cli-test-XXXXXX";
         dir_ = ::mkdtemp(tmpl);
         MakeDirectories(dir_ + "/home");
-        env_ = {{"HOME", dir_ + "/home"}, {"XDG_CONFIG_HOME", dir_ + "/xdg"},
-                {"LC_ALL", "C"},          {"TZ", "UTC"}};
+        env_ = {{"HOME", dir_ + "/home"},
+                {"XDG_CONFIG_HOME", dir_ + "/xdg"},
+                {"LC_ALL", "C"},
+                {"TZ", "UTC"}};
     }
     void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
@@ -57,16 +60,7 @@ protected:
             ::dup2(fdIn, 0);
             ::dup2(fdOut, 1);
             ::dup2(fdErr, 2);
-            std::vector<std::string> envText;
-            for (const auto& [name, value] : env_) envText.push_back(name + "=" + value);
-            std::vector<char*> argv{const_cast<char*>(VELKO_CLI_PATH)};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            std::vector<char*> envp;
-            for (std::string& e : envText) envp.push_back(e.data());
-            envp.push_back(nullptr);
-            ::execve(VELKO_CLI_PATH, argv.data(), envp.data());
-            ::_exit(127);
+            cli::testing::ExecVelkoCli(args, env_);
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -98,16 +92,21 @@ protected:
     Environment env_;
 };
 
-bool HasEscape(const std::string& text) { return text.find('\x1b') != std::string::npos; }
+bool HasEscape(const std::string& text) {
+    return text.find('\x1b') != std::string::npos;
+}
 
-std::vector<std::string> Lines(const std::string& text) { return LineList::FromText(text); }
+std::vector<std::string> Lines(const std::string& text) {
+    return LineList::FromText(text);
+}
 
 TEST_F(CliTest, HelpAndVersionPrintToStdoutAndSucceed) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--help"}, {"-h"}, {"generate", "--help"}, {"new", "--help"}}) {
         const CliResult r = Run(args);
         EXPECT_EQ(r.exitCode, 0) << args[0];
-        EXPECT_NE(r.out.find("usage: velko-cli generate [PROJECT_DIR] [--quiet]"), std::string::npos);
+        EXPECT_NE(r.out.find("usage: velko-cli generate [PROJECT_DIR] [--quiet]"),
+                  std::string::npos);
         EXPECT_NE(r.out.find("velko-cli new --cms|--simple DIR"), std::string::npos);
         EXPECT_EQ(r.err, "");
         EXPECT_FALSE(HasEscape(r.out));
@@ -154,11 +153,16 @@ TEST_F(CliTest, MarkdownConvertsStdinLineByLineLikeTheConverter) {
         std::string page, classBase;
     };
     const std::vector<Case> cases = {
-        {{"markdown"}, "# Title\r\nHello\rworld\n", {"# Title", "Hello", "world"}, "index.source",
+        {{"markdown"},
+         "# Title\r\nHello\rworld\n",
+         {"# Title", "Hello", "world"},
+         "index.source",
          "velko_md"},
         {{"markdown", "--page", "about.source", "--class", "md"},
          "## Part\n-one\n--two\n\n+---\n|a|b|\n+---",
-         {"## Part", "-one", "--two", "", "+---", "|a|b|", "+---"}, "about.source", "md"},
+         {"## Part", "-one", "--two", "", "+---", "|a|b|", "+---"},
+         "about.source",
+         "md"},
         {{"markdown", "--page=x.source", "--class=c"}, "text", {"text"}, "x.source", "c"},
         {{"markdown"}, "", {}, "index.source", "velko_md"},
     };
@@ -276,9 +280,9 @@ TEST_F(CliTest, ConfigurationIsFoundLikeTheWorkbenchFindsIt) {
         bool withXdg;
     };
     const std::vector<Case> cases = {
-        {"start", "start", true},            // the start directory wins over XDG_CONFIG_HOME
-        {"xdg/Velko", "", true},             // XDG_CONFIG_HOME/Velko/
-        {"home/.config/Velko", "", false},   // HOME/.config/Velko/ without XDG_CONFIG_HOME
+        {"start", "start", true},           // the start directory wins over XDG_CONFIG_HOME
+        {"xdg/Velko", "", true},            // XDG_CONFIG_HOME/Velko/
+        {"home/.config/Velko", "", false},  // HOME/.config/Velko/ without XDG_CONFIG_HOME
     };
     WriteProject("p", "*who*");
     Write("repo/variables.repo", "*who*=from the repository\n");
@@ -286,7 +290,8 @@ TEST_F(CliTest, ConfigurationIsFoundLikeTheWorkbenchFindsIt) {
     for (const Case& c : cases) {
         Write(c.configDir + "/velko.config", "proj_dir=/nowhere\nrepo_dir=" + dir_ + "/repo\n");
         if (!c.withXdg) env_.erase("XDG_CONFIG_HOME");
-        const CliResult r = Run({"generate", dir_ + "/p"}, "", c.cwd.empty() ? "" : dir_ + "/" + c.cwd);
+        const CliResult r =
+            Run({"generate", dir_ + "/p"}, "", c.cwd.empty() ? "" : dir_ + "/" + c.cwd);
         ASSERT_EQ(r.exitCode, 0) << c.configDir << r.err;
         EXPECT_NE(r.out.find("G:   … repo vars added"), std::string::npos) << c.configDir;
         EXPECT_NE(Read("p/website/index.html").find("from the repository"), std::string::npos)
@@ -301,7 +306,8 @@ TEST_F(CliTest, SourceDateEpochFixesTheGenerationTimeInLocalTime) {
     struct Case {
         std::string tz, expected;
     };
-    for (const Case& c : {Case{"UTC", "2023-11-14 22:13:20"}, Case{"JST-9", "2023-11-15 07:13:20"}}) {
+    for (const Case& c :
+         {Case{"UTC", "2023-11-14 22:13:20"}, Case{"JST-9", "2023-11-15 07:13:20"}}) {
         env_["TZ"] = c.tz;
         env_["SOURCE_DATE_EPOCH"] = "1700000000";
         std::remove((dir_ + "/p/index.source_cached").c_str());
@@ -309,7 +315,8 @@ TEST_F(CliTest, SourceDateEpochFixesTheGenerationTimeInLocalTime) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_NE(Read("p/website/index.html").find(c.expected), std::string::npos)
-            << c.tz << "\n" << Read("p/website/index.html");
+            << c.tz << "\n"
+            << Read("p/website/index.html");
     }
     // Not a whole number of seconds: the current time, with a warning.
     env_["SOURCE_DATE_EPOCH"] = "17e8";

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli_child.h"
 #include "file_io.h"
 #include "live_reload.h"
 #include "temp_dir.h"
@@ -207,15 +208,10 @@ TEST(LiveReload, ScriptGoesBeforeTheLastBodyEndOrAtTheEnd) {
 }
 
 TEST(PreviewServerBind, ABusyPortWithNoneFreeAfterItIsAnErrorNamingThePorts) {
-    const int busy = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(busy, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(busy, 1), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(busy, reinterpret_cast<sockaddr*>(&address), &length);
-    const int port = ntohs(address.sin_port);
+    const testing::BusyPort held = testing::HoldFreePort();
+    ASSERT_GE(held.port, 0);
+    const int busy = held.fd;
+    const int port = held.port;
 
     GenerationStatus status;
     PreviewServer server(status);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli_child.h"
 #include "file_io.h"
 #include "temp_dir.h"
 
@@ -56,16 +57,7 @@ class CliProcess {
             if (fdOut < 0 || fdErr < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
             ::dup2(fdOut, 1);
             ::dup2(fdErr, 2);
-            std::vector<std::string> envText;
-            for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
-            std::vector<char*> argv{const_cast<char*>(VELKO_CLI_PATH)};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            std::vector<char*> envp;
-            for (std::string& e : envText) envp.push_back(e.data());
-            envp.push_back(nullptr);
-            ::execve(VELKO_CLI_PATH, argv.data(), envp.data());
-            ::_exit(127);
+            cli::testing::ExecVelkoCli(args, env);
         }
     }
     ~CliProcess() {
@@ -210,15 +202,10 @@ TEST_F(ServeTest, ABusyPortMovesToTheNextAndOpenStartsTheBrowserThere) {
     ::chmod((dir_ / "browser.sh").c_str(), 0755);
     Put("velko.config", "app_internet=" + (dir_ / "browser.sh") + "\n");
 
-    const int busy = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(busy, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(busy, 1), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(busy, reinterpret_cast<sockaddr*>(&address), &length);
-    const int busyPort = ntohs(address.sin_port);
+    const cli::testing::BusyPort held = cli::testing::HoldFreePort();
+    ASSERT_GE(held.port, 0);
+    const int busy = held.fd;
+    const int busyPort = held.port;
 
     CliProcess serve({"serve", "site", "--port", std::to_string(busyPort), "--open"}, dir_.Path(),
                      dir_ / "serve");

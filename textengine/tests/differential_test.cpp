@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_io.h"
+#include "temp_dir.h"
 #include "variables.h"
 #include "velko_error.h"
 
@@ -145,8 +146,8 @@ Outcome RunMethod(Method method, const VariableView& view, LineList lines,
 
 TEST(Differential, FastMatchesReferenceOnRandomCases) {
     // The imports read one small file beside the test.
-    const std::string dir = ::testing::TempDir() + "velko_differential";
-    MakeDirectories(dir);
+    const TempDir temp;
+    const std::string& dir = temp.Path();
     {
         LineList file{"imported *a* line", "**@if**((1|1|one|two))"};
         file.SaveToFile(dir + "/exists.txt");

@@ -8,6 +8,7 @@
 
 #include "file_io.h"
 #include "run_unprivileged.h"
+#include "temp_dir.h"
 #include "variables.h"
 #include "velko_error.h"
 
@@ -23,8 +24,10 @@ std::string Span(const std::string& message) {
 class Substitution : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = ::testing::TempDir() + "velko_substitution";
-        MakeDirectories(dir_);
+        // A directory of each test's own: the tests run side by side in separate processes. It
+        // is open to all, as an unprivileged check must reach the files in it.
+        dir_ = temp_.Path();
+        ::chmod(dir_.c_str(), 0755);
         context_.baseDir = dir_;
         context_.format = &format_;
     }
@@ -38,6 +41,7 @@ class Substitution : public ::testing::Test {
         return lines;
     }
 
+    TempDir temp_;
     std::string dir_;
     FormatSettings format_ = FormatSettings::CLocale();
     ReplaceContext context_;
@@ -328,7 +332,8 @@ TEST(Lookup, FirstLineMatchingIgnoringCase) {
 }
 
 TEST(Lookup, ReadSourceVariableSearchesTheWholeFile) {
-    const std::string path = ::testing::TempDir() + "velko_source.source";
+    const TempDir temp;
+    const std::string path = temp / "velko_source.source";
     LineList{"*title*=T", "<!-- body -->", "text", "*pagename*=Welcome", "*pagename*=Later"}
         .SaveToFile(path);
     EXPECT_EQ(ReadSourceVariable(path, "*PageName*"), "Welcome");
