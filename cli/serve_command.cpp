@@ -7,12 +7,10 @@
 // GenerationStatus. SIGINT and SIGTERM are blocked in every thread and read through a signalfd
 // by the loop, so no work happens in a signal handler.
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,6 +33,7 @@
 #include "http_server.h"
 #include "page_tree.h"
 #include "settings.h"
+#include "start_program.h"
 #include "velko_error.h"
 
 namespace velko::cli {
@@ -48,21 +47,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kDebounce{100};
 // Ports tried from the first one on.
 constexpr int kPortAttempts = 20;
-
-// A descriptor closed when it goes out of scope.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // SIGINT and SIGTERM blocked in this thread (and so in every thread started later) and readable
 // through a signalfd.
@@ -83,73 +67,12 @@ class StopSignals {
         ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     }
     int Fd() const { return fd_; }
-    const sigset_t& Previous() const { return previous_; }
 
   private:
     sigset_t set_;
     sigset_t previous_;
     int fd_ = -1;
 };
-
-std::vector<std::string> SplitWords(const std::string& text) {
-    std::vector<std::string> words;
-    std::string word;
-    for (const char c : text + " ") {
-        if (c == ' ' || c == '\t') {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    return words;
-}
-
-// Starts `program` (its words, then `address` as the last argument) without a shell and
-// without waiting: the browser is a grandchild that this process never has to reap. Its output
-// goes to /dev/null. Returns "" when it started, else the reason.
-std::string StartBrowser(const std::string& program, const std::string& address,
-                         const sigset_t& signalMask) {
-    std::vector<std::string> words = SplitWords(program);
-    if (words.empty()) return "no program given";
-    words.push_back(address);
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return SystemReason(errno);
-    const Fd readEnd(report[0]);
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(report[1]);
-        return SystemReason(errno);
-    }
-    if (child == 0) {
-        if (::fork() != 0) ::_exit(0);  // the grandchild lives on, adopted by init
-        ::setsid();
-        ::pthread_sigmask(SIG_SETMASK, &signalMask, nullptr);
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            ::dup2(null, STDIN_FILENO);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-        }
-        ::execvp(argv[0], argv.data());
-        const int error = errno;
-        (void)!::write(report[1], &error, sizeof error);
-        ::_exit(127);
-    }
-    ::close(report[1]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    int error = 0;
-    ssize_t n;
-    while ((n = ::read(readEnd.Get(), &error, sizeof error)) < 0 && errno == EINTR) {
-    }
-    return n == static_cast<ssize_t>(sizeof error) ? SystemReason(error) : std::string();
-}
 
 // "/" for index.html, else the path of the first page of the tree, percent-encoded.
 std::string HomePath(const PageTree& tree) {
@@ -312,11 +235,9 @@ class ServeLoop {
         if (options_.open && !browserStarted_) {
             browserStarted_ = true;
             const std::string program = config_.browser.empty() ? "xdg-open" : config_.browser;
-            const std::string reason =
-                StartBrowser(program, address_ + homePath_.substr(1), signals_.Previous());
-            if (!reason.empty()) {
+            if (!StartProgramQuietly(program, address_ + homePath_.substr(1), "")) {
                 WriteAllStderr("velko-cli: warning: cannot start the browser '" + program +
-                               "': " + reason + "\n");
+                               "': not found or not runnable\n");
             }
         }
     }
@@ -355,7 +276,7 @@ class ServeLoop {
     FileWatcher& watcher_;
     const StopSignals& signals_;
     const std::string address_;
-    Fd done_;
+    UniqueFd done_;
     std::thread worker_;
     std::atomic<bool> cancel_{false};
     Outcome outcome_;  // written by the worker, read after it was joined

@@ -34,6 +34,13 @@ std::string FindExecutable(const std::string& name, const std::string& workingDi
 bool StartProgram(const std::string& program, const std::string& arguments,
                   const std::string& workingDir, bool wait = false);
 
+// Starts `program` (split into words like a command line) with `argument` as one further word,
+// detached like StartProgram but with its input and output on /dev/null, so that its messages
+// do not mix into a terminal program's output (velko-cli serve starts the browser so). True
+// once the program runs.
+bool StartProgramQuietly(const std::string& program, const std::string& argument,
+                         const std::string& workingDir);
+
 // Runs `program` (split into words like a command line) with `argument` as one further word
 // in `workingDir`, waits until it ends and discards its output; the result is not looked at.
 void RunAndWait(const std::string& program, const std::string& argument,

@@ -164,12 +164,25 @@ bool StartProgram(const std::string& program, const std::string& arguments,
     return Spawn(SplitCommandLine(program + " " + arguments), workingDir, wait, false);
 }
 
+namespace {
+
+std::vector<std::string> WordsWithArgument(const std::string& program,
+                                           const std::string& argument) {
+    std::vector<std::string> words = SplitCommandLine(program);
+    if (!words.empty()) words.push_back(argument);
+    return words;
+}
+
+}  // namespace
+
+bool StartProgramQuietly(const std::string& program, const std::string& argument,
+                         const std::string& workingDir) {
+    return Spawn(WordsWithArgument(program, argument), workingDir, false, true);
+}
+
 void RunAndWait(const std::string& program, const std::string& argument,
                 const std::string& workingDir) {
-    std::vector<std::string> words = SplitCommandLine(program);
-    if (words.empty()) return;
-    words.push_back(argument);
-    Spawn(std::move(words), workingDir, true, true);
+    Spawn(WordsWithArgument(program, argument), workingDir, true, true);
 }
 
 }  // namespace velko
