@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <array>
 #include <functional>
@@ -200,7 +199,6 @@ class TfrmMain : public QMainWindow,
     // Long work on the GUI thread: input is held back, Esc asks to stop.
     bool inLongWork_ = false;
     bool longWorkCancelled_ = false;
-    QElapsedTimer longWorkClock_;
     bool created_ = false;
     bool closed_ = false;
 };

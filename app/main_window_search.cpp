@@ -23,9 +23,6 @@ std::string Bytes(const QString& text) {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-// How often long work lets the window repaint and look for Esc.
-constexpr int kLongWorkRepaintMs = 40;
-
 }  // namespace
 
 void TfrmMain::BuildSearchDialogs() {
@@ -90,17 +87,12 @@ void TfrmMain::SearchSettingsChanged() {
 void TfrmMain::BeginLongWork() {
     inLongWork_ = true;
     longWorkCancelled_ = false;
-    longWorkClock_.start();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // Disabled actions answer no shortcut: no command can start in the middle of the work.
     UpdateCommandStates();
 }
 
 bool TfrmMain::LongWorkCancelled() {
-    if (longWorkClock_.elapsed() >= kLongWorkRepaintMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        longWorkClock_.restart();
-    }
     return longWorkCancelled_;
 }
 

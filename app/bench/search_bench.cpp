@@ -19,6 +19,7 @@
 
 #include "../tests/fake_view.h"
 #include "../tests/sandbox.h"
+#include "editor_commands.h"
 #include "log_pane.h"
 #include "main_window.h"
 #include "project_tree_view.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         window.FindAction(QStringLiteral("sbEditorFindDirect"))->trigger();
+        while (wb.Editor().Walking()) QApplication::processEvents();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         const bool found =
             wb.CurrentFile() == tree.Text(last) && window.seEditor()->SelectedText() == "zqxneedle";

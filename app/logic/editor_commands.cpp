@@ -1,5 +1,7 @@
 #include "editor_commands.h"
 
+#include <chrono>
+
 #include "file_io.h"
 #include "line_list.h"
 #include "name_value_list.h"
@@ -92,44 +94,62 @@ NodeId EditorCommands::NextNodeToSearch() const {
 
 void EditorCommands::SearchAllPages() {
     // Opening pages would change the files Generate is reading.
-    if (wb_.RefuseWhileGenerating()) return;
+    if (walk_ || wb_.RefuseWhileGenerating()) return;
     Views& views = wb_.View();
-    EditorView& editor = views.editor;
     wb_.Log(1, "E: searching on all pages …");
-
     // The bar counts the pages still to pass.
-    int total = 0;
-    for (NodeId n = NextNodeToSearch(); n != kNoNode; n = wb_.Tree().Next(n)) ++total;
+    Walk walk;
+    for (NodeId n = NextNodeToSearch(); n != kNoNode; n = wb_.Tree().Next(n)) ++walk.total;
+    walk_ = walk;
     views.window.BeginLongWork();
     views.progress.StartProgress();
-    int passed = 0;
-    while (true) {
+    views.window.StartTicker(0, [this] { WalkStep(); });
+    WalkStep();
+}
+
+void EditorCommands::WalkStep() {
+    Views& views = wb_.View();
+    EditorView& editor = views.editor;
+    const auto until = std::chrono::steady_clock::now() + kWalkStep;
+    do {
         if (editor.Find(find_.text, find_.options)) {
             wb_.Log(1, "E: … found and highlighted");
             editor.HighlightAll(find_.text, find_.options);
-            break;
+            EndWalk();
+            return;
         }
         const NodeId next = NextNodeToSearch();
         if (next == kNoNode) {
             wb_.Log(1, "E: … not found");
-            break;
+            EndWalk();
+            return;
         }
         if (views.window.LongWorkCancelled()) {
             wb_.Log(1, "E: … search stopped");
-            break;
+            EndWalk();
+            return;
         }
         wb_.Log(1, "E: … not found, searching on next page");
         views.tree.SelectNode(next);
         wb_.OpenSelectedPage();
         // A page that could not be opened leaves the previous file in the editor (after an
         // error box): searching on would report that file's matches as this page's.
-        if (wb_.CurrentFile() != wb_.SelectedName()) break;
+        if (wb_.CurrentFile() != wb_.SelectedName()) {
+            EndWalk();
+            return;
+        }
         editor.FocusEditor();
         editor.SetCaret(0, 0);
-        views.progress.SetProgress(++passed, total);
-    }
+        views.progress.SetProgress(++walk_->passed, walk_->total);
+    } while (std::chrono::steady_clock::now() < until);
+}
+
+void EditorCommands::EndWalk() {
+    Views& views = wb_.View();
+    views.window.StopTicker();
     views.progress.EndProgress();
     views.window.EndLongWork();
+    walk_.reset();
 }
 
 void EditorCommands::dlgReplaceFind() {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "editor_texts.h"
+#include "page_tree.h"
 #include "search_settings.h"
 
 namespace velko {
@@ -44,12 +47,23 @@ class EditorCommands {
 
     FindSettings& FindDialog() { return find_; }
     ReplaceSettings& ReplaceDialog() { return replace_; }
+    // True while a search over all pages goes on.
+    bool Walking() const { return walk_.has_value(); }
     // The colour the colour dialog shows next when no old colour is selected.
     Rgb LastColor() const { return lastColor_; }
 
   private:
     void Search();  // the search of the Find dialog, on the current page or on all pages
     void SearchAllPages();
+    // The walk over the following pages goes in steps of about kWalkStep, so the window
+    // handles its events (repaint, Esc) between them; the first step runs at once.
+    static constexpr std::chrono::milliseconds kWalkStep{25};
+    struct Walk {
+        int total = 0;   // the pages after the one the walk started on
+        int passed = 0;  // the pages opened so far
+    };
+    void WalkStep();
+    void EndWalk();
     // Searches the page in the editor from the caret and highlights what it finds.
     void FindOnPage(const std::string& text, const SearchOptions& options);
     // The selected node's successor in depth-first order; the first node when none is selected.
@@ -59,6 +73,7 @@ class EditorCommands {
     FindSettings find_;
     ReplaceSettings replace_;
     Rgb lastColor_;
+    std::optional<Walk> walk_;
 };
 
 }  // namespace velko

@@ -41,9 +41,10 @@ class WindowView {
     virtual void StartTicker(int intervalMs, std::function<void()> tick) = 0;
     virtual void StopTicker() = 0;
     // Long work that must run on the GUI thread (the search over all pages, which opens page
-    // after page in the editor) goes between BeginLongWork and EndLongWork and calls
-    // LongWorkCancelled between its steps: the window repaints now and then, shows the busy
-    // cursor, keeps all other input back, and answers true once Esc was pressed.
+    // after page in the editor) goes between BeginLongWork and EndLongWork, in steps run by the
+    // ticker, so the window repaints between them. Meanwhile the window shows the busy cursor,
+    // takes no command and keeps all other input back; LongWorkCancelled answers true once Esc
+    // was pressed.
     virtual void BeginLongWork() = 0;
     virtual bool LongWorkCancelled() = 0;
     virtual void EndLongWork() = 0;

@@ -38,6 +38,11 @@ struct EditorBench {
         wb.cbLogEnableChange(true);
     }
     EditorCommands& Commands() { return wb.Editor(); }
+    // Runs the steps of a search over all pages, as the window's ticker would, until it ends.
+    void FinishWalk() {
+        view.RunTicker();
+        QVERIFY(!wb.Editor().Walking());
+    }
     void Open(const std::string& node) {
         view.Select(node);
         wb.OpenSelectedPage();
@@ -82,6 +87,7 @@ class EditorCommandsTest : public QObject {
         b.Commands().FindDialog().text = "needle";
         b.NewLines();
         b.Commands().dlgFindFind();
+        b.FinishWalk();
         const std::string next = "E: … not found, searching on next page";
         QCOMPARE(b.NewLines(), (Lines{"E: searching on all pages …", next, "open a.html", next,
                                       "create file c.source", next, "E: c.source saved",
@@ -100,6 +106,7 @@ class EditorCommandsTest : public QObject {
 
         // Find next continues behind the match on the same page.
         b.Commands().miEditFindNextClick();
+        b.FinishWalk();
         QCOMPARE(b.NewLines(),
                  (Lines{"E: searching on all pages …", "E: … found and highlighted"}));
         QCOMPARE(b.editor.SelectionStart(), 19);
@@ -109,6 +116,7 @@ class EditorCommandsTest : public QObject {
         b.Commands().FindDialog().text = "absent";
         b.NewLines();
         b.Commands().dlgFindFind();
+        b.FinishWalk();
         QCOMPARE(b.NewLines(), (Lines{"E: searching on all pages …", "E: … not found"}));
         QCOMPARE(b.Selected(), std::string("e.html"));
 
@@ -117,6 +125,7 @@ class EditorCommandsTest : public QObject {
         b.Commands().FindDialog().text.clear();
         b.NewLines();
         b.Commands().miEditFindNextClick();
+        b.FinishWalk();
         QCOMPARE(b.NewLines(),
                  (Lines{"E: searching on all pages …", next, "open e.html", "E: … not found"}));
 
@@ -127,6 +136,7 @@ class EditorCommandsTest : public QObject {
         b.view.longWorkPolls = 0;
         b.NewLines();
         b.Commands().dlgFindFind();
+        b.FinishWalk();
         QCOMPARE(b.NewLines(), (Lines{"E: searching on all pages …", next, "open a.html",
                                       "E: … search stopped"}));
         QCOMPARE(b.Selected(), std::string("a.html"));

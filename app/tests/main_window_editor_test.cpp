@@ -165,12 +165,11 @@ class MainWindowEditorTest : public QObject {
         w.Editor().setFocus();
         w.frm.BeginLongWork();
         QVERIFY(!w.frm.FindAction("miEditSave")->isEnabled());
-        QTest::qWait(50);
         QApplication::postEvent(&w.Editor(),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
         QApplication::postEvent(&w.Editor(),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-        QVERIFY(w.frm.LongWorkCancelled());
+        QTRY_VERIFY(w.frm.LongWorkCancelled());
         w.frm.EndLongWork();
         QCOMPARE(w.Editor().Text(), std::string("abc"));
         QVERIFY(w.frm.FindAction("miEditSave")->isEnabled());
