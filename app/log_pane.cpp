@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "qt_text.h"
+
 namespace velko {
 
 int LogLinesModel::rowCount(const QModelIndex& parent) const {
@@ -25,8 +27,7 @@ void LogLinesModel::Append(const std::vector<std::string>& lines) {
     if (lines.empty()) return;
     const int first = static_cast<int>(lines_.size());
     beginInsertRows({}, first, first + static_cast<int>(lines.size()) - 1);
-    for (const std::string& line : lines)
-        lines_.append(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+    for (const std::string& line : lines) lines_.append(ToQString(line));
     endInsertRows();
 }
 

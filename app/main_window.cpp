@@ -27,6 +27,7 @@
 #include "program_commands.h"
 #include "project_tree_view.h"
 #include "qt_interaction.h"
+#include "qt_text.h"
 #include "source_editor.h"
 #include "start_program.h"
 #include "tree_commands.h"
@@ -44,10 +45,6 @@ constexpr int kFoldedToolsHeight = 31;
 constexpr int kUnfoldedToolsHeight = 111;
 const QString kFoldedCaption = QStringLiteral("⇲");
 const QString kUnfoldedCaption = QStringLiteral("⇱");
-
-QString Q(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 
@@ -168,8 +165,7 @@ void TfrmMain::ConnectEvents() {
     // In-place renaming and dragging inside the tree: the view reports, the logic decides.
     connect(tvProject_, &ProjectTreeView::RenameCommitted, this,
             [this](NodeId node, const QByteArray& text) {
-                workbench_->TreeCmds().tvProjectEdited(
-                    node, std::string(text.constData(), static_cast<std::size_t>(text.size())));
+                workbench_->TreeCmds().tvProjectEdited(node, ToStdString(text));
             });
     connect(tvProject_, &ProjectTreeView::RenameCancelled, this,
             [this](NodeId node) { workbench_->TreeCmds().tvProjectEditingEnd(node, true); });
@@ -196,8 +192,7 @@ void TfrmMain::ConnectEvents() {
     };
     connect(seEditor_, &SourceEditor::NodeDropped, this,
             [this](int position, const QByteArray& text) {
-                workbench_->Editor().seEditorDragDrop(
-                    position, std::string(text.constData(), static_cast<std::size_t>(text.size())));
+                workbench_->Editor().seEditorDragDrop(position, ToStdString(text));
             });
     connect(seEditor_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { pmEditor_->popup(seEditor_->mapToGlobal(position)); });
@@ -288,7 +283,7 @@ void TfrmMain::SetEditorToolsFolded(bool folded) {
 // ---- WindowView --------------------------------------------------------------------------
 
 void TfrmMain::SetCaption(const std::string& caption) {
-    setWindowTitle(Q(caption));
+    setWindowTitle(ToQString(caption));
 }
 
 void TfrmMain::Maximize() {
@@ -321,7 +316,7 @@ void TfrmMain::StopTicker() {
 // ---- LogView -----------------------------------------------------------------------------
 
 void TfrmMain::SetPanelText(int panel, const std::string& text) {
-    StatusPanel(panel)->setText(Q(text));
+    StatusPanel(panel)->setText(ToQString(text));
 }
 
 void TfrmMain::AppendPaneLine(const std::string& line) {

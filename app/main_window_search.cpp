@@ -12,18 +12,10 @@
 #include "editor_commands.h"
 #include "line_list.h"
 #include "main_window.h"
+#include "qt_text.h"
 #include "search_dialogs.h"
 
 namespace velko {
-
-namespace {
-
-std::string Bytes(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-}  // namespace
 
 void TfrmMain::BuildSearchDialogs() {
     EditorCommands& commands = workbench_->Editor();
@@ -50,7 +42,7 @@ void TfrmMain::BuildSearchDialogs() {
 }
 
 std::string TfrmMain::SearchBoxText() const {
-    return Bytes(leEditorSearch_->text());
+    return Utf8Bytes(leEditorSearch_->text());
 }
 
 bool TfrmMain::SearchAllPages() const {
@@ -58,7 +50,7 @@ bool TfrmMain::SearchAllPages() const {
 }
 
 std::vector<std::string> TfrmMain::ReplaceListLines() const {
-    return LineList::FromText(Bytes(meEditorReplace_->toPlainText()));
+    return LineList::FromText(Utf8Bytes(meEditorReplace_->toPlainText()));
 }
 
 void TfrmMain::FocusSearchBox() {

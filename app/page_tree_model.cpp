@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "qt_text.h"
+
 namespace velko {
 
 PageTreeModel::PageTreeModel(const PageTree& tree, QObject* parent)
@@ -105,8 +107,7 @@ QVariant PageTreeModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole: {
-            const std::string& text = tree_->Text(node);
-            return QString::fromUtf8(text.data(), qsizetype(text.size()));
+            return ToQString(tree_->Text(node));
         }
         case kNodeIdRole:
             return int(node);

@@ -15,6 +15,8 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "qt_text.h"
+
 namespace velko {
 namespace {
 
@@ -74,10 +76,6 @@ class RenameDelegate : public QStyledItemDelegate {
         editor->setGeometry(rect);
     }
 };
-
-QByteArray Bytes(const std::string& text) {
-    return QByteArray(text.data(), qsizetype(text.size()));
-}
 
 }  // namespace
 
@@ -241,7 +239,7 @@ void ProjectTreeView::commitData(QWidget* editor) {
     if (!line) return;
     // A text that cannot be shown exactly (bytes that are not UTF-8) stays as it was unless the
     // user changed it.
-    committedText_ = line->text() == renameStartText_ ? Bytes(model_->Tree().Text(renamed_))
+    committedText_ = line->text() == renameStartText_ ? ToByteArray(model_->Tree().Text(renamed_))
                                                       : line->text().toUtf8();
 }
 
@@ -281,7 +279,7 @@ QMimeData* ProjectTreeView::DragData(NodeId node) const {
     if (!model_->Tree().IsValid(node)) return data;
     data->setData(QString::fromLatin1(kNodeMimeType),
                   OwnerTag(this) + ' ' + QByteArray::number(node));
-    data->setData(QStringLiteral("text/plain"), Bytes(model_->Tree().Text(node)));
+    data->setData(QStringLiteral("text/plain"), ToByteArray(model_->Tree().Text(node)));
     return data;
 }
 

@@ -14,14 +14,11 @@
 #include "frm_help.h"
 #include "frm_insert.h"
 #include "frm_objects.h"
+#include "qt_text.h"
 
 namespace velko {
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString Title() {
     QString name = QApplication::applicationName();
@@ -30,26 +27,26 @@ QString Title() {
 
 // File names are bytes: they go to and come from Qt through the system's file-name encoding.
 QString FileName(const std::string& name) {
-    return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+    return QFile::decodeName(ToByteArray(name));
 }
 std::string FileName(const QString& name) {
-    const QByteArray bytes = QFile::encodeName(name);
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return ToStdString(QFile::encodeName(name));
 }
 
 }  // namespace
 
 bool QtInteraction::AskYesNo(const std::string& caption, const std::string& text) {
-    return QMessageBox::question(parent_, Q(caption), Q(text), QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(parent_, ToQString(caption), ToQString(text),
+                                 QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
 void QtInteraction::ShowMessage(const std::string& text) {
-    QMessageBox::information(parent_, Title(), Q(text));
+    QMessageBox::information(parent_, Title(), ToQString(text));
 }
 
 void QtInteraction::ShowError(const std::string& text) {
-    QMessageBox::critical(parent_, Title(), Q(text));
+    QMessageBox::critical(parent_, Title(), ToQString(text));
 }
 
 std::optional<std::string> QtInteraction::ChooseDirectory(const std::string& startDir) {
@@ -62,7 +59,8 @@ std::optional<std::string> QtInteraction::ChooseDirectory(const std::string& sta
 std::optional<std::string> QtInteraction::ChooseFile(const std::string& caption,
                                                      const std::string& startDir,
                                                      const std::string& filter) {
-    QString file = QFileDialog::getOpenFileName(parent_, Q(caption), FileName(startDir), Q(filter));
+    QString file = QFileDialog::getOpenFileName(parent_, ToQString(caption), FileName(startDir),
+                                                ToQString(filter));
     if (file.isEmpty()) return std::nullopt;
     return FileName(file);
 }
@@ -70,14 +68,14 @@ std::optional<std::string> QtInteraction::ChooseFile(const std::string& caption,
 void QtInteraction::ShowAbout(const std::string& text) {
     QMessageBox box(parent_);
     box.setWindowTitle(QStringLiteral("About ") + Title());
-    box.setText(Q(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    box.setText(ToQString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     const QIcon icon = parent_ ? parent_->windowIcon() : QApplication::windowIcon();
     if (!icon.isNull()) box.setIconPixmap(icon.pixmap(64, 64));
     box.exec();
 }
 
 void QtInteraction::ShowHelpText(const std::string& caption, const std::string& text) {
-    if (help_) help_->ShowText(Q(caption), Q(text));
+    if (help_) help_->ShowText(ToQString(caption), ToQString(text));
 }
 
 std::optional<int> QtInteraction::ChooseInsertType() {

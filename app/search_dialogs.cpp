@@ -11,19 +11,11 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "qt_text.h"
+
 namespace velko {
 
 namespace {
-
-// The settings hold UTF-8 bytes.
-QString FromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToUtf8(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
 
 // A one-line text field with its label in `grid`'s row `row`; the label's mnemonic focuses it.
 // Every edit is written to `target`.
@@ -37,7 +29,7 @@ QLineEdit* AddTextRow(QWidget* parent, QGridLayout* grid, int row, const char* n
     grid->addWidget(label, row, 0);
     grid->addWidget(edit, row, 1);
     QObject::connect(edit, &QLineEdit::textChanged, parent,
-                     [&target](const QString& text) { target = ToUtf8(text); });
+                     [&target](const QString& text) { target = Utf8Bytes(text); });
     return edit;
 }
 
@@ -146,7 +138,7 @@ TdlgFind::TdlgFind(FindSettings& settings, QWidget* parent)
     LayOut(this, fields, options_, {bnFind_, bnClose_, bnHelp_});
 
     connect(bnFind_, &QPushButton::clicked, this, [this] {
-        settings_.text = ToUtf8(edFindText_->text());
+        settings_.text = Utf8Bytes(edFindText_->text());
         Call(onFind);
     });
     connect(bnHelp_, &QPushButton::clicked, this, [this] { Call(onHelp); });
@@ -155,7 +147,7 @@ TdlgFind::TdlgFind(FindSettings& settings, QWidget* parent)
 }
 
 void TdlgFind::ReloadFromSettings() {
-    edFindText_->setText(FromUtf8(settings_.text));
+    edFindText_->setText(ToQString(settings_.text));
     options_->Reload();
 }
 
@@ -191,8 +183,8 @@ TdlgReplace::TdlgReplace(ReplaceSettings& settings, QWidget* parent)
     LayOut(this, fields, options_, {bnFind_, bnReplace_, bnReplaceAll_, bnClose_, bnHelp_});
 
     connect(bnFind_, &QPushButton::clicked, this, [this] {
-        settings_.findText = ToUtf8(edFindText_->text());
-        settings_.replaceText = ToUtf8(edReplaceText_->text());
+        settings_.findText = Utf8Bytes(edFindText_->text());
+        settings_.replaceText = Utf8Bytes(edReplaceText_->text());
         Call(onFind);
     });
     connect(bnReplace_, &QPushButton::clicked, this, [this] { Replace(false); });
@@ -203,15 +195,15 @@ TdlgReplace::TdlgReplace(ReplaceSettings& settings, QWidget* parent)
 }
 
 void TdlgReplace::Replace(bool all) {
-    settings_.findText = ToUtf8(edFindText_->text());
-    settings_.replaceText = ToUtf8(edReplaceText_->text());
+    settings_.findText = Utf8Bytes(edFindText_->text());
+    settings_.replaceText = Utf8Bytes(edReplaceText_->text());
     cbReplaceAll_->setChecked(all);  // writes settings_.replaceAll
     Call(onReplace);
 }
 
 void TdlgReplace::ReloadFromSettings() {
-    edFindText_->setText(FromUtf8(settings_.findText));
-    edReplaceText_->setText(FromUtf8(settings_.replaceText));
+    edFindText_->setText(ToQString(settings_.findText));
+    edReplaceText_->setText(ToQString(settings_.replaceText));
     options_->Reload();
     cbReplaceAll_->setChecked(settings_.replaceAll);
 }
