@@ -152,6 +152,9 @@ class SourceEditor : public QsciScintilla, public EditorView {
     // Where a drag comes from: the editor's own text being moved, the page tree, or elsewhere.
     enum class DragSource { Editor, PageTree, Other };
     DragSource SourceOf(const QDropEvent* event) const;
+    // Searches `bytes` with the options' case and word flags from `from` towards `to` (before it
+    // when searching backwards); the match's start, -1 when none, with the target on the match.
+    long SearchTarget(const std::string& bytes, const SearchOptions& options, long from, long to);
     bool AcceptsDrag(const QDropEvent* event) const;
     void SetUpLexer();
     void ApplyLexer();

@@ -7,26 +7,13 @@
 
 #include "key_bindings.h"
 #include "project_tree_view.h"
+#include "qt_text.h"
 #include "source_editor.h"
 
 namespace velko {
 
-namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string S(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-}  // namespace
-
 std::string SourceEditor::Text() const {
-    const QByteArray bytes = FileText();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return ToStdString(FileText());
 }
 
 void SourceEditor::SetText(const std::string& bytes) {
@@ -67,7 +54,7 @@ void SourceEditor::SetCaret(int line, int column) {
 void SourceEditor::SetCompletionList(const std::vector<std::string>& lines) {
     QStringList list;
     list.reserve(static_cast<qsizetype>(lines.size()));
-    for (const std::string& line : lines) list.append(Q(line));
+    for (const std::string& line : lines) list.append(ToQString(line));
     SetCompletionList(ParseCompletionList(list));
 }
 
@@ -104,19 +91,19 @@ void SourceEditor::Paste() {
     paste();
 }
 
-namespace {
-
-int SearchFlags(const SearchOptions& options) {
-    int flags = 0;
-    if (options.matchCase) flags |= QsciScintillaBase::SCFIND_MATCHCASE;
-    if (options.wholeWords) flags |= QsciScintillaBase::SCFIND_WHOLEWORD;
-    return flags;
-}
-
-}  // namespace
-
 // The searches go through Scintilla's target with the bytes and their length, so every byte of
 // the text to find counts (a QString round trip would change invalid UTF-8 and cut at NUL).
+long SourceEditor::SearchTarget(const std::string& bytes, const SearchOptions& options, long from,
+                                long to) {
+    int flags = 0;
+    if (options.matchCase) flags |= SCFIND_MATCHCASE;
+    if (options.wholeWords) flags |= SCFIND_WHOLEWORD;
+    SendScintilla(SCI_SETSEARCHFLAGS, flags);
+    SendScintilla(SCI_SETTARGETRANGE, from, to);
+    return SendScintilla(SCI_SEARCHINTARGET, static_cast<unsigned long>(bytes.size()),
+                         bytes.data());
+}
+
 bool SourceEditor::Find(const std::string& text, const SearchOptions& options) {
     if (text.empty()) return false;
     const long length = SendScintilla(SCI_GETLENGTH);
@@ -127,14 +114,11 @@ bool SourceEditor::Find(const std::string& text, const SearchOptions& options) {
         from = options.fromStart ? length : SelectionStart();
         to = 0;
     }
-    SendScintilla(SCI_SETSEARCHFLAGS, SearchFlags(options));
-    SendScintilla(SCI_SETTARGETRANGE, from, to);
-    const long found =
-        SendScintilla(SCI_SEARCHINTARGET, static_cast<unsigned long>(text.size()), text.data());
+    const long found = SearchTarget(text, options, from, to);
     if (found < 0) return false;
     const long end = SendScintilla(SCI_GETTARGETEND);
-    // Backwards the caret goes to the match's start, so the next search continues before it.
     ensureLineVisible(static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, found)));
+    // Backwards the caret goes to the match's start, so the next search continues before it.
     if (options.forward) {
         SendScintilla(SCI_SETSEL, found, end);
     } else {
@@ -146,7 +130,6 @@ bool SourceEditor::Find(const std::string& text, const SearchOptions& options) {
 int SourceEditor::Replace(const std::string& find, const std::string& replacement,
                           const SearchOptions& options, bool all) {
     if (find.empty()) return 0;
-    SendScintilla(SCI_SETSEARCHFLAGS, SearchFlags(options));
     // From the selection's start forwards (its end backwards), so that a match just found and
     // still selected is the first one replaced.
     long from = 0;
@@ -160,9 +143,7 @@ int SourceEditor::Replace(const std::string& find, const std::string& replacemen
     beginUndoAction();
     while (true) {
         const long to = options.forward ? SendScintilla(SCI_GETLENGTH) : 0;
-        SendScintilla(SCI_SETTARGETRANGE, from, to);
-        const long found =
-            SendScintilla(SCI_SEARCHINTARGET, static_cast<unsigned long>(find.size()), find.data());
+        const long found = SearchTarget(find, options, from, to);
         if (found < 0) break;
         SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(replacement.size()),
                       replacement.data());
@@ -180,15 +161,11 @@ int SourceEditor::HighlightAll(const std::string& text, const SearchOptions& opt
     SendScintilla(SCI_SETINDICATORCURRENT, kHighlightIndicator);
     SendScintilla(SCI_INDICATORCLEARRANGE, 0L, SendScintilla(SCI_GETLENGTH));
     if (text.empty()) return 0;
-    SendScintilla(SCI_SETSEARCHFLAGS, SearchFlags(options));
     const long length = SendScintilla(SCI_GETLENGTH);
     int count = 0;
     long from = 0;
     while (from <= length) {
-        SendScintilla(SCI_SETTARGETSTART, from);
-        SendScintilla(SCI_SETTARGETEND, length);
-        const long found =
-            SendScintilla(SCI_SEARCHINTARGET, static_cast<unsigned long>(text.size()), text.data());
+        const long found = SearchTarget(text, options, from, length);
         if (found < 0) break;
         const long end = SendScintilla(SCI_GETTARGETEND);
         SendScintilla(SCI_INDICATORFILLRANGE, found, end - found);
@@ -208,7 +185,7 @@ void SourceEditor::EndUndoGroup() {
 
 int SourceEditor::PositionAt(int x, int y) const {
     auto* self = const_cast<SourceEditor*>(this);
-    return static_cast<int>(self->SendScintilla(SCI_POSITIONFROMPOINTCLOSE, x, y));
+    return static_cast<int>(self->SendScintilla(SCI_POSITIONFROMPOINT, x, y));
 }
 
 void SourceEditor::SetCaretPosition(int position) {
@@ -247,7 +224,7 @@ std::string SourceEditor::TextRange(int start, int end) const {
     if (end == start) return "";
     QByteArray bytes = self->bytes(start, end);
     if (bytes.endsWith('\0')) bytes.chop(1);
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return ToStdString(bytes);
 }
 
 SourceEditor::DragSource SourceEditor::SourceOf(const QDropEvent* event) const {
@@ -294,8 +271,7 @@ void SourceEditor::dropEvent(QDropEvent* event) {
         return;
     }
     const QPoint point = event->position().toPoint();
-    const int position =
-        static_cast<int>(SendScintilla(SCI_POSITIONFROMPOINT, point.x(), point.y()));
+    const int position = PositionAt(point.x(), point.y());
     // Ends the component's drop point, which only a drop or a leave takes away.
     QDragLeaveEvent leave;
     QsciScintilla::dragLeaveEvent(&leave);
@@ -306,7 +282,8 @@ void SourceEditor::dropEvent(QDropEvent* event) {
 std::vector<KeyBindingText> SourceEditor::KeyBindingTexts() const {
     std::vector<KeyBindingText> texts;
     for (const KeyBinding& binding : EditorKeyBindings()) {
-        texts.push_back({S(binding.name), S(KeyText(binding)), S(SecondKeyText(binding))});
+        texts.push_back({Utf8Bytes(binding.name), Utf8Bytes(KeyText(binding)),
+                         Utf8Bytes(SecondKeyText(binding))});
     }
     return texts;
 }

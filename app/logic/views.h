@@ -122,7 +122,7 @@ class EditorView {
     // Changes between Begin and End undo as one step.
     virtual void BeginUndoGroup() = 0;
     virtual void EndUndoGroup() = 0;
-    // The text position under the point (x, y) of the editor's area, -1 outside the text.
+    // The text position nearest to the point (x, y) of the editor's area.
     virtual int PositionAt(int x, int y) const = 0;
     virtual void SetCaretPosition(int position) = 0;
 
