@@ -6,6 +6,7 @@
 #include "line_list.h"
 #include "name_value_list.h"
 #include "program_commands.h"
+#include "settings.h"
 #include "velko_error.h"
 #include "workbench.h"
 #include "workbench_state.h"
@@ -76,14 +77,16 @@ void EditorCommands::Search() {
 }
 
 void EditorCommands::FindOnPage(const std::string& text, const SearchOptions& options) {
-    EditorView& editor = wb_.View().editor;
     wb_.Log(1, "E: searching …");
-    if (editor.Find(text, options)) {
-        wb_.Log(1, "E: … found and highlighted");
-        editor.HighlightAll(text, options);
-    } else {
-        wb_.Log(1, "E: … not found");
-    }
+    if (!FindAndHighlight(text, options)) wb_.Log(1, "E: … not found");
+}
+
+bool EditorCommands::FindAndHighlight(const std::string& text, const SearchOptions& options) {
+    EditorView& editor = wb_.View().editor;
+    if (!editor.Find(text, options)) return false;
+    wb_.Log(1, "E: … found and highlighted");
+    editor.HighlightAll(text, options);
+    return true;
 }
 
 NodeId EditorCommands::NextNodeToSearch() const {
@@ -108,40 +111,35 @@ void EditorCommands::SearchAllPages() {
 }
 
 void EditorCommands::WalkStep() {
-    Views& views = wb_.View();
-    EditorView& editor = views.editor;
     const auto until = std::chrono::steady_clock::now() + kWalkStep;
-    do {
-        if (editor.Find(find_.text, find_.options)) {
-            wb_.Log(1, "E: … found and highlighted");
-            editor.HighlightAll(find_.text, find_.options);
-            EndWalk();
-            return;
-        }
-        const NodeId next = NextNodeToSearch();
-        if (next == kNoNode) {
-            wb_.Log(1, "E: … not found");
-            EndWalk();
-            return;
-        }
-        if (views.window.LongWorkCancelled()) {
-            wb_.Log(1, "E: … search stopped");
-            EndWalk();
-            return;
-        }
-        wb_.Log(1, "E: … not found, searching on next page");
-        views.tree.SelectNode(next);
-        wb_.OpenSelectedPage();
-        // A page that could not be opened leaves the previous file in the editor (after an
-        // error box): searching on would report that file's matches as this page's.
-        if (wb_.CurrentFile() != wb_.SelectedName()) {
-            EndWalk();
-            return;
-        }
-        editor.FocusEditor();
-        editor.SetCaret(0, 0);
-        views.progress.SetProgress(++walk_->passed, walk_->total);
-    } while (std::chrono::steady_clock::now() < until);
+    while (SearchAndMoveOn()) {
+        if (std::chrono::steady_clock::now() >= until) return;
+    }
+    EndWalk();
+}
+
+bool EditorCommands::SearchAndMoveOn() {
+    Views& views = wb_.View();
+    if (FindAndHighlight(find_.text, find_.options)) return false;
+    const NodeId next = NextNodeToSearch();
+    if (next == kNoNode) {
+        wb_.Log(1, "E: … not found");
+        return false;
+    }
+    if (views.window.LongWorkCancelled()) {
+        wb_.Log(1, "E: … search stopped");
+        return false;
+    }
+    wb_.Log(1, "E: … not found, searching on next page");
+    views.tree.SelectNode(next);
+    wb_.OpenSelectedPage();
+    // A page that could not be opened leaves the previous file in the editor (after an error
+    // box): searching on would report that file's matches as this page's.
+    if (wb_.CurrentFile() != wb_.SelectedName()) return false;
+    views.editor.FocusEditor();
+    views.editor.SetCaret(0, 0);
+    views.progress.SetProgress(++walk_->passed, walk_->total);
+    return true;
 }
 
 void EditorCommands::EndWalk() {
@@ -240,7 +238,7 @@ void EditorCommands::sbEditorInternalLinkClick() {
     const std::string page = wb_.Tree().Text(node);
     if (!wb_.Ask().AskYesNo("Entry", "Insert internal link to " + page + "?")) return;
     wb_.Log(1, "E: insert internal link …");
-    const std::string path = wb_.ProjectDir() + "/reference.list";
+    const std::string path = ProjectPath(wb_.ProjectDir(), "reference.list");
     LineList references;
     long number = -1;
     try {
@@ -265,7 +263,7 @@ void EditorCommands::sbEditorInternalLinkClick() {
 void EditorCommands::sbEditorObjectClick() {
     const std::string& projectDir = wb_.ProjectDir();
     const std::string& outputPrefix = wb_.StateData().preferences.outputDir;
-    const std::string path = projectDir + "/objects.list";
+    const std::string path = ProjectPath(projectDir, "objects.list");
     LineList kinds;
     try {
         if (FileExists(path)) {

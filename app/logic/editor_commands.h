@@ -63,9 +63,14 @@ class EditorCommands {
         int passed = 0;  // the pages opened so far
     };
     void WalkStep();
+    // Searches the page in the editor and, without a match, opens the next page; false when the
+    // walk ends (a match, no page left, Esc, or a page that could not be opened).
+    bool SearchAndMoveOn();
     void EndWalk();
     // Searches the page in the editor from the caret and highlights what it finds.
     void FindOnPage(const std::string& text, const SearchOptions& options);
+    // Selects the next match and highlights every one, with its log line; false when none.
+    bool FindAndHighlight(const std::string& text, const SearchOptions& options);
     // The selected node's successor in depth-first order; the first node when none is selected.
     NodeId NextNodeToSearch() const;
 
