@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "line_list.h"
 #include "qt_text.h"
 
 namespace velko {
@@ -66,11 +67,11 @@ void LogPane::AppendLines(const std::vector<std::string>& entries) {
     });
     if (hasBreaks) {
         for (const std::string& entry : entries) {
-            std::size_t start = 0;
-            for (std::size_t cr; (cr = entry.find('\r', start)) != std::string::npos;
-                 start = cr + 1)
-                split.push_back(entry.substr(start, cr - start));
-            split.push_back(entry.substr(start));
+            if (entry.find('\r') == std::string::npos) {
+                split.push_back(entry);
+            } else {
+                SplitLines(entry, split);
+            }
         }
     }
     const std::vector<std::string>& lines = hasBreaks ? split : entries;

@@ -191,6 +191,11 @@ class MainWindowTest : public QObject {
         w.frm.AppendPaneLine("first");
         w.frm.AppendPaneLine("second");
         QCOMPARE(LogText(w.frm), std::string("first\nsecond\n"));
+        // A message with a carriage return shows as two lines; an empty line stays a line.
+        w.frm.AppendPaneLines({"hint\rescapes", ""});
+        QCOMPARE(LogText(w.frm), std::string("first\nsecond\nhint\nescapes\n\n"));
+        w.frm.ClearPane();
+        w.frm.AppendPaneLines({"first", "second"});
         // A line longer than the pane is not cut: the pane scrolls sideways to it.
         w.frm.AppendPaneLines({std::string(400, 'w')});
         QVERIFY(log->model()->index(2, 0).data(Qt::SizeHintRole).toSize().width() >
