@@ -326,6 +326,17 @@ void SaveProjectTree(const std::string& projectDir, const PageTree& tree) {
     WriteFileAtomic(ProjectFilePath(projectDir), tree.Write("\r\n"));
 }
 
+std::string NodeTextProblem(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\n' || byte == '\r') return "it holds a line break";
+        if (byte == '\t') return "it holds a TAB";
+        if (byte < 0x20 || byte == 0x7F) return "it holds a control character";
+    }
+    if (!text.empty() && text.front() == ' ') return "it begins with a blank";
+    return "";
+}
+
 std::string_view FileExtension(std::string_view name) {
     const std::size_t slash = name.rfind('/');
     const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);

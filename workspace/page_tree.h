@@ -116,6 +116,12 @@ class PageTree {
     std::size_t count_ = 0;
 };
 
+// Why `text` cannot be given to a node, or empty when it can. A node text must read back from
+// project.velko as it was written: a line break would split its line and a leading TAB or blank
+// would count as a level. Other control characters (a TAB inside, DEL) read back, but no file name
+// a user means holds them, so they are refused as well. An empty text is left to the caller.
+std::string NodeTextProblem(std::string_view text);
+
 // The file name of project.velko in `projectDir` (empty = the working directory).
 std::string ProjectFilePath(const std::string& projectDir);
 

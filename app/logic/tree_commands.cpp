@@ -42,6 +42,22 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A typed or pasted name without the blanks around it.
+std::string TrimBlanks(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The file a path names, symbolic links and "." and ".." resolved as far as the path exists, so
+// that two node texts naming one file compare equal.
+std::string ResolvedPath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    if (error) resolved = std::filesystem::absolute(path, error).lexically_normal();
+    return resolved.string();
+}
+
 }  // namespace
 
 bool StaysInside(const std::string& nodeText) {
@@ -148,6 +164,7 @@ void TreeCommands::pmiProjectInsertClick() {
             const std::optional<std::string> file =
                 wb_.Ask().ChooseFile("", wb_.RepoDir(), "Velko Repository (*.repo)");
             text = file ? std::optional(BaseName(*file)) : std::nullopt;
+            if (text && !AcceptableText(*text)) text.reset();
         }
     }
     if (text) {
@@ -171,21 +188,64 @@ void TreeCommands::pmiProjectDeleteClick() {
     const std::string shown = LoggedFile(text);
     if (!wb_.Ask().AskYesNo("Project", "Delete entry \"" + file + "\"?")) return;
     wb_.Log(1, "P: delete entry …");
-    if (FileExists(file) && wb_.Ask().AskYesNo("File", "Delete file \"" + file + "\"?")) {
-        if (wb_.Ask().MoveToTrash(file)) wb_.Log(1, "P:   file: " + shown + " deleted");
-        // Generated files are made again by Generate: they are removed, not kept in the trash.
-        if (StaysInside(text)) {
-            const std::string& outputDir = wb_.StateData().preferences.outputDir;
-            const std::string out = OutputPath();
-            if (RemoveFile(out + text)) wb_.Log(1, "P:   file: " + outputDir + text + " deleted");
-            if (RemoveFile(out + gen::HtmlName(text)))
-                wb_.Log(1, "P:   html-file: " + outputDir + text + " deleted");
-            RemoveFile(ProjectPath(text + "_cached"));
+    if (FileExists(file)) {
+        if (NamedElsewhere(node)) {
+            // The file still belongs to the project through another node.
+            wb_.Log(1, "P:   file: " + shown + " kept, another entry uses it");
+        } else if (wb_.Ask().AskYesNo("File", DeleteFileQuestion(text))) {
+            DeleteFiles(text);
         }
     }
     wb_.Log(1, "p: … " + shown + " deleted");
     wb_.StateData().treeEditor.Delete(node);
     tvProjectEditingEnd(Selected(), false);
+}
+
+std::string TreeCommands::DeleteFileQuestion(const std::string& text) const {
+    const std::string file = wb_.PageFilePath(text);
+    const std::string question = "Delete file \"" + file + "\"?";
+    // A file that other projects may share is named with its full path, so the user sees where
+    // it lies before answering (No is the default button).
+    if (FileExtension(text) == ".repo")
+        return question + "\n\nIt is a repository file, shared by every project: " +
+               ResolvedPath(file);
+    if (!StaysInside(text))
+        return question + "\n\nIt lies outside the project directory: " + ResolvedPath(file);
+    return question;
+}
+
+void TreeCommands::DeleteFiles(const std::string& text) {
+    const std::string shown = LoggedFile(text);
+    if (wb_.Ask().MoveToTrash(wb_.PageFilePath(text)))
+        wb_.Log(1, "P:   file: " + shown + " deleted");
+    // Generated files are made again by Generate: they are removed, not kept in the trash.
+    if (!StaysInside(text)) return;
+    const std::string& outputDir = wb_.StateData().preferences.outputDir;
+    const std::string out = OutputPath();
+    if (RemoveFile(out + text)) wb_.Log(1, "P:   file: " + outputDir + text + " deleted");
+    if (RemoveFile(out + gen::HtmlName(text)))
+        wb_.Log(1, "P:   html-file: " + outputDir + text + " deleted");
+    RemoveFile(ProjectPath(text + "_cached"));
+}
+
+bool TreeCommands::NamedElsewhere(NodeId node) const {
+    const PageTree& tree = wb_.Tree();
+    const std::string file = ResolvedPath(wb_.PageFilePath(tree.Text(node)));
+    for (NodeId other = tree.First(); other != kNoNode; other = tree.Next(other)) {
+        // The nodes below `node` go with it.
+        if (tree.IsInSubtree(other, node)) continue;
+        if (ResolvedPath(wb_.PageFilePath(tree.Text(other))) == file) return true;
+    }
+    return false;
+}
+
+bool TreeCommands::AcceptableText(const std::string& text) {
+    const std::string problem = NodeTextProblem(text);
+    if (problem.empty()) return true;
+    wb_.Log(1, "P: error: illegal filename");
+    wb_.Ask().ShowError("\"" + text + "\" cannot be the name of a project entry: " + problem +
+                        ", which project.velko cannot hold. Use a name without it.");
+    return false;
 }
 
 void TreeCommands::pmiProjectRenameClick() {
@@ -194,9 +254,12 @@ void TreeCommands::pmiProjectRenameClick() {
     wb_.View().tree.StartRename(node);
 }
 
-bool TreeCommands::tvProjectEdited(NodeId node, const std::string& newText) {
+bool TreeCommands::tvProjectEdited(NodeId node, const std::string& enteredText) {
     if (!wb_.Tree().IsValid(node) || RefuseChange()) return false;
     const std::string oldText = wb_.Tree().Text(node);
+    // Blanks around a typed or pasted name are dropped: a leading one would read back from
+    // project.velko as a level.
+    const std::string newText = TrimBlanks(enteredText);
     const bool accepted = RenameFiles(oldText, newText);
     if (accepted) wb_.StateData().treeEditor.SetText(node, newText);
     tvProjectEditingEnd(node, false);
@@ -215,13 +278,29 @@ bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& ne
         wb_.Log(1, "P: … done");
         return true;
     }
+    if (!AcceptableText(newText)) return false;
+    if (!StaysInside(newText)) {
+        wb_.Log(1, "P: error: illegal filename");
+        wb_.Ask().ShowError("\"" + newText + "\" would move the file out of the " +
+                            (FileExtension(newText) == ".repo" ? "repository" : "project") +
+                            " directory. Use a name inside it, such as a file in a subfolder.");
+        return false;
+    }
     if (FileExtension(oldText) != FileExtension(newText) &&
         !wb_.Ask().AskYesNo("Entry", "Rename extension?")) {
         wb_.Log(1, "P: error: extensions different");
         return false;
     }
+    // The page in the editor is saved first, as when the selection changes: a page that was
+    // opened but never saved exists only in the editor, and its text must go with the rename
+    // instead of being saved later under a name no node has any more.
+    if (!wb_.miEditSaveClick().ok) {
+        wb_.Log(1, "P: error: " + wb_.CurrentFile() + " could not be saved");
+        return false;
+    }
     if (!FileExists(oldFile)) {
         wb_.Log(1, "P: … done, but file does not exists");
+        if (wb_.CurrentFile() == oldText) wb_.Log(0, newText);
         return true;
     }
     // Never onto an existing file, also not one made after this check.
@@ -250,20 +329,27 @@ bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& ne
 
     if (wb_.CurrentFile() == oldText) wb_.Log(0, newText);
 
-    if (StaysInside(oldText) && StaysInside(newText)) {
-        // Generated files are made again by Generate, so these may replace what is there.
+    if (StaysInside(oldText)) {
         const std::string& outputDir = wb_.StateData().preferences.outputDir;
-        const std::string out = OutputPath();
-        const std::string oldHtml = out + gen::HtmlName(oldText);
-        if (FileExists(oldHtml) &&
-            std::rename(oldHtml.c_str(), (out + gen::HtmlName(newText)).c_str()) == 0)
+        if (MoveOutputFile(gen::HtmlName(oldText), gen::HtmlName(newText)))
             wb_.Log(1, "P:   html-file " + oldText + " in " + outputDir + " renamed");
-        const std::string oldCopy = out + oldText;
-        if (FileExists(oldCopy) && std::rename(oldCopy.c_str(), (out + newText).c_str()) == 0)
+        if (MoveOutputFile(oldText, newText))
             wb_.Log(1, "P:   file " + oldText + " in " + outputDir + " renamed");
     }
     wb_.Log(1, "P: … done");
     return true;
+}
+
+bool TreeCommands::MoveOutputFile(const std::string& from, const std::string& to) {
+    const std::string out = OutputPath();
+    const std::string oldPath = out + from;
+    if (!FileExists(oldPath)) return false;
+    // Generated files are made again by Generate, so the new name may replace what is there.
+    // Where it cannot go (a subfolder the output directory does not have yet) the old one is
+    // removed, so no page of a name the tree no longer has stays in the site.
+    if (std::rename(oldPath.c_str(), (out + to).c_str()) == 0) return true;
+    RemoveFile(oldPath);
+    return false;
 }
 
 void TreeCommands::MoveSelected(bool (TreeEditor::*move)(NodeId), const char* moved) {
@@ -360,12 +446,15 @@ void TreeCommands::miProjTidyUpClick() {
             wb_.Log(1, "  " + name + " deleted");
     }
     const std::vector<std::string> names = regularFiles();
-    std::unordered_set<std::string> nodeTexts;
+    // A file is kept when a node names it, however the node text spells the path ("./a.source",
+    // "sub/../a.source", a symbolic link to it).
+    std::unordered_set<std::string> named;
     for (NodeId node = wb_.Tree().First(); node != kNoNode; node = wb_.Tree().Next(node))
-        nodeTexts.insert(wb_.Tree().Text(node));
+        named.insert(ResolvedPath(wb_.PageFilePath(wb_.Tree().Text(node))));
     for (const char* extension : {".source", ".html", ".js", ".css", ".php", ".txt"}) {
         for (const std::string& name : names) {
-            if (!name.ends_with(extension) || nodeTexts.contains(name)) continue;
+            if (!name.ends_with(extension) || named.contains(ResolvedPath(ProjectPath(name))))
+                continue;
             if (wb_.Ask().AskYesNo("Deletion", name + " has no project entry, delete?")) {
                 if (wb_.Ask().MoveToTrash(ProjectPath(name))) wb_.Log(1, "  " + name + " deleted");
             } else {

@@ -73,6 +73,19 @@ class TreeCommands {
     void MoveSelected(bool (TreeEditor::*move)(NodeId), const char* moved);
     // Rename's steps 3 to 14; false when refused.
     bool RenameFiles(const std::string& oldText, const std::string& newText);
+    // Renames a generated file of the output directory; when it cannot be renamed it is removed.
+    // True when it was renamed.
+    bool MoveOutputFile(const std::string& from, const std::string& to);
+    // True when `text` can be a node text; otherwise logs "P: error: illegal filename" and tells
+    // the user why.
+    bool AcceptableText(const std::string& text);
+    // True when a node outside `node`'s subtree names the same file.
+    bool NamedElsewhere(NodeId node) const;
+    // Delete's question about the node's file; a repository file or a file outside the project
+    // directory is named with its full path and said to be one.
+    std::string DeleteFileQuestion(const std::string& text) const;
+    // Delete's step 4 after a Yes: the page file to the trash, its generated files and cache.
+    void DeleteFiles(const std::string& text);
 
     Workbench& wb_;
 };

@@ -45,10 +45,16 @@ std::optional<TreeParseError> TreeEditor::Load(const std::string& projectDir) {
     return error;
 }
 
+void TreeEditor::CheckText(std::string_view text) {
+    if (const std::string problem = NodeTextProblem(text); !problem.empty())
+        throw std::invalid_argument("PageTree: node text refused: " + problem);
+}
+
 NodeId TreeEditor::AppendChild(NodeId parent, std::string text) {
     if (parent != kNoNode && !tree_.IsValid(parent)) {
         throw std::out_of_range("PageTree: no such node");
     }
+    CheckText(text);
     const int row = int(tree_.ChildCount(parent));
     observer_->RowsAboutToBeInserted(parent, row, 1);
     const NodeId node = tree_.AppendChild(parent, std::move(text));
@@ -131,6 +137,7 @@ std::optional<NodeMove> TreeEditor::PlanMove(NodeId node, NodeId target,
 
 void TreeEditor::SetText(NodeId node, std::string text) {
     if (!tree_.IsValid(node)) throw std::out_of_range("PageTree: no such node");
+    CheckText(text);
     tree_.SetText(node, std::move(text));
     observer_->NodeTextChanged(node);
 }

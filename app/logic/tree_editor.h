@@ -32,6 +32,9 @@ class TreeEditor {
     // file cannot be read; the tree is left as it was then.
     std::optional<TreeParseError> Load(const std::string& projectDir);
 
+    // A text that NodeTextProblem refuses raises std::invalid_argument in AppendChild,
+    // InsertAtLevelOf and SetText: project.velko could not hold it. The commands check first and
+    // tell the user; this is the last guard.
     // Raise std::out_of_range for a parent that does not exist, like PageTree.
     NodeId AppendChild(NodeId parent, std::string text);
     NodeId InsertAtLevelOf(NodeId node, std::string text);
@@ -48,6 +51,7 @@ class TreeEditor {
     void SetText(NodeId node, std::string text);
 
   private:
+    static void CheckText(std::string_view text);
     // Where Move would put `node`, or nothing when the tree refuses the move.
     std::optional<NodeMove> PlanMove(NodeId node, NodeId target, MoveRelation relation) const;
 

@@ -27,7 +27,12 @@ std::string ToEditorText(const std::string& bytes) {
 }
 
 std::string FromEditorText(const std::string& text) {
-    return LineList::FromText(text).Text();
+    // The editor's lines are the pieces between its line breaks, so a text ending in a break has
+    // an empty last line, which is written like every other. (Only an empty editor has no line:
+    // it gives an empty file.)
+    LineList lines = LineList::FromText(text);
+    if (text.ends_with('\n') || text.ends_with('\r')) lines.push_back("");
+    return lines.Text();
 }
 
 int CaretValue(const std::string& text) {

@@ -66,6 +66,29 @@ class MainWindowEditorTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // A page's bytes go through the real editor and back to disk: opened and saved without an
+    // edit it stays as it was; edited, every line comes back, the empty last ones included.
+    void savingKeepsEveryLineOfThePage() {
+        Window w;
+        const std::string page = w.project + "/page2.source";
+        const std::string bytes = "two\n\nthree  \n\n\n";
+        Sandbox::Write(page, bytes);
+        const PageTree& tree = w.frm.workbench().Tree();
+        w.frm.tvProject()->SelectNode(tree.Next(tree.First()));
+        QCoreApplication::processEvents();
+        QTest::keyClick(w.frm.tvProject(), Qt::Key_Space);
+        QCOMPARE(w.frm.workbench().CurrentFile(), std::string("page2.source"));
+        QTest::keyClick(&w.Editor(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(Sandbox::Read(page), bytes);
+        for (int round = 0; round < 2; ++round) {
+            w.Editor().setFocus();
+            QTest::keyClick(&w.Editor(), Qt::Key_X);
+            QTest::keyClick(&w.Editor(), Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(w.LastLog(), std::string("E: page2.source saved"));
+        }
+        QCOMPARE(Sandbox::Read(page), "xx" + bytes);
+    }
+
     void findDialogSearchesWithItsOptionsAndHighlights() {
         Window w;
         QCOMPARE(w.frm.workbench().CurrentFile(), std::string("index.html"));

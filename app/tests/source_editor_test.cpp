@@ -67,6 +67,8 @@ class SourceEditorTest : public QObject {
         QTest::newRow("CR only") << QByteArray("one\rtwo\r\xE9\r")
                                  << QByteArray("xone\ntwo\n\xE9\n");
         QTest::newRow("CR LF") << QByteArray("a\r\n\r\nb\r\n") << QByteArray("xa\n\nb\n");
+        QTest::newRow("empty last lines") << QByteArray("a\n\n\n") << QByteArray("xa\n\n\n");
+        QTest::newRow("empty lines only") << QByteArray("\r\n\r\n") << QByteArray("x\n\n");
         QTest::newRow("trailing spaces of the edited line only")
             << QByteArray("caf\xE9  \nb  \n") << QByteArray("xcaf\xE9\nb  \n");
         const std::string line = LongBinaryLine(SourceEditor::kLongLineBytes + 100);

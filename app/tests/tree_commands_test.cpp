@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "program_commands.h"
@@ -408,25 +409,207 @@ class TreeCommandsTest : public QObject {
         QVERIFY(RenameNoReplace("/nonexistent/x", "/nonexistent/y") == false);
     }
 
-    void renameWithoutFileOrOutsideTheProjectRenamesTheNode() {
-        Site site("nofile.source\n../up.source\n", {{"up.html", "not an output file"}});
-        Sandbox::Write(site.box.Path("up.source"), "up");
-        std::filesystem::create_directories(site.Out(""));
+    void renameWithoutFileRenamesTheNode() {
+        Site site("nofile.source\n");
         QVERIFY(site.Cmd().tvProjectEdited(site.Node("nofile.source"), "x.source"));
         QCOMPARE(site.Take(),
                  Lines({"P: rename nofile.source …", "P: … done, but file does not exists",
                         "P: End Editing: x.source", "P: project.velko saved"}));
-
-        // Output names that would leave the output directory are left alone.
-        QVERIFY(site.Cmd().tvProjectEdited(site.Node("../up.source"), "../down.source"));
-        QCOMPARE(Sandbox::Read(site.box.Path("down.source")), std::string("up"));
-        QCOMPARE(Sandbox::Read(site.File("up.html")), std::string("not an output file"));
-        QCOMPARE(site.ProjectFile(), std::string("x.source\r\n../down.source\r\n"));
+        QCOMPARE(site.ProjectFile(), std::string("x.source\r\n"));
 
         // A cancelled edit logs and writes nothing.
         site.Take();
         site.Cmd().tvProjectEditingEnd(site.Node("x.source"), true);
         QCOMPARE(site.Take(), Lines({"P: End Editing: x.source"}));
+    }
+
+    // Blanks around an entered name are dropped; a name project.velko cannot hold, or one that
+    // leaves the project (or repository) directory, is refused with a message naming it.
+    void renameRefusesNamesTheProjectFileCannotHoldOrThatLeave() {
+        struct Case {
+            std::string entered;
+            std::string result;  // the node text afterwards
+            std::string error;   // part of the message box, "" for none
+        };
+        const Case cases[] = {
+            {" page2.source", "page2.source", ""},
+            {"page2.source  ", "page2.source", ""},
+            {"a\tb.source", "a.source", "holds a TAB"},
+            {"b.source\n", "a.source", "holds a line break"},
+            {"pasted\r\nname.source", "a.source", "holds a line break"},
+            {"bell\x07.source", "a.source", "holds a control character"},
+            {"../x.source", "a.source", "out of the project directory"},
+            {"/tmp/x.source", "a.source", "out of the project directory"},
+            {"docs/../../x.source", "a.source", "out of the project directory"},
+        };
+        for (const Case& c : cases) {
+            Site site("index.source\n\ta.source\n", {{"a.source", "a"}});
+            const bool accepted = site.Cmd().tvProjectEdited(site.Node("a.source"), c.entered);
+            QCOMPARE(accepted, c.error.empty());
+            QVERIFY(site.Node(c.result) != kNoNode);
+            QCOMPARE(Sandbox::Read(site.File(c.result)), std::string("a"));
+            QCOMPARE(site.ProjectFile(), "index.source\r\n\t" + c.result + "\r\n");
+            if (c.error.empty()) {
+                QVERIFY(site.s->ask.errors.empty());
+            } else {
+                QCOMPARE(site.s->ask.errors.size(), std::size_t(1));
+                QVERIFY2(site.s->ask.errors[0].find(c.error) != std::string::npos,
+                         site.s->ask.errors[0].c_str());
+                QVERIFY(site.s->Logged("P: error: illegal filename"));
+            }
+        }
+        // A repository name stays in the repository directory.
+        Site site("a.repo\n");
+        QVERIFY(!site.Cmd().tvProjectEdited(site.Node("a.repo"), "../b.repo"));
+        QVERIFY(site.s->ask.errors.at(0).find("out of the repository directory") !=
+                std::string::npos);
+    }
+
+    // A rename into a subfolder carries the generated page along, or removes it where the
+    // output directory has no such folder yet: no page of the old name stays in the site.
+    void renameIntoASubfolderLeavesNoStalePage() {
+        for (const bool outputFolderExists : {true, false}) {
+            Site site("index.source\nabout.source\n", {{"about.source", "about"}, {"docs/keep", ""}});
+            Sandbox::Write(site.Out("about.html"), "about page");
+            if (outputFolderExists) Sandbox::Write(site.Out("docs/other.html"), "");
+            QVERIFY(site.Cmd().tvProjectEdited(site.Node("about.source"), "docs/a.source"));
+            QCOMPARE(Sandbox::Read(site.File("docs/a.source")), std::string("about"));
+            QVERIFY(!Sandbox::Exists(site.Out("about.html")));
+            QCOMPARE(Sandbox::Exists(site.Out("docs/a.html")), outputFolderExists);
+            QCOMPARE(site.ProjectFile(), std::string("index.source\r\ndocs/a.source\r\n"));
+        }
+    }
+
+    // A page inserted and typed into but never saved: its text is saved under the old name
+    // first and goes along with the rename; the editor then names the new file.
+    void renameSavesTheOpenPageFirst() {
+        Site site("index.source\n", {{"index.source", "home"}});
+        site.s->ask.insertTypes = {0};
+        site.Select("index.source");
+        site.Cmd().pmiProjectInsertClick();
+        site.s->Open("new.source");
+        site.s->view.editorText = "typed text";
+        site.s->view.modified = true;
+        QVERIFY(!Sandbox::Exists(site.File("new.source")));
+        site.Take();
+        QVERIFY(site.Cmd().tvProjectEdited(site.Node("new.source"), "kept.source"));
+        QCOMPARE(site.Take(), Lines({"P: rename new.source …", "E: new.source saved",
+                                     "P:   file new.source renamed to kept.source", "P: … done",
+                                     "P: End Editing: kept.source", "P: project.velko saved"}));
+        QCOMPARE(Sandbox::Read(site.File("kept.source")), std::string("typed text\n"));
+        QVERIFY(!Sandbox::Exists(site.File("new.source")));
+        QCOMPARE(site.s->wb.CurrentFile(), std::string("kept.source"));
+        QVERIFY(!site.s->view.modified);
+
+        // A page that was opened and left empty has no file: the editor follows the node all
+        // the same, so a later save goes to the new name.
+        site.s->ask.insertTypes = {7};
+        site.Cmd().pmiProjectInsertClick();
+        site.s->Open("new.css");
+        QVERIFY(site.Cmd().tvProjectEdited(site.Node("new.css"), "site.css"));
+        QCOMPARE(site.s->wb.CurrentFile(), std::string("site.css"));
+    }
+
+    // Whatever the tree commands do, project.velko reads back as the tree on screen.
+    void everyTreeEditReadsBackFromTheProjectFile() {
+        Site site("index.source\n\ta.source\n\tb.source\nc.source\n");
+        FakeInteraction& ask = site.s->ask;
+        const auto readsBack = [&] {
+            PageTree read;
+            if (read.Parse(site.ProjectFile())) return false;
+            const PageTree& tree = site.s->wb.Tree();
+            std::vector<std::pair<int, std::string>> mine, theirs;
+            for (NodeId n : tree.InTreeOrder()) mine.emplace_back(tree.Level(n), tree.Text(n));
+            for (NodeId n : read.InTreeOrder()) theirs.emplace_back(read.Level(n), read.Text(n));
+            return mine == theirs;
+        };
+        Sandbox::Write(site.box.RepoDir() + " odd.repo", "");
+        Sandbox::Write(site.box.RepoDir() + "line\nbreak.repo", "");
+        const auto insertRepository = [&](const std::string& name) {
+            ask.insertTypes = {9};
+            ask.yesNoAnswers = {true};
+            ask.files = {site.box.RepoDir() + name};
+            site.Select("b.source");
+            site.Cmd().pmiProjectInsertClick();
+        };
+        const std::function<void()> edits[] = {
+            [&] { site.Cmd().tvProjectEdited(site.Node("a.source"), "\tdeep.source"); },
+            [&] { site.Cmd().tvProjectEdited(site.Node("a.source"), " a2.source "); },
+            [&] { site.Cmd().tvProjectEdited(site.Node("b.source"), "x\r\ny.source"); },
+            [&] { insertRepository(" odd.repo"); },
+            [&] { insertRepository("line\nbreak.repo"); },
+            [&] {
+                site.Select("b.source");
+                site.Cmd().pmiProjectChildClick();
+            },
+            [&] {
+                site.Cmd().tvProjectDragDrop(site.Node("c.source"), site.Node("b.source"),
+                                             MoveRelation::AsChild);
+            },
+            [&] {
+                site.Select("a2.source");
+                site.Cmd().pmiProjectParentClick();
+            },
+            [&] {
+                ask.yesNoAnswers = {true};
+                site.Select("c.source");
+                site.Cmd().pmiProjectDeleteClick();
+            },
+        };
+        for (std::size_t i = 0; i < std::size(edits); ++i) {
+            edits[i]();
+            QVERIFY2(readsBack(), std::to_string(i).c_str());
+        }
+        QCOMPARE(site.ProjectFile(), std::string("a2.source\r\n\tb.source\r\nindex.source\r\n"));
+        QCOMPARE(ask.errors.size(), std::size_t(4));
+    }
+
+    // Delete asks about a file only when no other node names it, however the text spells it;
+    // a repository file or one outside the project is named as such, with its full path.
+    void deleteKeepsAFileThatAnotherNodeNames() {
+        Site site("index.source\npage.source\n./page.source\nshared.repo\n../up.css\n",
+                  {{"index.source", "i"}, {"page.source", "p"}});
+        Sandbox::Write(site.box.RepoDir() + "shared.repo", "r");
+        Sandbox::Write(site.box.Path("up.css"), "u");
+        site.s->Open("index.source");
+        FakeInteraction& ask = site.s->ask;
+        ask.yesNoAnswers = {true, true};
+        site.Select("./page.source");
+        site.Take();
+        site.Cmd().pmiProjectDeleteClick();
+        QCOMPARE(ask.questions.size(), std::size_t(1));
+        QCOMPARE(site.Take(), Lines({"P: delete entry …",
+                                     "P:   file: ./page.source kept, another entry uses it",
+                                     "p: … ./page.source deleted", "P: End Editing: ",
+                                     "P: project.velko saved"}));
+        QCOMPARE(Sandbox::Read(site.File("page.source")), std::string("p"));
+
+        // The last node naming it: now the file is offered.
+        ask.questions.clear();
+        ask.yesNoAnswers = {true, false};
+        site.Select("page.source");
+        site.Cmd().pmiProjectDeleteClick();
+        QCOMPARE(ask.questions.size(), std::size_t(2));
+
+        const struct {
+            std::string node, fullPath, said;
+        } warned[] = {
+            {"shared.repo", site.box.RepoDir() + "shared.repo", "repository file"},
+            {"../up.css", site.box.Path("up.css"), "outside the project directory"},
+        };
+        for (const auto& w : warned) {
+            ask.questions.clear();
+            ask.yesNoAnswers = {true, false};
+            site.Select(w.node);
+            site.Cmd().pmiProjectDeleteClick();
+            QCOMPARE(ask.questions.size(), std::size_t(2));
+            const std::string& question = ask.questions[1];
+            QVERIFY2(question.find(w.said) != std::string::npos, question.c_str());
+            QVERIFY2(question.find(std::filesystem::weakly_canonical(w.fullPath).string()) !=
+                         std::string::npos,
+                     question.c_str());
+            QVERIFY(Sandbox::Exists(w.fullPath));
+        }
     }
 
     void showOpensTheGeneratedPage() {
@@ -482,6 +665,18 @@ class TreeCommandsTest : public QObject {
         for (const char* kept : {"index.source", "kept.html", "page.html", "menu.div"})
             QVERIFY(Sandbox::Exists(site.File(kept)));
         QVERIFY(!Sandbox::Exists(site.File("index.source_cached")));
+    }
+
+    // Tidy up compares the files that node texts name, not the texts.
+    void tidyUpKeepsFilesThatNodesNameInAnySpelling() {
+        Site site("./kept.source\nsub/../other.source\nlink.source\n",
+                  {{"kept.source", "k"}, {"other.source", "o"}, {"target.source", "t"}});
+        std::filesystem::create_directory(site.File("sub"));
+        std::filesystem::create_symlink("target.source", site.File("link.source"));
+        site.Cmd().miProjTidyUpClick();
+        QVERIFY(site.s->ask.questions.empty());
+        for (const char* kept : {"kept.source", "other.source", "target.source", "link.source"})
+            QVERIFY(Sandbox::Exists(site.File(kept)));
     }
 
     void changesAreRefusedWhileGenerating() {

@@ -369,6 +369,38 @@ TEST(PageTree, TenThousandLevelsDeepNeedNoRecursion) {
     EXPECT_EQ(tree.Level(tree.Last()), kDepth - 2);
 }
 
+// A text NodeTextProblem accepts reads back from project.velko unchanged at every level; the
+// refused ones that matter would not (the line splits, or a blank becomes a level).
+TEST(PageTree, NodeTextsThatAreAcceptedReadBackUnchanged) {
+    const struct {
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {"page.source", true},       {"docs/a b.source", true},     {"trailing .source ", true},
+        {"Grüße.source", true},      {"", true},                    {" page2.source", false},
+        {"\tpage.source", false},    {"page\t.source", false},      {"a\nb.source", false},
+        {"a.source\r", false},       {"a\x01.source", false},       {"a\x7F.source", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(NodeTextProblem(c.text).empty(), c.accepted);
+        PageTree tree;
+        const NodeId top = tree.AppendChild(kNoNode, "index.source");
+        tree.AppendChild(tree.AppendChild(top, c.text), c.text);
+        tree.AppendChild(kNoNode, c.text);
+        PageTree read;
+        const bool same = !read.Parse(tree.Write()) && Outline(read) == Outline(tree);
+        if (c.accepted) {
+            EXPECT_TRUE(same);
+        }
+        const bool breaksTheFile = c.text.find_first_of("\r\n") != std::string::npos ||
+                                   c.text.find_first_of("\t ") == 0;
+        if (breaksTheFile) {
+            EXPECT_FALSE(same);
+        }
+    }
+}
+
 TEST(PageFilePath, ExtensionRuleAndRepositoryNames) {
     struct Case {
         std::string node, extension, path;
