@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
@@ -305,7 +306,11 @@ bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& ne
     }
     // Never onto an existing file, also not one made after this check.
     if (!RenameNoReplace(oldFile, newFile)) {
+        const std::string reason = errno == EEXIST ? "a file of that name exists already"
+                                                   : std::strerror(errno);
         wb_.Log(1, "P: error: illegal filename");
+        wb_.Ask().ShowError("Cannot rename \"" + oldFile + "\" to \"" + newFile + "\": " + reason +
+                            ".");
         return false;
     }
     wb_.Log(1, "P:   file " + LoggedFile(oldText) + " renamed to " + LoggedFile(newText));

@@ -349,7 +349,7 @@ class TreeCommandsTest : public QObject {
                    {"about.source", "about"},
                    {"about.source_cached", "cache"},
                    {"style.css", "css"},
-                   {"reference.list", "Index.source\nABOUT.SOURCE\nother\n"}});
+                   {"reference.list", "ABOUT.SOURCE\nIndex.source\nabout.source\n"}});
         Sandbox::Write(site.Out("about.html"), "about page");
         Sandbox::Write(site.Out("style.css"), "css copy");
         site.s->Open("index.source");
@@ -370,7 +370,7 @@ class TreeCommandsTest : public QObject {
         QCOMPARE(Sandbox::Read(site.File("info.source")), std::string("about"));
         QVERIFY(!Sandbox::Exists(site.File("about.source_cached")));
         QCOMPARE(Sandbox::Read(site.File("reference.list")),
-                 std::string("Index.source\ninfo.source\nother\n"));
+                 std::string("info.source\nIndex.source\nabout.source\n"));
         QCOMPARE(Sandbox::Read(site.Out("info.html")), std::string("about page"));
 
         QVERIFY(site.Cmd().tvProjectEdited(site.Node("style.css"), "main.css"));
@@ -405,6 +405,8 @@ class TreeCommandsTest : public QObject {
             QCOMPARE(site.ProjectFile(), std::string("a.source\r\ntaken.source\r\n"));
             QCOMPARE(Sandbox::Read(site.File("a.source")), std::string("a"));
             QCOMPARE(Sandbox::Read(site.File("taken.source")), std::string("taken"));
+            if (c.newText == "taken.source")
+                QVERIFY(site.s->ask.errors.at(0).find("exists already") != std::string::npos);
         }
         QVERIFY(RenameNoReplace("/nonexistent/x", "/nonexistent/y") == false);
     }
@@ -650,20 +652,35 @@ class TreeCommandsTest : public QObject {
                                                 {"page.html", "p"},
                                                 {"notes.txt", "n"},
                                                 {"menu.div", "m"},
+                                                {"app.js", "j"},
+                                                {"look.css", "s"},
+                                                {"form.php", "f"},
+                                                {"old.source.bak", "b"},
+                                                {"image.png", "g"},
                                                 {"velko_debug.log", "d"}});
-        site.s->ask.yesNoAnswers = {true, false, true};
+        // A symbolic link is never asked about, followed or removed.
+        std::filesystem::create_symlink("orphan.source", site.File("link.source"));
+        std::filesystem::create_symlink("gone", site.File("dangling.source_cached"));
+        site.s->ask.yesNoAnswers = {true, false, false, false, false, true};
         site.Cmd().miProjTidyUpClick();
         QCOMPARE(site.s->ask.questions,
                  Lines({"Deletion|orphan.source has no project entry, delete?",
                         "Deletion|page.html has no project entry, delete?",
+                        "Deletion|app.js has no project entry, delete?",
+                        "Deletion|look.css has no project entry, delete?",
+                        "Deletion|form.php has no project entry, delete?",
                         "Deletion|notes.txt has no project entry, delete?"}));
         QCOMPARE(site.Take(),
                  Lines({"tidy up …", "  index.source_cached deleted", "  orphan.source deleted",
-                        "  page.html not deleted", "  notes.txt deleted",
+                        "  page.html not deleted", "  app.js not deleted", "  look.css not deleted",
+                        "  form.php not deleted", "  notes.txt deleted",
                         "  velko_debug.log deleted", "… done"}));
         QCOMPARE(site.s->ask.trashed, Lines({site.File("orphan.source"), site.File("notes.txt")}));
-        for (const char* kept : {"index.source", "kept.html", "page.html", "menu.div"})
+        for (const char* kept : {"index.source", "kept.html", "page.html", "menu.div",
+                                 "old.source.bak", "image.png"})
             QVERIFY(Sandbox::Exists(site.File(kept)));
+        QVERIFY(std::filesystem::is_symlink(site.File("link.source")));
+        QVERIFY(std::filesystem::is_symlink(site.File("dangling.source_cached")));
         QVERIFY(!Sandbox::Exists(site.File("index.source_cached")));
     }
 
