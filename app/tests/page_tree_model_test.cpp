@@ -390,6 +390,14 @@ class PageTreeModelTest : public QObject {
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, editor.AppendChild(7, "x"));
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, editor.SetText(0, "x"));
         QVERIFY(recorder.calls.size() == 4);
+        // A text project.velko could not hold never reaches the tree.
+        const NodeId top = editor.AppendChild(kNoNode, "top");
+        recorder.calls.clear();
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, editor.AppendChild(top, "a\nb"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, editor.InsertAtLevelOf(top, " a"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, editor.SetText(top, "\ttop"));
+        QVERIFY(recorder.calls.empty());
+        QCOMPARE(tree.Write("\n"), std::string("top\n"));
     }
 
     void modelFollowsEachChangeRowByRow() {

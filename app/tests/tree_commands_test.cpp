@@ -467,6 +467,18 @@ class TreeCommandsTest : public QObject {
                 std::string::npos);
     }
 
+    // A rename is refused when the page in the editor cannot be saved first.
+    void renameStopsWhenTheOpenPageCannotBeSaved() {
+        Site site("index.source\nmissing/p.source\nb.source\n", {{"b.source", "b"}});
+        site.s->Open("missing/p.source");
+        QVERIFY(site.s->view.modified);
+        site.Take();
+        QVERIFY(!site.Cmd().tvProjectEdited(site.Node("missing/p.source"), "p.source"));
+        QVERIFY(site.s->Logged("P: error: missing/p.source could not be saved"));
+        QCOMPARE(site.ProjectFile(), std::string("index.source\r\nmissing/p.source\r\nb.source\r\n"));
+        QCOMPARE(site.s->wb.CurrentFile(), std::string("missing/p.source"));
+    }
+
     // A rename into a subfolder carries the generated page along, or removes it where the
     // output directory has no such folder yet: no page of the old name stays in the site.
     void renameIntoASubfolderLeavesNoStalePage() {

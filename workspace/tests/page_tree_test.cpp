@@ -220,6 +220,14 @@ TEST(PageTree, TheFourMovesAndTheirConditions) {
         EXPECT_EQ((tree.*c.move)(Find(tree, c.node)), c.moved) << c.name;
         EXPECT_EQ(tree.Write("\n"), c.result) << c.name;
     }
+    // A node or target that does not exist moves nothing.
+    PageTree tree;
+    tree.Parse(start);
+    const NodeId b = Find(tree, "b");
+    for (const auto& [node, target] : {std::pair{b, NodeId(99)}, {NodeId(99), b}, {kNoNode, b}}) {
+        EXPECT_FALSE(tree.Move(node, target, MoveRelation::Behind));
+        EXPECT_EQ(tree.Write("\n"), start);
+    }
 }
 
 TEST(PageTree, MoveRelativeToATargetIsRefusedIntoItsOwnSubtree) {
