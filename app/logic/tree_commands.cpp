@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "file_io.h"
-#include "generation.h"
 #include "line_list.h"
 #include "program_commands.h"
+#include "site_facts.h"
 #include "velko_error.h"
 #include "workbench.h"
 #include "workbench_state.h"
@@ -45,12 +45,7 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 bool StaysInside(const std::string& nodeText) {
-    try {
-        gen::CheckStaysInsideOutput(nodeText, "");
-        return true;
-    } catch (const VelkoError&) {
-        return false;
-    }
+    return StaysInsideOutput(nodeText);
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
@@ -88,7 +83,7 @@ std::string TreeCommands::LoggedFile(const std::string& nodeText) const {
 }
 
 std::string TreeCommands::OutputPath() const {
-    return ProjectPath(wb_.StateData().preferences.outputDir);
+    return OutputDirPath(wb_.ProjectDir(), wb_.StateData().preferences);
 }
 
 void TreeCommands::tvProjectChange() {
@@ -178,7 +173,7 @@ void TreeCommands::pmiProjectDeleteClick() {
             const std::string& outputDir = wb_.StateData().preferences.outputDir;
             const std::string out = OutputPath();
             if (RemoveFile(out + text)) wb_.Log(1, "P:   file: " + outputDir + text + " deleted");
-            if (RemoveFile(out + gen::HtmlName(text)))
+            if (RemoveFile(out + PageOutputName(text)))
                 wb_.Log(1, "P:   html-file: " + outputDir + text + " deleted");
             RemoveFile(ProjectPath(text + "_cached"));
         }
@@ -254,9 +249,9 @@ bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& ne
         // Generated files are made again by Generate, so these may replace what is there.
         const std::string& outputDir = wb_.StateData().preferences.outputDir;
         const std::string out = OutputPath();
-        const std::string oldHtml = out + gen::HtmlName(oldText);
+        const std::string oldHtml = out + PageOutputName(oldText);
         if (FileExists(oldHtml) &&
-            std::rename(oldHtml.c_str(), (out + gen::HtmlName(newText)).c_str()) == 0)
+            std::rename(oldHtml.c_str(), (out + PageOutputName(newText)).c_str()) == 0)
             wb_.Log(1, "P:   html-file " + oldText + " in " + outputDir + " renamed");
         const std::string oldCopy = out + oldText;
         if (FileExists(oldCopy) && std::rename(oldCopy.c_str(), (out + newText).c_str()) == 0)
@@ -329,7 +324,7 @@ void TreeCommands::miProjShowClick() {
     if (node == kNoNode) return;
     wb_.Log(1, "P: show …");
     const std::string& text = wb_.Tree().Text(node);
-    const std::string page = FileExtension(text) == ".source" ? gen::HtmlName(text) : "index.html";
+    const std::string page = FileExtension(text) == ".source" ? PageOutputName(text) : "index.html";
     const std::string& browser = wb_.StateData().settings.programs.internet;
     const std::string address = wb_.StateData().preferences.outputDir + page;
     if (wb_.Programs().StartBrowser(address)) {
