@@ -40,44 +40,23 @@ std::string Tidy(const std::string& path) {
     return result.empty() ? "/" : result;
 }
 
-std::string WithoutExtension(const std::string& text) {
-    const std::string_view ext = FileExtension(text);
-    return text.substr(0, text.size() - ext.size());
-}
-
 }  // namespace
 
-std::vector<std::string> WatchedSourceFiles(const GenerationInput& input) {
-    const std::string& dir = input.projectDir;
-    const PreferenceValues& prefs = input.preferences;
+std::vector<std::string> WatchedSourceFiles(const GenerationInput& input,
+                                            const GenerationResult& result) {
     std::unordered_set<std::string> written;
-    std::string out = prefs.outputDir;
-    if (out.empty() || out.back() != '/') out += '/';
-    const std::string outDir = ProjectPath(dir, out);
-    std::vector<std::string> files = {ProjectFilePath(dir), ProjectPath(dir, "preferences.list"),
-                                      ProjectPath(dir, "variables.list"),
-                                      ProjectPath(dir, "reference.list"),
-                                      input.repoDir + "variables.repo"};
-    if (!prefs.templateName.empty()) files.push_back(ProjectPath(dir, prefs.templateName));
-    for (const NodeId node : input.tree.InTreeOrder()) {
-        const std::string& text = input.tree.Text(node);
-        if (text.empty()) continue;
-        files.push_back(ProjectPath(dir, text));
-        if (FileExtension(text) == ".repo") files.push_back(PageFilePath(text, input.repoDir));
-        if (FileExtension(text) == ".source") {
-            written.insert(Tidy(ProjectPath(dir, text) + "_cached"));
-            written.insert(Tidy(outDir + WithoutExtension(text) + ".html"));
-        }
-        written.insert(Tidy(outDir + text));
-    }
-    std::vector<std::string> result;
+    for (const std::string& file : result.filesWritten) written.insert(Tidy(file));
+    std::vector<std::string> files = {ProjectFilePath(input.projectDir),
+                                      ProjectPath(input.projectDir, "preferences.list")};
+    files.insert(files.end(), result.filesRead.begin(), result.filesRead.end());
+    std::vector<std::string> watched;
     for (const std::string& file : files) {
-        const std::string tidy = Tidy(file);
-        if (!written.count(tidy)) result.push_back(tidy);
+        std::string tidy = Tidy(file);
+        if (!written.count(tidy)) watched.push_back(std::move(tidy));
     }
-    std::sort(result.begin(), result.end());
-    result.erase(std::unique(result.begin(), result.end()), result.end());
-    return result;
+    std::sort(watched.begin(), watched.end());
+    watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
+    return watched;
 }
 
 FileWatcher::FileWatcher() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {

@@ -11,12 +11,13 @@
 
 namespace velko::cli {
 
-// The files a run on `input` reads and a user edits: project.velko, preferences.list,
-// variables.list, reference.list, the template, the repository's variables.repo, and the file
-// of every node (for a ".repo" node also its file in the repository). Files the run itself
-// writes (Markdown caches, pages and copies in the output directory) are left out even when a
-// node names them, so a run never sets off the next one. Absolute paths, sorted, no doubles.
-std::vector<std::string> WatchedSourceFiles(const GenerationInput& input);
+// The files whose change changes the site: project.velko and preferences.list (read before a
+// run on `input`) and every file the run `result` read or looked for, as the generator reports
+// them. Files the run itself writes (Markdown caches, pages and copies in the output directory)
+// are left out even when it also read them, so a run never sets off the next one. Absolute
+// paths, sorted, no doubles.
+std::vector<std::string> WatchedSourceFiles(const GenerationInput& input,
+                                            const GenerationResult& result);
 
 // An inotify watch on the directories that hold a set of files. Events on other names in those
 // directories (a run's own caches and pages, an editor's swap files) are dropped; a watched

@@ -20,9 +20,6 @@ namespace velko::cli {
 
 namespace {
 
-// The log line with which Generate reports a written page.
-constexpr std::string_view kSavedPagePrefix = "G:       | save as ";
-
 // Prints the log lines to stdout, one per line, and drives the progress bar. Lines are
 // collected and written in blocks when stdout is a file or a pipe; on a terminal every line is
 // written at once so the run can be followed.
@@ -32,7 +29,6 @@ class CliObserver : public GenerationObserver {
         : quiet_(quiet), lineByLine_(lineByLine), bar_(bar), cancel_(cancel) {}
 
     void Log(const std::string& text) override {
-        if (text.compare(0, kSavedPagePrefix.size(), kSavedPagePrefix) == 0) ++pagesWritten_;
         if (quiet_) return;
         buffer_ += text;
         buffer_ += '\n';
@@ -54,15 +50,12 @@ class CliObserver : public GenerationObserver {
         buffer_.clear();
     }
 
-    int PagesWritten() const { return pagesWritten_; }
-
   private:
     bool quiet_;
     bool lineByLine_;
     ProgressBar& bar_;
     const std::atomic<bool>* cancel_;
     std::string buffer_;
-    int pagesWritten_ = 0;
 };
 
 // The generation instant: SOURCE_DATE_EPOCH when it holds a whole number of seconds (for
@@ -124,19 +117,22 @@ GenerationInput LoadGenerationInput(const std::string& projectDir, const std::st
     return input;
 }
 
-int RunGeneration(const GenerationInput& input, bool quiet, const std::atomic<bool>* cancel) {
+GenerationResult RunGeneration(const GenerationInput& input, bool quiet,
+                               const std::atomic<bool>* cancel, GenerationResult* failedRun) {
     ProgressBar bar(::isatty(STDERR_FILENO) == 1);
     CliObserver observer(quiet, ::isatty(STDOUT_FILENO) == 1, bar, cancel);
+    GenerationResult result;
     try {
-        GenerateSite(input, observer);
+        GenerateSite(input, observer, &result);
     } catch (...) {
+        if (failedRun != nullptr) *failedRun = std::move(result);
         observer.Flush();
         bar.Clear();
         throw;
     }
     observer.Flush();
     bar.Clear();
-    return observer.PagesWritten();
+    return result;
 }
 
 }  // namespace velko::cli

@@ -79,8 +79,8 @@ std::string HomePath(const PageTree& tree) {
     std::string name;
     for (const NodeId node : tree.InTreeOrder()) {
         const std::string& text = tree.Text(node);
-        if (FileExtension(text) == ".source") {
-            name = text.substr(0, text.size() - FileExtension(text).size()) + ".html";
+        if (HasPageExtension(text)) {
+            name = PageOutputName(text);
             break;
         }
     }
@@ -101,9 +101,7 @@ std::string HomePath(const PageTree& tree) {
 }
 
 std::string OutputDirOf(const GenerationInput& input) {
-    std::string out = input.preferences.outputDir;
-    if (out.empty() || out.back() != '/') out += '/';
-    return ProjectPath(input.projectDir, out);
+    return OutputDirPath(input.projectDir, input.preferences);
 }
 
 std::string Seconds(Clock::duration elapsed) {
@@ -186,7 +184,7 @@ class ServeLoop {
     // as after any change a second later.
     void DropCachesOfChangedSources() {
         for (const std::string& file : changed_) {
-            if (FileExtension(file) == ".source") ::unlink((file + "_cached").c_str());
+            if (HasPageExtension(file)) ::unlink(MarkdownCacheName(file).c_str());
         }
         changed_.clear();
     }
@@ -207,8 +205,9 @@ class ServeLoop {
     }
 
     void StartRun(GenerationInput input) {
-        // Watches first, so a save made while this run reads the files starts another one.
-        watcher_.Watch(WatchedSourceFiles(input));
+        // The watches of the last run stay while this one runs, so a save made meanwhile starts
+        // another one; the run's own reads replace them when it ends.
+        if (watched_.empty()) watcher_.Watch(WatchedSourceFiles(input, GenerationResult()));
         server_.SetRoot(OutputDirOf(input));
         homePath_ = HomePath(input.tree);
         status_.BeginRun();
@@ -216,10 +215,11 @@ class ServeLoop {
         worker_ = std::thread([this, input = std::move(input)] {
             const auto start = Clock::now();
             try {
-                outcome_.pages = RunGeneration(input, options_.quiet, &cancel_);
+                outcome_.result = RunGeneration(input, options_.quiet, &cancel_, &outcome_.result);
             } catch (const std::exception& error) {
                 outcome_.error = error.what();
             }
+            outcome_.watch = WatchedSourceFiles(input, outcome_.result);
             outcome_.elapsed = Clock::now() - start;
             const std::uint64_t one = 1;
             (void)!::write(done_.Get(), &one, sizeof one);
@@ -230,8 +230,10 @@ class ServeLoop {
         std::uint64_t count = 0;
         (void)!::read(done_.Get(), &count, sizeof count);
         worker_.join();
+        watched_ = std::move(outcome_.watch);
+        watcher_.Watch(watched_);
         const std::uint64_t number = status_.EndRun(outcome_.error);
-        Report(number, outcome_.pages, outcome_.elapsed, outcome_.error);
+        Report(number, outcome_.result.pagesWritten, outcome_.elapsed, outcome_.error);
         if (options_.open && !browserStarted_) {
             browserStarted_ = true;
             const std::string program = config_.browser.empty() ? "xdg-open" : config_.browser;
@@ -263,7 +265,8 @@ class ServeLoop {
     }
 
     struct Outcome {
-        int pages = 0;
+        GenerationResult result;
+        std::vector<std::string> watch;  // what the run read
         Clock::duration elapsed{};
         std::optional<std::string> error;
     };
@@ -281,6 +284,7 @@ class ServeLoop {
     std::atomic<bool> cancel_{false};
     Outcome outcome_;  // written by the worker, read after it was joined
     bool pending_ = false;
+    std::vector<std::string> watched_;  // the watched files: what the last run read
     std::set<std::string> changed_;  // watched files changed since the last run started
     Clock::time_point lastEvent_{};
     std::string homePath_ = "/";

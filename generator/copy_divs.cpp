@@ -24,7 +24,9 @@ void CopySideFile(Generation& g, const SiteNode& node, const std::string& file) 
     LineList lines;
     lines.LoadFromFile(file);
     ReplaceVariables(VariableView(g.globals), lines, g.replaceContext);
-    WriteGeneratedFile(g.OutputFile(node.text), lines.Text());
+    const std::string output = g.OutputFile(node.text);
+    g.result.filesWritten.push_back(output);
+    WriteGeneratedFile(output, lines.Text());
     g.Log("G:     " + node.text + " copied");
 }
 
@@ -55,6 +57,7 @@ void CopyFilesAndInsertDivs(Generation& g) {
         const bool div = AsciiLower(FileExtension(node.text)) == ".div";
         if (!copy && !div) continue;
         const std::string file = g.ProjectFile(node.text);
+        g.NoteRead(file);
         if (!FileExists(file)) continue;
         try {
             if (copy) CopySideFile(g, node, file);

@@ -14,6 +14,7 @@
 
 #include "file_io.h"
 #include "generator.h"
+#include "site_facts.h"
 #include "line_list.h"
 #include "name_value_list.h"
 #include "variables.h"
@@ -52,12 +53,11 @@ class PageNames {
 // Node text helpers. The extension follows FileExtension: from the last "." of the last path
 // component, none when that component starts with its only ".".
 std::string_view WithoutExtension(std::string_view text);  // "dir/index.source" -> "dir/index"
-std::string HtmlName(std::string_view text);               // "dir/index.source" -> "dir/index.html"
 std::string_view BaseNameWithoutExtension(std::string_view text);  // "dir/head.div" -> "head"
 
 // Raises VelkoError ("<what> would be written outside the output directory ...") when a file
-// named by node text `text` below the output directory would leave it: an absolute text or a
-// ".." path segment. Callers add the node with RethrowForNode.
+// named by node text `text` below the output directory would leave it (StaysInsideOutput).
+// Callers add the node with RethrowForNode.
 void CheckStaysInsideOutput(std::string_view text, std::string_view what);
 
 // Writes a generated file (page, copy, Markdown cache) in place; with `modTime`, the file gets
@@ -132,6 +132,11 @@ class Generation {
     std::unique_ptr<CompiledVariableList> preparedGlobals;
     LineList templateLines;
     ReplaceContext replaceContext;
+    // What the run read and wrote so far (GenerationResult; filesRead unsorted until the end).
+    GenerationResult result;
+
+    // Notes a file the run read or looked for.
+    void NoteRead(std::string path) { result.filesRead.push_back(std::move(path)); }
 
     // A project file: `name` relative to the project directory, or as it is when absolute.
     std::string ProjectFile(std::string_view name) const;
@@ -175,6 +180,8 @@ struct PageAction {
 };
 struct PageResult {
     std::vector<PageAction> actions;
+    // The variables the source's and the template's substitutions used (VariablesRead).
+    VariablesRead variablesRead;
     std::time_t cacheTime = 0;  // the Markdown cache's time (its source's)
     std::exception_ptr error;   // raised by CommitPage after the actions
     // Every file that the steps read or looked for besides the page source: the Markdown cache

@@ -72,10 +72,12 @@ void LoadUserVariables(Generation& g) {
     g.Log("G:   load global vars \u2026");
     g.globals.clear();
     const std::string variablesFile = g.ProjectFile("variables.list");
+    g.NoteRead(variablesFile);
     if (!FileExists(variablesFile)) return;
     g.globals.LoadFromFile(variablesFile);
     if (AsciiLower(g.globals.Value("#no_repo_vars#")) != "true") {
         const std::string repoFile = g.input.repoDir + "variables.repo";
+        g.NoteRead(repoFile);
         if (FileExists(repoFile)) {
             g.Log("G:   \u2026 repo vars added");
             LineList repoLines;
@@ -94,7 +96,8 @@ void TagPages(Generation& g) {
     g.Log("G:     tag hidden sources \u2026");
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         gen::SiteNode& node = g.nodes[i];
-        if (FileExtension(node.text) != ".source") continue;
+        if (!HasPageExtension(node.text)) continue;
+        g.NoteRead(g.ProjectFile(node.text));
         try {
             node.isPage =
                 ReadFileIfExists(g.ProjectFile(node.text), g.pageSources[i], &g.pageFiles[i]);
@@ -125,6 +128,7 @@ void GenerateGlobalVariables(Generation& g) {
     g.Log("G:  \u2026 global vars created");
 
     const std::string referenceFile = g.ProjectFile("reference.list");
+    g.NoteRead(referenceFile);
     if (FileExists(referenceFile)) {
         g.Log("G:   insert references to global vars \u2026");
         LineList references;
@@ -139,6 +143,7 @@ bool LoadTemplateAndSideFiles(Generation& g) {
     g.Log("G:   copy files and load divs\u2026");
     g.templateLines.clear();
     const std::string templateFile = g.ProjectFile(g.prefs.templateName);
+    g.NoteRead(templateFile);
     const bool haveTemplate = FileExists(templateFile);
     if (haveTemplate) {
         g.templateLines.LoadFromFile(templateFile);
@@ -160,10 +165,17 @@ void GeneratePages(Generation& g, bool haveTemplate) {
     g.Log("G:   \u2026 website done");
 }
 
-}  // namespace
+// Sorts the files read and written and drops doubles.
+void FinishResult(GenerationResult& result) {
+    for (std::vector<std::string>* files : {&result.filesRead, &result.filesWritten}) {
+        std::sort(files->begin(), files->end());
+        files->erase(std::unique(files->begin(), files->end()), files->end());
+    }
+}
 
-void GenerateSite(const GenerationInput& input, GenerationObserver& observer) {
-    Generation g(input, observer);
+void RunSteps(Generation& g) {
+    const GenerationInput& input = g.input;
+    GenerationObserver& observer = g.observer;
     g.nodes = gen::FlattenTree(input.tree);
     g.pageSources.resize(g.nodes.size());
     g.pageFiles.resize(g.nodes.size());
@@ -178,6 +190,27 @@ void GenerateSite(const GenerationInput& input, GenerationObserver& observer) {
     GeneratePages(g, haveTemplate);
     observer.Progress(0, g.progressMaximum);
     g.Log("G: === generate done ===");
+}
+
+}  // namespace
+
+void GenerateSite(const GenerationInput& input, GenerationObserver& observer,
+                  GenerationResult* result) {
+    Generation g(input, observer);
+    try {
+        RunSteps(g);
+    } catch (const std::exception& error) {
+        if (result != nullptr) {
+            g.result.error = error.what();
+            FinishResult(g.result);
+            *result = std::move(g.result);
+        }
+        throw;
+    }
+    if (result != nullptr) {
+        FinishResult(g.result);
+        *result = std::move(g.result);
+    }
 }
 
 }  // namespace velko

@@ -9,6 +9,7 @@
 #include "format_settings.h"
 #include "page_tree.h"
 #include "preferences.h"
+#include "site_facts.h"
 
 namespace velko {
 
@@ -61,6 +62,9 @@ class GenerationObserver {
 // a "<!--" line followed by another line, a node text that would leave the output directory, an
 // invalid "**@datetime**" pattern); the message names the file and the node involved and the
 // system's reason. Files written before the error stay; the closing log lines are not written.
-void GenerateSite(const GenerationInput& input, GenerationObserver& observer);
+// With `result`, what the run read and wrote is recorded there, up to the error when there is
+// one (its message then in result->error).
+void GenerateSite(const GenerationInput& input, GenerationObserver& observer,
+                  GenerationResult* result = nullptr);
 
 }  // namespace velko

@@ -56,7 +56,7 @@ class MenuWalk {
         const std::string prefix = open_.back().hasItem ? "</li>" : "";
         open_.back().hasItem = true;
 
-        const std::string htmlName = HtmlName(node.text);
+        const std::string htmlName = PageOutputName(node.text);
         const std::string& pageName = g_.pageNames.Lookup(node.text);
         const std::string levelText = std::to_string(level);
         if (InMenu(level)) {
@@ -128,7 +128,7 @@ void AddPageReference(const Generation& g, int node, std::string_view x, NameVal
     std::string link = "*no_link*";
     if (node >= 0 && FileExtension(g.nodes[node].text) == ".source") {
         name = g.pageNames.Lookup(g.nodes[node].text);
-        link = HtmlName(g.nodes[node].text);
+        link = PageOutputName(g.nodes[node].text);
     }
     AppendVariable(variables, "**" + std::string(x) + "name**", name);
     AppendVariable(variables, "**" + std::string(x) + "file**", link);
@@ -155,7 +155,7 @@ MenuAndSitemap BuildMenuAndSitemap(Generation& g) {
 void AddReferenceVariables(Generation& g, const LineList& references) {
     for (std::size_t i = 0; i < references.size(); ++i) {
         const std::string number = std::to_string(i);
-        AppendVariable(g.globals, "**pageref" + number + "**", HtmlName(references[i]));
+        AppendVariable(g.globals, "**pageref" + number + "**", PageOutputName(references[i]));
         AppendVariable(g.globals, "**nameref" + number + "**", g.pageNames.Lookup(references[i]));
     }
 }
@@ -229,7 +229,7 @@ void AddNeighbourAndChildVariables(const Generation& g, int node, NameValueList&
         const std::string& text = g.nodes[child].text;
         AddPageReference(g, child, "child" + std::to_string(k), variables);
         links += "<li class=\"" + v + " childlink\"><a class=\"" + v + " childlink\" href=\"" +
-                 HtmlName(text) + "\">" + g.pageNames.Lookup(text) + "</a></li>";
+                 PageOutputName(text) + "\">" + g.pageNames.Lookup(text) + "</a></li>";
     }
     links += "</ul>";
     AppendVariable(variables, "**childlinks**", links);

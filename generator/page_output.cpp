@@ -66,7 +66,7 @@ void AddPageVariables(const Generation& g, int index, std::time_t sourceTime,
     const std::string_view extension = FileExtension(node.text);
     AppendVariable(variables, "**filename**", WithoutExtension(node.text));
     AppendVariable(variables, "**fileext**", extension);
-    AppendVariable(variables, "**filenameext**", HtmlName(node.text));
+    AppendVariable(variables, "**filenameext**", PageOutputName(node.text));
     AppendVariable(variables, "**pagename**", g.pageNames.Lookup(node.text));
     const double fileDay = DayNumberFromTime(sourceTime);
     AppendVariable(variables, "**filedate**", FormatDateTime("c", fileDay, g.input.format));
@@ -126,14 +126,17 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         // A Markdown page whose cache is as new as its source takes its body from the cache, so
         // the substituted source would be thrown away: substitution is skipped then (the log
         // line stays).
-        const std::string cache = markdown ? file + "_cached" : std::string();
+        const std::string cache =
+            markdown ? g.ProjectFile(MarkdownCacheName(node.text)) : std::string();
         if (markdown) result.filesRead.push_back(cache);
         std::time_t cacheTime = 0;
         const bool useCache =
             markdown && ModTimeIfFileExists(cache, cacheTime) && cacheTime == sourceTime;
 
         record.Log("G:       | replace vars in source");
-        if (!useCache) ReplaceVariables(view, source, g.replaceContext, &result.filesRead);
+        if (!useCache)
+            ReplaceVariables(view, source, g.replaceContext, &result.filesRead,
+                             &result.variablesRead);
 
         if (markdown) {
             record.Log("G:       | source is markdown");
@@ -151,7 +154,7 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         record.Log("G:       | replace vars in template");
         std::string page;
         const bool split = ReplaceVariablesToText(view, g.templateLines, page, g.replaceContext,
-                                                  &result.filesRead);
+                                                  &result.filesRead, &result.variablesRead);
         record.Log("G:       | insert in template");
         // The body goes in as one block (ending with its own line break) right after the first
         // line that is "<!-- content -->" (whole line, case ignored), or before the first line
@@ -161,7 +164,7 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         std::string body = source.Text();
         body += '\n';
         page.insert(at, body);
-        const std::string outputName = HtmlName(node.text);
+        const std::string outputName = PageOutputName(node.text);
         record.Log("G:       | save as " + g.out + outputName);
         record.Write(PageAction::Kind::WriteOutput, g.OutputFile(outputName), std::move(page));
     } catch (const std::exception& error) {
@@ -192,7 +195,33 @@ void AddFileKeys(FileKeyMaker& maker, PageResult& result) {
     }
 }
 
+namespace {
+
+// The page's entry in the run's result.
+PageReads ReadsOfPage(const Generation& g, int index, const PageResult& result) {
+    PageReads reads;
+    reads.nodeText = g.nodes[index].text;
+    reads.outputFile = g.OutputFile(PageOutputName(reads.nodeText));
+    const std::string cache = g.ProjectFile(MarkdownCacheName(reads.nodeText));
+    for (const std::string& file : result.filesRead)
+        if (file != cache) reads.filesRead.push_back(file);
+    std::sort(reads.filesRead.begin(), reads.filesRead.end());
+    reads.filesRead.erase(std::unique(reads.filesRead.begin(), reads.filesRead.end()),
+                          reads.filesRead.end());
+    reads.variablesRead = result.variablesRead;
+    std::sort(reads.variablesRead.begin(), reads.variablesRead.end());
+    reads.usedClock = std::binary_search(reads.variablesRead.begin(), reads.variablesRead.end(),
+                                         std::string("**gendate**"));
+    reads.computed = true;
+    return reads;
+}
+
+}  // namespace
+
 void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* written) {
+    PageReads reads = ReadsOfPage(g, index, result);
+    g.result.filesRead.insert(g.result.filesRead.end(), reads.filesRead.begin(),
+                              reads.filesRead.end());
     try {
         for (PageAction& action : result.actions) {
             bool wrote = true;
@@ -213,10 +242,17 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
                     break;
             }
             if (wrote && written != nullptr) written->Add(action.keys);
+            g.result.filesWritten.push_back(action.path);
+            if (action.kind == PageAction::Kind::WriteOutput) {
+                reads.written = wrote;
+                ++g.result.pagesWritten;
+            }
         }
     } catch (const std::exception& error) {
+        g.result.pages.push_back(std::move(reads));
         RethrowForNode(g.nodes[index].text, error);
     }
+    g.result.pages.push_back(std::move(reads));
     if (result.error) std::rethrow_exception(result.error);
 }
 

@@ -41,12 +41,6 @@ std::string_view WithoutExtension(std::string_view text) {
     return text.substr(0, text.size() - FileExtension(text).size());
 }
 
-std::string HtmlName(std::string_view text) {
-    std::string name(WithoutExtension(text));
-    name += ".html";
-    return name;
-}
-
 std::string_view BaseNameWithoutExtension(std::string_view text) {
     std::string_view name = WithoutExtension(text);
     const std::size_t slash = name.rfind('/');
@@ -54,15 +48,7 @@ std::string_view BaseNameWithoutExtension(std::string_view text) {
 }
 
 void CheckStaysInsideOutput(std::string_view text, std::string_view what) {
-    bool leaves = !text.empty() && text.front() == '/';
-    std::size_t start = 0;
-    while (!leaves && start <= text.size()) {
-        std::size_t slash = text.find('/', start);
-        if (slash == std::string_view::npos) slash = text.size();
-        leaves = text.substr(start, slash - start) == "..";
-        start = slash + 1;
-    }
-    if (leaves) {
+    if (!StaysInsideOutput(text)) {
         throw VelkoError(std::string(what) +
                          " would be written outside the output directory (the node text is "
                          "absolute or has a \"..\" part); give the node a path inside the project");
@@ -77,9 +63,8 @@ Generation::Generation(const GenerationInput& input, GenerationObserver& observe
     : input(input), observer(observer), prefs(input.preferences) {
     projectDir = input.projectDir;
     while (projectDir.size() > 1 && projectDir.back() == '/') projectDir.pop_back();
-    out = prefs.outputDir;
-    if (out.empty() || out.back() != '/') out += '/';
-    outPath = ProjectFile(out);
+    out = OutputDirName(prefs);
+    outPath = OutputDirPath(projectDir, prefs);
     replaceContext.cssVelko = prefs.cssVelko;
     replaceContext.format = &input.format;
     replaceContext.baseDir = projectDir;

@@ -65,8 +65,12 @@ class CompiledVariables {
             nameOfOwn_[k] = shared >= 0 ? shared : static_cast<std::int32_t>(nameCount_++);
         }
         ownOfName_.assign(nameCount_, -1);
-        for (std::size_t k = 0; k < own_.names.size(); ++k)
+        ownOfNameBeyond_.assign(nameCount_ - preparedNames, -1);
+        for (std::size_t k = 0; k < own_.names.size(); ++k) {
             ownOfName_[nameOfOwn_[k]] = static_cast<std::int32_t>(k);
+            if (static_cast<std::size_t>(nameOfOwn_[k]) >= preparedNames)
+                ownOfNameBeyond_[nameOfOwn_[k] - preparedNames] = static_cast<std::int32_t>(k);
+        }
         if (own_.firstPlain != kNoLine)
             firstPlain_ = own_.firstPlain;
         else if (prepared_ != nullptr && prepared_->firstPlain != kNoLine)
@@ -81,6 +85,11 @@ class CompiledVariables {
         return ownLines_ + (prepared_ != nullptr ? prepared_->lines.size() : 0);
     }
     std::size_t FirstPlain() const { return firstPlain_; }
+    std::string_view NameText(std::size_t name) const {
+        const std::size_t preparedNames = prepared_ != nullptr ? prepared_->names.size() : 0;
+        if (name < preparedNames) return prepared_->names[name];
+        return own_.names[static_cast<std::size_t>(ownOfNameBeyond_[name - preparedNames])];
+    }
     std::size_t LongestName() const { return longest_; }
 
     const VariableLine& Line(std::size_t line) const {
@@ -130,6 +139,7 @@ class CompiledVariables {
     std::vector<std::int32_t> nameOfOwn_;  // own name -> name
     std::vector<std::int32_t>
         ownOfName_;  // name -> own name, -1 when only the prepared list has it
+    std::vector<std::int32_t> ownOfNameBeyond_;  // name past the prepared ones -> own name
     std::size_t firstPlain_ = kNoLine;
     std::size_t longest_ = 0;
 };
@@ -142,8 +152,10 @@ bool IsCanonical(const LineList& lines) {
 
 class FastRun {
   public:
-    FastRun(const CompiledVariables& compiled, SharedState& shared, int depth)
-        : compiled_(compiled), shared_(shared), depth_(depth) {}
+    // `used`, when given, collects per name whether it occurred (shared by nested runs).
+    FastRun(const CompiledVariables& compiled, SharedState& shared, int depth,
+            std::vector<char>* used = nullptr)
+        : compiled_(compiled), shared_(shared), depth_(depth), used_(used) {}
 
     void Run(LineList& lines) {
         if (compiled_.NameCount() == 0) return;  // no line can change anything
@@ -231,6 +243,7 @@ class FastRun {
     }
 
     void Mark(std::size_t name) {
+        if (used_ != nullptr) (*used_)[name] = 1;
         if (occurs_[name] != 0) return;
         occurs_[name] = 1;
         occurList_.push_back(static_cast<std::int32_t>(name));
@@ -385,7 +398,7 @@ class FastRun {
         if (parameterText.find('*') == std::string::npos) return ReadStatus::Ok;
         if (depth_ + 1 > calls::kMaxNestingDepth) return ReadStatus::TooDeep;
         LineList nested(std::move(entries));
-        FastRun(compiled_, shared_, depth_ + 1).Run(nested);
+        FastRun(compiled_, shared_, depth_ + 1, used_).Run(nested);
         entries = std::move(nested);
         return ReadStatus::Ok;
     }
@@ -401,6 +414,7 @@ class FastRun {
     const CompiledVariables& compiled_;
     SharedState& shared_;
     int depth_;
+    std::vector<char>* used_;
 
     std::string text_;                     // the lines' text, each line followed by LF
     bool canonical_ = true;                // text_ is as splitting and joining would leave it
@@ -414,18 +428,41 @@ class FastRun {
 
 }  // namespace
 
+namespace {
+
+// The names marked in `used`, appended to `variablesRead` unless already there.
+void AddUsedNames(const CompiledVariables& compiled, const std::vector<char>& used,
+                  VariablesRead& variablesRead) {
+    for (std::size_t name = 0; name < used.size(); ++name) {
+        if (!used[name]) continue;
+        const std::string_view text = compiled.NameText(name);
+        if (std::find(variablesRead.begin(), variablesRead.end(), text) == variablesRead.end())
+            variablesRead.emplace_back(text);
+    }
+}
+
+}  // namespace
+
 void ReplaceVariables(const VariableView& variables, LineList& lines, const ReplaceContext& context,
-                      FilesRead* filesRead) {
+                      FilesRead* filesRead, VariablesRead* variablesRead) {
     const CompiledVariables compiled(variables);
     SharedState shared(context, filesRead);
-    FastRun(compiled, shared, 0).Run(lines);
+    std::vector<char> used(variablesRead != nullptr ? compiled.NameCount() : 0);
+    FastRun(compiled, shared, 0, variablesRead != nullptr ? &used : nullptr).Run(lines);
+    if (variablesRead != nullptr) AddUsedNames(compiled, used, *variablesRead);
 }
 
 bool ReplaceVariablesToText(const VariableView& variables, const LineList& lines, std::string& text,
-                            const ReplaceContext& context, FilesRead* filesRead) {
+                            const ReplaceContext& context, FilesRead* filesRead,
+                            VariablesRead* variablesRead) {
     const CompiledVariables compiled(variables);
     SharedState shared(context, filesRead);
-    return FastRun(compiled, shared, 0).RunToText(lines, text);
+    std::vector<char> used(variablesRead != nullptr ? compiled.NameCount() : 0);
+    const bool set =
+        FastRun(compiled, shared, 0, variablesRead != nullptr ? &used : nullptr)
+            .RunToText(lines, text);
+    if (variablesRead != nullptr) AddUsedNames(compiled, used, *variablesRead);
+    return set;
 }
 
 bool ReadParameters(LineList& lines, std::string_view name, const VariableView& variables,

@@ -76,6 +76,13 @@ struct ReplaceContext {
 // depends on; nothing is added, and so nothing allocated, when no call looks at a file.
 using FilesRead = std::vector<std::string>;
 
+// The variables a substitution used: the name of every variable whose name occurred in the text
+// at some point of the passes (nested calls included), without doubles, in no fixed order. Only
+// the values of these variables reach the result: a variable whose name never occurs is never
+// looked at. A caller that keeps the list of names in list order and the values of these
+// variables unchanged gets the same result again from the same text.
+using VariablesRead = std::vector<std::string>;
+
 // Lookup: the value of the first line whose name equals `name` ignoring ASCII case; empty when
 // there is none.
 std::string LookupVariable(const VariableView& variables, std::string_view name);
@@ -89,14 +96,15 @@ std::string ReadSourceVariable(const std::string& fileName, std::string_view nam
 // and when the text or the number of calls passes the bounds of the context. With `filesRead`,
 // the files that the calls looked for are appended to it.
 void ReplaceVariables(const VariableView& variables, LineList& lines, const ReplaceContext& context,
-                      FilesRead* filesRead = nullptr);
+                      FilesRead* filesRead = nullptr, VariablesRead* variablesRead = nullptr);
 
 // ReplaceVariables on a copy of `lines`, giving the copy's text (Text()) without splitting it
 // into lines. Returns false when the lines were left as they came (the text is then their text,
 // and a line holding line breaks is still one line); true when the result was set from text, so
 // that its lines are the text split at its line ends.
 bool ReplaceVariablesToText(const VariableView& variables, const LineList& lines, std::string& text,
-                            const ReplaceContext& context, FilesRead* filesRead = nullptr);
+                            const ReplaceContext& context, FilesRead* filesRead = nullptr,
+                            VariablesRead* variablesRead = nullptr);
 
 // The straightforward method (join, replace, split for every variable in every pass), kept as the
 // reference that the fast method is checked against.

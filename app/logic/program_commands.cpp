@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "settings.h"
+#include "site_facts.h"
 #include "start_program.h"
 #include "workbench.h"
 #include "workbench_state.h"
@@ -61,10 +62,6 @@ std::string WithoutExtension(const std::string& name) {
 std::string BareName(const std::string& name) {
     const std::size_t slash = name.rfind('/');
     return WithoutExtension(slash == std::string::npos ? name : name.substr(slash + 1));
-}
-
-std::string AsHtml(const std::string& name) {
-    return WithoutExtension(name) + ".html";
 }
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
@@ -127,10 +124,10 @@ std::string ExpandPlaceholders(std::string arguments, const PlaceholderValues& v
     const std::pair<std::string_view, std::string> rows[] = {
         {"*file*", values.file},
         {"*filename*", BareName(values.file)},
-        {"*fileashtml*", AsHtml(values.file)},
+        {"*fileashtml*", PageOutputName(values.file)},
         {"*selected*", values.selected},
         {"*selectedname*", BareName(values.selected)},
-        {"*selectedashtml*", AsHtml(values.selected)},
+        {"*selectedashtml*", PageOutputName(values.selected)},
         {"*dir*", values.dir},
         {"*output*", values.outputDir},
         {"*/*", "/"},

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "file_io.h"
-#include "generation.h"
 #include "line_list.h"
 #include "program_commands.h"
+#include "site_facts.h"
 #include "velko_error.h"
 #include "workbench.h"
 #include "workbench_state.h"
@@ -62,12 +62,7 @@ std::string ResolvedPath(const std::string& path) {
 }  // namespace
 
 bool StaysInside(const std::string& nodeText) {
-    try {
-        gen::CheckStaysInsideOutput(nodeText, "");
-        return true;
-    } catch (const VelkoError&) {
-        return false;
-    }
+    return StaysInsideOutput(nodeText);
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
@@ -105,7 +100,7 @@ std::string TreeCommands::LoggedFile(const std::string& nodeText) const {
 }
 
 std::string TreeCommands::OutputPath() const {
-    return ProjectPath(wb_.StateData().preferences.outputDir);
+    return OutputDirPath(wb_.ProjectDir(), wb_.StateData().preferences);
 }
 
 void TreeCommands::tvProjectChange() {
@@ -224,7 +219,7 @@ void TreeCommands::DeleteFiles(const std::string& text) {
     const std::string& outputDir = wb_.StateData().preferences.outputDir;
     const std::string out = OutputPath();
     if (RemoveFile(out + text)) wb_.Log(1, "P:   file: " + outputDir + text + " deleted");
-    if (RemoveFile(out + gen::HtmlName(text)))
+    if (RemoveFile(out + PageOutputName(text)))
         wb_.Log(1, "P:   html-file: " + outputDir + text + " deleted");
     RemoveFile(ProjectPath(text + "_cached"));
 }
@@ -336,7 +331,7 @@ bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& ne
 
     if (StaysInside(oldText)) {
         const std::string& outputDir = wb_.StateData().preferences.outputDir;
-        if (MoveOutputFile(gen::HtmlName(oldText), gen::HtmlName(newText)))
+        if (MoveOutputFile(PageOutputName(oldText), PageOutputName(newText)))
             wb_.Log(1, "P:   html-file " + oldText + " in " + outputDir + " renamed");
         if (MoveOutputFile(oldText, newText))
             wb_.Log(1, "P:   file " + oldText + " in " + outputDir + " renamed");
@@ -420,7 +415,7 @@ void TreeCommands::miProjShowClick() {
     if (node == kNoNode) return;
     wb_.Log(1, "P: show …");
     const std::string& text = wb_.Tree().Text(node);
-    const std::string page = FileExtension(text) == ".source" ? gen::HtmlName(text) : "index.html";
+    const std::string page = FileExtension(text) == ".source" ? PageOutputName(text) : "index.html";
     const std::string& browser = wb_.StateData().settings.programs.internet;
     const std::string address = wb_.StateData().preferences.outputDir + page;
     if (wb_.Programs().StartBrowser(address)) {

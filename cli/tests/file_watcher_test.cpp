@@ -31,6 +31,7 @@ class FileWatcherTest : public ::testing::Test {
         Put("project/velko.template", "<html>\n<!-- head -->\n<!-- content -->\n</html>\n");
         Put("project/head.div", "<p>head</p>\n");
         Put("project/style.css", "p{}\n");
+        Put("project/variables.list", "*a*=1\n");
         Put("project/index.source", "*pagename*=Home\n<!-- x -->\n<!-- MarkDown -->\n# Hi\n");
         config_.repoDir = dir_ / "repo/";
         MakeDirectories(dir_ / "repo");
@@ -51,19 +52,21 @@ class FileWatcherTest : public ::testing::Test {
 TEST_F(FileWatcherTest, WatchesWhatARunReadsAndNotWhatItWrites) {
     const std::string p = dir_ / "project/";
     // The Markdown cache, index.html and the copied style.css in website/ are written by the
-    // run, even website/index.html, which a node names.
+    // run; shared.repo and website/index.html are nodes the run has no use for (not listed for
+    // copying); sub/later.source is looked for although it is missing.
     const std::vector<std::string> expected = {
-        p + "head.div",       p + "index.source",        p + "preferences.list",
-        p + "project.velko",  p + "reference.list",      p + "shared.repo",
-        p + "style.css",      p + "sub/later.source",    p + "variables.list",
-        p + "velko.template", dir_ / "repo/shared.repo", dir_ / "repo/variables.repo",
+        p + "head.div",         p + "index.source",   p + "preferences.list",
+        p + "project.velko",    p + "reference.list", p + "style.css",
+        p + "sub/later.source", p + "variables.list", p + "velko.template",
+        dir_ / "repo/variables.repo",
     };
-    EXPECT_EQ(WatchedSourceFiles(input_), expected);
+    EXPECT_EQ(WatchedSourceFiles(input_, RunGeneration(input_, /*quiet=*/true)), expected);
 }
 
 TEST_F(FileWatcherTest, ARunsOwnWritesAreNotChangesButEditsAre) {
     FileWatcher watcher;
-    watcher.Watch(WatchedSourceFiles(input_));
+    const GenerationResult first = RunGeneration(input_, /*quiet=*/true);
+    watcher.Watch(WatchedSourceFiles(input_, first));
     RunGeneration(input_, /*quiet=*/true);
     ASSERT_TRUE(FileExists(dir_ / "project/index.source_cached"));
     ASSERT_TRUE(FileExists(dir_ / "project/website/style.css"));

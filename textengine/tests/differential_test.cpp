@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -131,6 +132,12 @@ struct Outcome {
     FilesRead filesRead;
 };
 
+// The fast method as the reference's signature has it.
+void FastMethod(const VariableView& variables, LineList& lines, const ReplaceContext& context,
+                FilesRead* filesRead) {
+    ReplaceVariables(variables, lines, context, filesRead);
+}
+
 template <typename Method>
 Outcome RunMethod(Method method, const VariableView& view, LineList lines,
                   const ReplaceContext& context) {
@@ -178,7 +185,7 @@ TEST(Differential, FastMatchesReferenceOnRandomCases) {
         const VariableView views[] = {view, VariableView({&first}, preparedSecond),
                                       VariableView(preparedBoth)};
         for (const VariableView& fastView : views) {
-            const Outcome fast = RunMethod(ReplaceVariables, fastView, lines, context);
+            const Outcome fast = RunMethod(FastMethod, fastView, lines, context);
             ASSERT_EQ(fast.error, reference.error) << "seed " << seed;
             if (reference.error.empty()) {
                 ASSERT_EQ(fast.lines, reference.lines) << "seed " << seed << "\nvariables:\n"
@@ -212,6 +219,59 @@ TEST(Differential, FastMatchesReferenceOnRandomCases) {
     // Invalid patterns and runaway self-calls stop some cases; most must run through.
     EXPECT_LT(errors, 800);
     EXPECT_GT(casesThatRead, 20);
+}
+
+// The variables a substitution reports as used are all it depends on: changing the value of
+// any other line (keeping whether it is parameterised) leaves the result as it was.
+TEST(Differential, OnlyTheVariablesReadDecideTheResult) {
+    const TempDir temp;
+    ReplaceContext context;
+    context.baseDir = temp.Path();
+    context.maxTextBytes = 64 << 10;
+    context.maxCalls = 300;
+    int unusedLinesChanged = 0;
+    for (unsigned seed = 1; seed <= 1500; ++seed) {
+        RandomCase random(seed);
+        const NameValueList first = random.Variables();
+        const NameValueList second = random.Variables();
+        const LineList lines = random.Lines();
+        LineList result = lines;
+        VariablesRead read;
+        try {
+            ReplaceVariables(VariableView{&first, &second}, result, context, nullptr, &read);
+        } catch (const VelkoError&) {
+            continue;
+        }
+        // Every line whose name was not read gets another value.
+        auto changed = [&](const NameValueList& list) {
+            NameValueList copy = list;
+            for (std::string& line : copy) {
+                const std::size_t equals = line.find('=');
+                if (equals == std::string::npos) continue;
+                const std::string name = line.substr(0, equals);
+                if (std::find(read.begin(), read.end(), name) != read.end()) continue;
+                line += "*a*Z";
+                ++unusedLinesChanged;
+            }
+            return copy;
+        };
+        const NameValueList otherFirst = changed(first);
+        const NameValueList otherSecond = changed(second);
+        const CompiledVariableList preparedSecond(otherSecond);
+        LineList again = lines;
+        VariablesRead readAgain;
+        std::string text;
+        ReplaceVariables(VariableView({&otherFirst}, preparedSecond), again, context, nullptr,
+                         &readAgain);
+        ASSERT_EQ(again, result) << "seed " << seed;
+        std::sort(read.begin(), read.end());
+        std::sort(readAgain.begin(), readAgain.end());
+        ASSERT_EQ(readAgain, read) << "seed " << seed;
+        ReplaceVariablesToText(VariableView({&otherFirst}, preparedSecond), lines, text, context,
+                               nullptr, &readAgain);
+        ASSERT_EQ(text, result.Text()) << "seed " << seed;
+    }
+    EXPECT_GT(unusedLinesChanged, 1000);
 }
 
 }  // namespace

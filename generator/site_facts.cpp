@@ -1,0 +1,48 @@
+// The site facts that callers of the generator share with it.
+
+#include "site_facts.h"
+
+#include "page_tree.h"
+#include "settings.h"
+
+namespace velko {
+
+std::string OutputDirName(const PreferenceValues& preferences) {
+    std::string out = preferences.outputDir;
+    if (out.empty() || out.back() != '/') out += '/';
+    return out;
+}
+
+std::string OutputDirPath(const std::string& projectDir, const PreferenceValues& preferences) {
+    return ProjectPath(projectDir, OutputDirName(preferences));
+}
+
+bool HasPageExtension(std::string_view nodeText) {
+    return FileExtension(nodeText) == ".source";
+}
+
+std::string PageOutputName(std::string_view nodeText) {
+    std::string name(nodeText.substr(0, nodeText.size() - FileExtension(nodeText).size()));
+    name += ".html";
+    return name;
+}
+
+std::string MarkdownCacheName(std::string_view nodeText) {
+    std::string name(nodeText);
+    name += "_cached";
+    return name;
+}
+
+bool StaysInsideOutput(std::string_view nodeText) {
+    if (!nodeText.empty() && nodeText.front() == '/') return false;
+    std::size_t start = 0;
+    while (start <= nodeText.size()) {
+        std::size_t slash = nodeText.find('/', start);
+        if (slash == std::string_view::npos) slash = nodeText.size();
+        if (nodeText.substr(start, slash - start) == "..") return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
+}  // namespace velko
