@@ -38,7 +38,7 @@ done
 
 # lintian: no errors. Its warnings and notes are shown (they are explained in the packaging
 # notes); lintian refuses nothing else.
-lintian --fail-on error --no-tag-display-limit "$deb" | tee "$work/lintian.log" || fail "lintian reports errors"
+lintian --fail-on error --tag-display-limit 0 "$deb" | tee "$work/lintian.log" || fail "lintian reports errors"
 
 root=$work/root
 dpkg -x "$deb" "$root"
