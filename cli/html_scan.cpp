@@ -198,7 +198,7 @@ class Scanner {
     std::size_t SkipMarkupDeclaration(std::size_t from) const {
         if (page_.compare(from, 2, "--") != 0) return SkipBogusComment(from);
         std::size_t at = from + 2;
-        if (at < page_.size() && page_[at] == '>') return at + 1;               // "<!-->"
+        if (page_.compare(at, 1, ">") == 0) return at + 1;                      // "<!-->"
         if (page_.compare(at, 2, "->") == 0) return at + 2;                     // "<!--->"
         for (;;) {
             const std::size_t dashes = page_.find("--", at);

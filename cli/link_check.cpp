@@ -6,9 +6,7 @@
 #include "link_check.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -79,19 +78,20 @@ bool IsExternal(std::string_view link) {
     return false;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+bool IsHexDigit(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
 
+int HexValue(char c) {
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+// "%XX" becomes the byte XX; a "%" without two hex digits stays as it is.
 std::string PercentDecoded(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-            HexValue(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && IsHexDigit(text[i + 1]) && IsHexDigit(text[i + 2])) {
             out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
             i += 2;
         } else {
@@ -216,13 +216,14 @@ class Site {
     std::vector<SiteFile> files;  // sorted by path
 
   private:
-    // Lists the files and directories below `relative` (empty or ending in "/"). A directory
-    // reached twice (through a symbolic link) is walked once.
+    // Lists the files and directories below `relative` (empty or ending in "/"). A directory that
+    // a symbolic link makes its own ancestor is not entered again, so a loop ends.
     void Walk(const std::string& relative) {
         const std::string path = root_ + relative;
         struct stat info;
         if (::stat(path.c_str(), &info) != 0) return;
-        if (!walked_.insert({info.st_dev, info.st_ino}).second) return;
+        const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
+        if (std::find(ancestors_.begin(), ancestors_.end(), identity) != ancestors_.end()) return;
         DIR* dir = ::opendir(path.c_str());
         if (!dir) {
             const int error = errno;
@@ -251,39 +252,16 @@ class Site {
             }
         }
         ::closedir(dir);
+        ancestors_.push_back(identity);
         for (const std::string& subdirectory : subdirectories) Walk(subdirectory);
+        ancestors_.pop_back();
     }
 
     std::string root_;  // ends in "/"
     StringMap<int> index_;
     std::set<std::string, std::less<>> directories_;
-    std::set<std::pair<dev_t, ino_t>> walked_;
+    std::vector<std::pair<dev_t, ino_t>> ancestors_;  // of the directory being walked
 };
-
-void ReadFile(const std::string& path, std::string& buffer) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info;
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        const int error = errno;
-        if (fd >= 0) ::close(fd);
-        throw VelkoError("cannot read '" + path + "': " + SystemReason(error));
-    }
-    buffer.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        const ssize_t got = ::read(fd, buffer.data() + done, buffer.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw VelkoError("cannot read '" + path + "': " + SystemReason(error));
-        }
-        if (got == 0) break;  // the file shrank meanwhile
-        done += static_cast<std::size_t>(got);
-    }
-    buffer.resize(done);
-    ::close(fd);
-}
 
 // Checks pages one after the other; several workers share the pages of a run. A worker writes
 // only the anchors of the pages it reads and its own results.
@@ -293,7 +271,7 @@ class PageWorker : public HtmlAttributeSink {
 
     void CheckPage(int file) {
         SiteFile& page = site_.files[static_cast<std::size_t>(file)];
-        ReadFile(site_.Root() + page.path, buffer_);
+        buffer_ = ReadFile(site_.Root() + page.path);
         file_ = file;
         lines_ = LineCounter(buffer_);
         known_ = &resolved_[page.directory];
@@ -434,10 +412,10 @@ LinkCheckResult CheckSite(Site& site, const LinkCheckOptions& options) {
 LinkCheckResult CheckSiteLinks(const std::string& outputDir, const LinkCheckOptions& options) {
     std::string root = outputDir;
     if (root.empty() || root.back() != '/') root += '/';
-    struct stat info;
-    if (::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        throw VelkoError("the output directory '" + root +
-                         "' does not exist: generate the site first");
+    const std::string path = root.size() > 1 ? root.substr(0, root.size() - 1) : root;
+    if (FileExists(path)) throw VelkoError("the output directory '" + root + "' is a file");
+    if (!DirectoryExists(path)) {
+        throw VelkoError("the output directory '" + root + "' does not exist: generate the site first");
     }
     Site site(std::move(root));
     return CheckSite(site, options);

@@ -87,6 +87,8 @@ const ScanCase kScanCases[] = {
     {"PlaintextEndsTokenizing", "<a href=p><plaintext><a href=q>", {"href=p@1"}},
     {"CharacterReferencesDecoded", "<a href=\"a.html?x=1&amp;y=2&#38;z&#x3D;3&quot;&copy;&ampx\">",
      {"href=a.html?x=1&y=2&z=3\"&copy;&ampx@1"}},
+    {"ReferencesWithoutSemicolon", "<a href=\"&lt=&gt.&amp9&#x800;&#0;\">",
+     {"href=&lt=>.&amp9\xE0\xA0\x80\xEF\xBF\xBD@1"}},
     {"FirstOfTwoEqualAttributesWins", "<a href=a href=b id=1 ID=2>", {"href=a@1", "id=1@1"}},
     {"EndTagAttributesAreDropped", "</a href=x><a href=y>", {"href=y@1"}},
     {"SelfClosingAndSlashes", "<img src=a.png/><img/src=b.png/><br/>",

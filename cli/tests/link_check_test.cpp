@@ -4,6 +4,7 @@
 #include "link_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -87,7 +88,7 @@ TEST_F(LinkCheckTest, ReportsEveryBrokenLinkAndAnchorByPageAndLine) {
 TEST_F(LinkCheckTest, ListsExternalLinksOnlyWhenAskedAndNeverCountsThemBroken) {
     Write("index.html",
           "<a href=\"https://example.com/\">w</a>\n<script src=\"//cdn.example/x.js\"></script>\n"
-          "<a href=\"javascript:void(0)\">j</a> <img src=\"data:image/png;base64,AA\">\n"
+          "<a href=\"JAVASCRIPT:void(0)\">j</a> <img src=\"data:image/png;base64,AA\">\n"
           "<a href=\"c++:x\">a scheme may hold + - .</a>\n");
     LinkCheckOptions options;
     options.listExternal = true;
@@ -95,7 +96,7 @@ TEST_F(LinkCheckTest, ListsExternalLinksOnlyWhenAskedAndNeverCountsThemBroken) {
     EXPECT_EQ(listed.lines, (std::vector<std::string>{
                                 "index.html:1: external link \"https://example.com/\"",
                                 "index.html:2: external link \"//cdn.example/x.js\"",
-                                "index.html:3: external link \"javascript:void(0)\"",
+                                "index.html:3: external link \"JAVASCRIPT:void(0)\"",
                                 "index.html:3: external link \"data:image/png;base64,AA\"",
                                 "index.html:4: external link \"c++:x\"",
                             }));
@@ -113,13 +114,38 @@ TEST_F(LinkCheckTest, AnchorsAreCheckedOnlyInPagesAndHtmFilesArePages) {
     EXPECT_EQ(result.pages, 2);
 }
 
-TEST_F(LinkCheckTest, AMissingOutputDirectoryIsAnErrorNamingIt) {
-    try {
-        CheckSiteLinks(dir_ + "/nowhere", {});
-        FAIL() << "no error";
-    } catch (const VelkoError& error) {
-        EXPECT_NE(std::string(error.what()).find(dir_ + "/nowhere/"), std::string::npos) << error.what();
+TEST_F(LinkCheckTest, AnOutputDirectoryThatIsMissingOrAFileIsAnErrorNamingIt) {
+    WriteFileAtomic(dir_ + "/plain", "x");
+    const struct {
+        std::string dir, message;
+    } cases[] = {
+        {dir_ + "/nowhere", "the output directory '" + dir_ + "/nowhere/' does not exist: generate the site first"},
+        {dir_ + "/plain", "the output directory '" + dir_ + "/plain/' is a file"},
+    };
+    for (const auto& c : cases) {
+        try {
+            CheckSiteLinks(c.dir, {});
+            ADD_FAILURE() << "no error for " << c.dir;
+        } catch (const VelkoError& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
     }
+}
+
+TEST_F(LinkCheckTest, SymbolicLinksCountAsWhatTheyReachAndLoopsEnd) {
+    Write("about.html", "<p id=\"team\">\n");
+    Write("sub/page.html", "<p id=\"s\">\n");
+    Write("page one.html", "");
+    ASSERT_EQ(::symlink("about.html", (out_ + "alias.html").c_str()), 0);
+    ASSERT_EQ(::symlink("nothing.html", (out_ + "dangling.html").c_str()), 0);
+    ASSERT_EQ(::symlink("sub", (out_ + "docs").c_str()), 0);
+    ASSERT_EQ(::symlink("..", (out_ + "sub/up").c_str()), 0);  // a loop back to the top
+    Write("index.html",
+          "<a href=\"alias.html#team\"></a>\n<a href=\"dangling.html\"></a>\n"
+          "<a href=\"docs/page.html#s\"></a>\n<a href=\"page%20one.html\"></a>\n");
+    const LinkCheckResult result = CheckSiteLinks(out_, {});
+    EXPECT_EQ(result.lines,
+              (std::vector<std::string>{"index.html:2: broken link \"dangling.html\" (no such file)"}));
 }
 
 TEST_F(LinkCheckTest, ManyPagesGiveTheSameReportAsOne) {
@@ -132,7 +158,19 @@ TEST_F(LinkCheckTest, ManyPagesGiveTheSameReportAsOne) {
         expected.push_back(std::string(name) + ":2: broken link \"gone" + std::to_string(i) +
                            ".html\" (no such file)");
     }
-    const LinkCheckResult result = CheckSiteLinks(out_, {});
+    // Each page is closed after reading: a small limit of open files is enough.
+    struct rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &small), 0);
+    LinkCheckResult result;
+    try {
+        result = CheckSiteLinks(out_, {});
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &before);
     EXPECT_EQ(result.lines, expected);
     EXPECT_EQ(result.pages, 300);
 }
