@@ -220,7 +220,7 @@ class Scanner {
         for (char& c : tagName_) c = AsciiLower(c);
         pending_.clear();
         unsigned seen = 0;
-        while (i <= n) {
+        while (i < n) {
             const char c = page_[i];
             if (IsSpace(c) || c == '/') {
                 ++i;

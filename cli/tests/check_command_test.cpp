@@ -127,6 +127,15 @@ TEST_F(CheckCommandTest, ReadsTheOutputDirectoryOfThePreferences) {
     EXPECT_NE(after.out.find("3 pages,"), std::string::npos) << after.out;
 }
 
+TEST_F(CheckCommandTest, TheHelpListsCheckAndItsOption) {
+    for (const char* help : {"help", "--help"}) {
+        const CliRun run = Cli({help});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_NE(run.out.find("velko-cli check [PROJECT_DIR] [--external]\n"), std::string::npos);
+        EXPECT_NE(run.out.find("velko-cli generate [PROJECT_DIR] [--quiet] [--check]\n"), std::string::npos);
+    }
+}
+
 TEST_F(CheckCommandTest, WrongUsageExits2) {
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"check", "--bogus"},

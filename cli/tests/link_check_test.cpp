@@ -89,7 +89,7 @@ TEST_F(LinkCheckTest, ListsExternalLinksOnlyWhenAskedAndNeverCountsThemBroken) {
     Write("index.html",
           "<a href=\"https://example.com/\">w</a>\n<script src=\"//cdn.example/x.js\"></script>\n"
           "<a href=\"JAVASCRIPT:void(0)\">j</a> <img src=\"data:image/png;base64,AA\">\n"
-          "<a href=\"c++:x\">a scheme may hold + - .</a>\n");
+          "<a href=\"ed2k-9.x+:y\">a scheme may hold digits, + - .</a>\n");
     LinkCheckOptions options;
     options.listExternal = true;
     const LinkCheckResult listed = CheckSiteLinks(out_, options);
@@ -98,7 +98,7 @@ TEST_F(LinkCheckTest, ListsExternalLinksOnlyWhenAskedAndNeverCountsThemBroken) {
                                 "index.html:2: external link \"//cdn.example/x.js\"",
                                 "index.html:3: external link \"JAVASCRIPT:void(0)\"",
                                 "index.html:3: external link \"data:image/png;base64,AA\"",
-                                "index.html:4: external link \"c++:x\"",
+                                "index.html:4: external link \"ed2k-9.x+:y\"",
                             }));
     EXPECT_EQ(listed.broken, 0);
     EXPECT_TRUE(CheckSiteLinks(out_, {}).lines.empty());
@@ -136,13 +136,15 @@ TEST_F(LinkCheckTest, SymbolicLinksCountAsWhatTheyReachAndLoopsEnd) {
     Write("about.html", "<p id=\"team\">\n");
     Write("sub/page.html", "<p id=\"s\">\n");
     Write("page one.html", "");
+    Write("50%off.html", "");  // a "%" without two hex digits is no escape
     ASSERT_EQ(::symlink("about.html", (out_ + "alias.html").c_str()), 0);
     ASSERT_EQ(::symlink("nothing.html", (out_ + "dangling.html").c_str()), 0);
     ASSERT_EQ(::symlink("sub", (out_ + "docs").c_str()), 0);
     ASSERT_EQ(::symlink("..", (out_ + "sub/up").c_str()), 0);  // a loop back to the top
     Write("index.html",
           "<a href=\"alias.html#team\"></a>\n<a href=\"dangling.html\"></a>\n"
-          "<a href=\"docs/page.html#s\"></a>\n<a href=\"page%20one.html\"></a>\n");
+          "<a href=\"docs/page.html#s\"></a>\n<a href=\"page%20one.html\"></a>\n"
+          "<a href=\"50%off.html\"></a>\n");
     const LinkCheckResult result = CheckSiteLinks(out_, {});
     EXPECT_EQ(result.lines,
               (std::vector<std::string>{"index.html:2: broken link \"dangling.html\" (no such file)"}));
