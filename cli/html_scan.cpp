@@ -216,8 +216,8 @@ class Scanner {
         std::size_t i = from;
         while (i < n && !Is(page_[i], kEndsName)) ++i;
         // Only the names of the raw-text elements matter, and none is longer than 9 letters.
-        tagName_.assign(page_.substr(from, std::min<std::size_t>(i - from, 10)));
-        for (char& c : tagName_) c = AsciiLower(c);
+        tagLength_ = isStart && i - from <= kLongestRawName ? i - from : 0;
+        for (std::size_t k = 0; k < tagLength_; ++k) tagName_[k] = AsciiLower(page_[from + k]);
         pending_.clear();
         unsigned seen = 0;
         while (i < n) {
@@ -290,15 +290,16 @@ class Scanner {
 
     // Skips the text of a raw-text element whose start tag ended before `from`.
     std::size_t AfterStartTag(std::size_t from) const {
-        const TextMode mode = TextModeOf(tagName_);
+        const std::string_view tagName(tagName_, tagLength_);
+        const TextMode mode = TextModeOf(tagName);
         if (mode == TextMode::Normal) return from;
         if (mode == TextMode::PlainText) return page_.size();
         const std::size_t n = page_.size();
         for (std::size_t i = from;;) {
             const std::size_t open = page_.find("</", i);
             if (open == std::string_view::npos) return n;
-            const std::size_t nameEnd = open + 2 + tagName_.size();
-            if (nameEnd < n && EqualsLower(page_.substr(open + 2, tagName_.size()), tagName_) &&
+            const std::size_t nameEnd = open + 2 + tagName.size();
+            if (nameEnd < n && EqualsLower(page_.substr(open + 2, tagName.size()), tagName) &&
                 (IsSpace(page_[nameEnd]) || page_[nameEnd] == '/' || page_[nameEnd] == '>')) {
                 return open;
             }
@@ -308,7 +309,9 @@ class Scanner {
 
     std::string_view page_;
     HtmlAttributeSink& sink_;
-    std::string tagName_;
+    static constexpr std::size_t kLongestRawName = 9;  // "plaintext"
+    char tagName_[kLongestRawName];  // the start tag's name in lower case, when it may be one
+    std::size_t tagLength_ = 0;
     std::string decoded_;
     std::vector<PendingAttribute> pending_;
 };
