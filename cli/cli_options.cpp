@@ -3,7 +3,8 @@
 namespace velko::cli {
 
 const char* const kUsage =
-    "usage: velko-cli generate [PROJECT_DIR] [--quiet]\n"
+    "usage: velko-cli generate [PROJECT_DIR] [--quiet] [--check]\n"
+    "       velko-cli check [PROJECT_DIR] [--external]\n"
     "       velko-cli serve [PROJECT_DIR] [--port N] [--open] [--quiet]\n"
     "       velko-cli markdown [--page NAME] [--class CLASS]\n"
     "       velko-cli new --cms|--simple DIR\n"
@@ -12,7 +13,8 @@ const char* const kUsage =
 const char* const kHelp =
     "velko-cli: generates a Velko web site project without the workbench.\n"
     "\n"
-    "usage: velko-cli generate [PROJECT_DIR] [--quiet]\n"
+    "usage: velko-cli generate [PROJECT_DIR] [--quiet] [--check]\n"
+    "       velko-cli check [PROJECT_DIR] [--external]\n"
     "       velko-cli serve [PROJECT_DIR] [--port N] [--open] [--quiet]\n"
     "       velko-cli markdown [--page NAME] [--class CLASS]\n"
     "       velko-cli new --cms|--simple DIR\n"
@@ -23,6 +25,13 @@ const char* const kHelp =
     "             directory, which must hold project.velko) exactly as the workbench's F5 does.\n"
     "             Every log line goes to stdout; a progress bar goes to stderr on a terminal.\n"
     "             --quiet   print no log lines\n"
+    "             --check   check the links of the site afterwards, as check does\n"
+    "  check      Checks the site that generate wrote for PROJECT_DIR (its output_dir): every\n"
+    "             href and src must name a file of the output directory and every #fragment\n"
+    "             an id or name in its page. Prints each broken link as\n"
+    "             page.html:LINE: broken link \"x\" (no such file) or (no such anchor), then\n"
+    "             a summary. Exits 0 when no link is broken, 1 otherwise.\n"
+    "             --external  also list the external links (never fetched)\n"
     "  serve      Generates the site of PROJECT_DIR as generate does and serves its output\n"
     "             directory on http://127.0.0.1:1313/ (or the first free port after it; the\n"
     "             address is printed). Saving a file the site is made of runs Generate again\n"
@@ -89,20 +98,26 @@ bool ParsePort(const std::string& text, int& port) {
     return true;
 }
 
-// generate and serve: a project directory and options; serve also takes --port and --open.
+// generate, serve and check: a project directory and options; generate also takes --check,
+// serve --port and --open, check --external.
 ParseResult ParseProjectCommand(const std::vector<std::string>& args, CommandKind kind) {
     ParseResult result;
     result.options.command = kind;
     const std::string& name = args[0];
     const bool serve = kind == CommandKind::Serve;
+    const bool check = kind == CommandKind::Check;
     bool haveDir = false;
     bool onlyOperands = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!onlyOperands && arg == "--") {
             onlyOperands = true;
-        } else if (!onlyOperands && arg == "--quiet") {
+        } else if (!onlyOperands && !check && arg == "--quiet") {
             result.options.quiet = true;
+        } else if (!onlyOperands && kind == CommandKind::Generate && arg == "--check") {
+            result.options.checkLinks = true;
+        } else if (!onlyOperands && check && arg == "--external") {
+            result.options.externalLinks = true;
         } else if (!onlyOperands && serve && arg == "--open") {
             result.options.open = true;
         } else if (!onlyOperands && serve && IsOption(arg, "--port")) {
@@ -215,6 +230,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (first == "generate") return ParseProjectCommand(args, CommandKind::Generate);
     if (first == "serve") return ParseProjectCommand(args, CommandKind::Serve);
+    if (first == "check") return ParseProjectCommand(args, CommandKind::Check);
     if (first == "markdown") return ParseMarkdown(args);
     if (first == "new") return ParseNew(args);
     result.error = "unknown command: " + first;

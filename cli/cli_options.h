@@ -7,14 +7,18 @@
 
 namespace velko::cli {
 
-enum class CommandKind { Help, Version, Generate, Serve, Markdown, New };
+enum class CommandKind { Help, Version, Generate, Serve, Markdown, New, Check };
 enum class ProjectKind { Cms, Simple };
 
 struct CliOptions {
     CommandKind command = CommandKind::Help;
-    // generate, serve
+    // generate, serve, check
     std::string projectDir = ".";
     bool quiet = false;
+    // generate --check: check the links after the generation
+    bool checkLinks = false;
+    // check --external: list the external links too
+    bool externalLinks = false;
     // serve
     int port = 1313;  // the first port tried; 0 lets the system choose one
     bool open = false;

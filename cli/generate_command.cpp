@@ -10,7 +10,7 @@ int RunGenerate(const CliOptions& options) {
     const GenerationInput input = LoadGenerationInput(
         AbsoluteProjectDir(options.projectDir, env.startDir), options.projectDir, config);
     RunGeneration(input, options.quiet);
-    return 0;
+    return options.checkLinks ? CheckGeneratedSite(input, false) : 0;
 }
 
 }  // namespace velko::cli

@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
                 return RunGenerate(parsed.options);
             case CommandKind::Serve:
                 return RunServe(parsed.options);
+            case CommandKind::Check:
+                return RunCheck(parsed.options);
         }
     } catch (const velko::VelkoError& error) {
         PrintError(error.what());

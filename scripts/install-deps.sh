@@ -8,6 +8,10 @@ packages=(
   g++ cmake ninja-build pkg-config
   # velko-cli serve
   libcpp-httplib-dev
+  # the HTML5 parser that the link check's tests take as the reference tokenizer
+  libgumbo-dev
+  # the Debian package: building it (dpkg-shlibdeps), checking it, and its man pages
+  dpkg-dev fakeroot lintian man-db groff-base bash-completion
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3 cmark time valgrind
   # workbench

@@ -78,23 +78,34 @@ std::string Blanks(int count) {
     return std::string(static_cast<std::size_t>(std::max(count, 0)), ' ');
 }
 
-// The directory holding the generated documentation folder "velko": the build tree's when this
-// program runs from the build tree, else the installed one.
-std::string DocumentationDir() {
-#if defined(VELKO_BUILD_TREE) && defined(VELKO_DOC_BUILD_DIR)
+std::string ExecutablePath() {
     char path[4096];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    const std::string tree = std::string(VELKO_BUILD_TREE) + "/";
-    if (length > 0 && std::string(path, static_cast<std::size_t>(length)).starts_with(tree))
-        return VELKO_DOC_BUILD_DIR;
-#endif
-    return VELKO_DOC_INSTALL_DIR;
+    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+}
+
+std::string ParentDir(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 }  // namespace
 
+std::string DocumentationDirFor(const std::string& executable) {
+#if defined(VELKO_BUILD_TREE) && defined(VELKO_DOC_BUILD_DIR)
+    if (executable.starts_with(std::string(VELKO_BUILD_TREE) + "/")) return VELKO_DOC_BUILD_DIR;
+#endif
+    if (!executable.empty()) {
+        const std::string prefix = ParentDir(ParentDir(executable));
+        const std::string beside = (prefix == "/" ? "" : prefix) + "/share/velko/doc";
+        if (::access((beside + "/velko/index.html").c_str(), R_OK) == 0) return beside;
+    }
+    return VELKO_DOC_INSTALL_DIR;
+}
+
 HelpAddresses ProcessHelpAddresses() {
-    return {EnvironmentOr("VELKO_DOC_BASE", WithoutFinalSlash("file://" + DocumentationDir())),
+    return {EnvironmentOr("VELKO_DOC_BASE",
+                          WithoutFinalSlash("file://" + DocumentationDirFor(ExecutablePath()))),
             EnvironmentOr("VELKO_REFERENCE_BASE", kReferenceSite)};
 }
 

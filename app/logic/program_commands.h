@@ -22,6 +22,12 @@ struct HelpAddresses {
 // VELKO_REFERENCE_BASE, else the public reference wiki. An empty variable counts as unset.
 HelpAddresses ProcessHelpAddresses();
 
+// The directory holding the generated documentation folder "velko" for the program file
+// `executable`: the build tree's when the program lies in the build tree; else PREFIX/share/velko/doc
+// when the program is PREFIX/bin/NAME and that folder holds the documentation (an installed,
+// unpacked or moved package); else the directory the build was configured to install it to.
+std::string DocumentationDirFor(const std::string& executable);
+
 // Starts program + " " + arguments in a working directory without waiting; true when it runs.
 using ProgramStarter = std::function<bool(const std::string& program, const std::string& arguments,
                                           const std::string& workingDir)>;

@@ -1,0 +1,50 @@
+// velko-cli check, and the check that generate --check runs after the generation.
+
+#include <string>
+
+#include "cli_commands.h"
+#include "cli_config.h"
+#include "cli_output.h"
+#include "generation.h"
+#include "generation_run.h"
+#include "link_check.h"
+
+namespace velko::cli {
+
+namespace {
+
+class SilentObserver : public GenerationObserver {
+  public:
+    void Log(const std::string&) override {}
+};
+
+}  // namespace
+
+// The output directory as the generator resolves it from the project's preferences: check reads
+// exactly the directory that generate writes. This is the one place that asks.
+std::string SiteOutputDirectory(const GenerationInput& input) {
+    SilentObserver observer;
+    const gen::Generation generation(input, observer);
+    return generation.outPath;
+}
+
+int CheckGeneratedSite(const GenerationInput& input, bool listExternal) {
+    LinkCheckOptions options;
+    options.listExternal = listExternal;
+    const LinkCheckResult result = CheckSiteLinks(SiteOutputDirectory(input), options);
+    std::string report;
+    for (const std::string& line : result.lines) report += line + "\n";
+    report += LinkCheckSummary(result) + "\n";
+    WriteAllStdout(report);
+    return result.broken == 0 ? 0 : 1;
+}
+
+int RunCheck(const CliOptions& options) {
+    const StartEnvironment env = CurrentStartEnvironment();
+    const CliConfiguration config = FindConfiguration(env);
+    const GenerationInput input = LoadGenerationInput(
+        AbsoluteProjectDir(options.projectDir, env.startDir), options.projectDir, config);
+    return CheckGeneratedSite(input, options.externalLinks);
+}
+
+}  // namespace velko::cli

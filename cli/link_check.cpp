@@ -1,0 +1,431 @@
+// The link check: one walk over the output directory lists every file, then every page is read
+// and tokenized once. A link is resolved against the file list (no system call per link, and
+// each distinct link text is resolved once per directory); a "#fragment" is checked after all
+// pages are read, against the hashed ids and names of its target page.
+
+#include "link_check.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "file_io.h"
+#include "html_scan.h"
+#include "velko_error.h"
+
+namespace velko::cli {
+
+namespace {
+
+constexpr int kMissing = -1;
+constexpr int kOutside = -2;
+
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+template <class Value>
+using StringMap = std::unordered_map<std::string, Value, StringHash, std::equal_to<>>;
+
+std::uint64_t AnchorKey(std::string_view anchor) {
+    return std::hash<std::string_view>{}(anchor);
+}
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view lowerSuffix) {
+    if (text.size() < lowerSuffix.size()) return false;
+    const std::string_view tail = text.substr(text.size() - lowerSuffix.size());
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] + 32) : tail[i];
+        if (c != lowerSuffix[i]) return false;
+    }
+    return true;
+}
+
+bool IsPageName(std::string_view name) {
+    return EndsWithIgnoringCase(name, ".html") || EndsWithIgnoringCase(name, ".htm");
+}
+
+// An address with a scheme ("https:", "mailto:", "data:") or a network path ("//host/...").
+bool IsExternal(std::string_view link) {
+    if (link.size() >= 2 && (link[0] == '/' || link[0] == '\\') &&
+        (link[1] == '/' || link[1] == '\\')) {
+        return true;
+    }
+    if (link.empty() || !((link[0] >= 'a' && link[0] <= 'z') || (link[0] >= 'A' && link[0] <= 'Z')))
+        return false;
+    for (std::size_t i = 1; i < link.size(); ++i) {
+        const char c = link[i];
+        if (c == ':') return true;
+        const bool schemeChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!schemeChar) return false;
+    }
+    return false;
+}
+
+bool IsHexDigit(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+int HexValue(char c) {
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+// "%XX" becomes the byte XX; a "%" without two hex digits stays as it is.
+std::string PercentDecoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && IsHexDigit(text[i + 1]) && IsHexDigit(text[i + 2])) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// A link as a browser reads an attribute value: leading and trailing blanks and control
+// characters dropped, tabs and line breaks inside removed.
+std::string_view TrimmedLink(std::string_view value, std::string& scratch) {
+    while (!value.empty() && static_cast<unsigned char>(value.front()) <= 0x20) value.remove_prefix(1);
+    while (!value.empty() && static_cast<unsigned char>(value.back()) <= 0x20) value.remove_suffix(1);
+    if (value.find_first_of("\t\n\r") == std::string_view::npos) return value;
+    scratch.clear();
+    for (const char c : value) {
+        if (c != '\t' && c != '\n' && c != '\r') scratch += c;
+    }
+    return scratch;
+}
+
+// Line numbers from byte offsets that mostly come in increasing order.
+class LineCounter {
+  public:
+    explicit LineCounter(std::string_view page) : page_(page) {}
+    int LineAt(std::size_t offset) {
+        if (offset < position_) {
+            position_ = 0;
+            line_ = 1;
+        }
+        offset = std::min(offset, page_.size());
+        line_ += static_cast<int>(std::count(page_.begin() + static_cast<std::ptrdiff_t>(position_),
+                                             page_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        position_ = offset;
+        return line_;
+    }
+
+  private:
+    std::string_view page_;
+    std::size_t position_ = 0;
+    int line_ = 1;
+};
+
+struct SiteFile {
+    std::string path;  // relative to the output directory
+    std::string directory;  // the directory part of `path`, without a final "/" ("" at the top)
+    bool page = false;
+    std::vector<std::uint64_t> anchors;  // keys of the page's ids and names
+    bool anchorsSorted = false;  // sorted when a fragment first names the page
+};
+
+struct ReportLine {
+    int file;
+    int line;
+    std::string text;
+};
+
+struct PendingFragment {
+    int file;
+    int line;
+    std::string link;
+    int target;
+    std::string fragment;
+};
+
+// The files of the output directory, listed once; read-only while the pages are checked.
+class Site {
+  public:
+    explicit Site(std::string root) : root_(std::move(root)) {
+        Walk("");
+        std::sort(files.begin(), files.end(),
+                  [](const SiteFile& a, const SiteFile& b) { return a.path < b.path; });
+        for (std::size_t i = 0; i < files.size(); ++i) index_.emplace(files[i].path, static_cast<int>(i));
+    }
+
+    const std::string& Root() const { return root_; }
+
+    // The file that `address` (no fragment, not empty) names from a page in `directory`.
+    int Resolve(const std::string& directory, std::string_view address) const {
+        std::string path = PercentDecoded(address.substr(0, address.find('?')));
+        std::replace(path.begin(), path.end(), '\\', '/');
+        std::vector<std::string_view> segments;
+        if (path.empty() || path.front() != '/') {
+            std::string_view base = directory;
+            while (!base.empty()) {
+                const std::size_t slash = base.find('/');
+                segments.push_back(base.substr(0, slash));
+                base = slash == std::string_view::npos ? std::string_view() : base.substr(slash + 1);
+            }
+        }
+        bool namesDirectory = false;
+        const std::string_view rest = path;
+        for (std::size_t start = 0;;) {
+            const std::size_t slash = rest.find('/', start);
+            const std::string_view segment = rest.substr(start, slash - start);
+            if (segment == "..") {
+                if (segments.empty()) return kOutside;
+                segments.pop_back();
+            } else if (!segment.empty() && segment != ".") {
+                segments.push_back(segment);
+            }
+            if (slash == std::string_view::npos) {
+                namesDirectory = segment.empty() || segment == "." || segment == "..";
+                break;
+            }
+            start = slash + 1;
+        }
+        std::string joined;
+        for (const std::string_view segment : segments) {
+            if (!joined.empty()) joined += '/';
+            joined += segment;
+        }
+        // A directory stands for its index page, as a web server serves it.
+        if (namesDirectory || joined.empty() || directories_.count(joined)) {
+            joined = joined.empty() ? "index.html" : joined + "/index.html";
+        }
+        const auto found = index_.find(joined);
+        return found == index_.end() ? kMissing : found->second;
+    }
+
+    std::vector<SiteFile> files;  // sorted by path
+
+  private:
+    // Lists the files and directories below `relative` (empty or ending in "/"). A directory that
+    // a symbolic link makes its own ancestor is not entered again, so a loop ends.
+    void Walk(const std::string& relative) {
+        const std::string path = root_ + relative;
+        struct stat info;
+        if (::stat(path.c_str(), &info) != 0) return;
+        const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
+        if (std::find(ancestors_.begin(), ancestors_.end(), identity) != ancestors_.end()) return;
+        DIR* dir = ::opendir(path.c_str());
+        if (!dir) {
+            const int error = errno;
+            throw VelkoError("cannot read the directory '" + path + "': " + SystemReason(error));
+        }
+        std::vector<std::string> subdirectories;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            std::string child = relative + std::string(name);
+            unsigned char type = entry->d_type;
+            if (type == DT_LNK || type == DT_UNKNOWN) {
+                struct stat target;
+                if (::stat((root_ + child).c_str(), &target) != 0) continue;  // a dangling link
+                type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
+            }
+            if (type == DT_DIR) {
+                directories_.insert(child);
+                subdirectories.push_back(child + "/");
+            } else if (type == DT_REG) {
+                SiteFile file;
+                file.page = IsPageName(name);
+                file.directory = relative.empty() ? "" : relative.substr(0, relative.size() - 1);
+                file.path = std::move(child);
+                files.push_back(std::move(file));
+            }
+        }
+        ::closedir(dir);
+        ancestors_.push_back(identity);
+        for (const std::string& subdirectory : subdirectories) Walk(subdirectory);
+        ancestors_.pop_back();
+    }
+
+    std::string root_;  // ends in "/"
+    StringMap<int> index_;
+    std::set<std::string, std::less<>> directories_;
+    std::vector<std::pair<dev_t, ino_t>> ancestors_;  // of the directory being walked
+};
+
+// Checks pages one after the other; several workers share the pages of a run. A worker writes
+// only the anchors of the pages it reads and its own results.
+class PageWorker : public HtmlAttributeSink {
+  public:
+    PageWorker(Site& site, const LinkCheckOptions& options) : site_(site), options_(options) {}
+
+    void CheckPage(int file) {
+        SiteFile& page = site_.files[static_cast<std::size_t>(file)];
+        buffer_ = ReadFile(site_.Root() + page.path);
+        file_ = file;
+        lines_ = LineCounter(buffer_);
+        known_ = &resolved_[page.directory];
+        anchors_.clear();
+        ScanHtml(buffer_, *this);
+        page.anchors = anchors_;
+        ++result.pages;
+    }
+
+    void Attribute(LinkAttribute kind, std::string_view value, std::size_t offset) override {
+        if (kind == LinkAttribute::Id || kind == LinkAttribute::Name) {
+            if (!value.empty()) anchors_.push_back(AnchorKey(value));
+        } else {
+            CheckLink(value, offset);
+        }
+    }
+
+    LinkCheckResult result;  // the counts
+    std::vector<ReportLine> report;
+    std::vector<PendingFragment> fragments;
+
+  private:
+    void CheckLink(std::string_view value, std::size_t offset) {
+        const std::string_view link = TrimmedLink(value, scratch_);
+        if (IsExternal(link)) {
+            ++result.externalLinks;
+            if (options_.listExternal) {
+                Report(lines_.LineAt(offset), "external link \"" + std::string(link) + "\"");
+            }
+            return;
+        }
+        ++result.internalLinks;
+        const std::size_t hash = link.find('#');
+        const std::string_view address = link.substr(0, hash);
+        int target = file_;
+        if (!address.empty() && address.front() != '?') {
+            if (const auto found = known_->find(address); found != known_->end()) {
+                target = found->second;
+            } else {
+                target = site_.Resolve(site_.files[static_cast<std::size_t>(file_)].directory, address);
+                known_->emplace(std::string(address), target);
+            }
+        }
+        if (target == kMissing || target == kOutside) {
+            ++result.broken;
+            Report(lines_.LineAt(offset),
+                   "broken link \"" + std::string(link) + "\" (" +
+                       (target == kMissing ? "no such file" : "outside the output directory") + ")");
+            return;
+        }
+        if (hash == std::string_view::npos || !site_.files[static_cast<std::size_t>(target)].page) return;
+        std::string fragment = PercentDecoded(link.substr(hash + 1));
+        // An empty fragment and "top" scroll to the top of the page without an anchor.
+        if (fragment.empty() || (fragment.size() == 3 && EndsWithIgnoringCase(fragment, "top"))) return;
+        fragments.push_back({file_, lines_.LineAt(offset), std::string(link), target, std::move(fragment)});
+    }
+
+    void Report(int line, std::string message) {
+        report.push_back({file_, line, std::move(message)});
+    }
+
+    Site& site_;
+    const LinkCheckOptions& options_;
+    int file_ = 0;
+    std::string buffer_;
+    LineCounter lines_{std::string_view()};
+    std::vector<std::uint64_t> anchors_;
+    // Per page directory: the file each link text names (resolved once per worker).
+    StringMap<StringMap<int>> resolved_;
+    StringMap<int>* known_ = nullptr;
+    std::string scratch_;
+};
+
+LinkCheckResult CheckSite(Site& site, const LinkCheckOptions& options) {
+    std::vector<int> pages;
+    for (std::size_t i = 0; i < site.files.size(); ++i) {
+        if (site.files[i].page) pages.push_back(static_cast<int>(i));
+    }
+    // Reading and tokenizing dominate: the pages are shared out to one worker per core.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workerCount =
+        std::min<std::size_t>({cores, 8, std::max<std::size_t>(1, pages.size() / 64)});
+    std::vector<std::unique_ptr<PageWorker>> workers;
+    for (std::size_t i = 0; i < workerCount; ++i) {
+        workers.push_back(std::make_unique<PageWorker>(site, options));
+    }
+    std::atomic<std::size_t> next{0};
+    std::mutex errorMutex;
+    std::exception_ptr error;
+    const auto work = [&](PageWorker& worker) {
+        try {
+            for (std::size_t i = next++; i < pages.size(); i = next++) worker.CheckPage(pages[i]);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(errorMutex);
+            if (!error) error = std::current_exception();
+            next = pages.size();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < workers.size(); ++i) threads.emplace_back(work, std::ref(*workers[i]));
+    work(*workers[0]);
+    for (std::thread& thread : threads) thread.join();
+    if (error) std::rethrow_exception(error);
+
+    LinkCheckResult result;
+    std::vector<ReportLine> report;
+    for (const std::unique_ptr<PageWorker>& worker : workers) {
+        result.pages += worker->result.pages;
+        result.internalLinks += worker->result.internalLinks;
+        result.externalLinks += worker->result.externalLinks;
+        result.broken += worker->result.broken;
+        std::move(worker->report.begin(), worker->report.end(), std::back_inserter(report));
+        // Fragments are checked once every page's anchors are known.
+        for (PendingFragment& pending : worker->fragments) {
+            SiteFile& target = site.files[static_cast<std::size_t>(pending.target)];
+            if (!target.anchorsSorted) {
+                std::sort(target.anchors.begin(), target.anchors.end());
+                target.anchorsSorted = true;
+            }
+            const std::vector<std::uint64_t>& anchors = target.anchors;
+            if (std::binary_search(anchors.begin(), anchors.end(), AnchorKey(pending.fragment))) continue;
+            ++result.broken;
+            report.push_back({pending.file, pending.line, "broken link \"" + pending.link + "\" (no such anchor)"});
+        }
+    }
+    std::stable_sort(report.begin(), report.end(), [](const ReportLine& a, const ReportLine& b) {
+        return a.file != b.file ? a.file < b.file : a.line < b.line;
+    });
+    for (const ReportLine& line : report) {
+        result.lines.push_back(site.files[static_cast<std::size_t>(line.file)].path + ":" +
+                               std::to_string(line.line) + ": " + line.text);
+    }
+    return result;
+}
+
+}  // namespace
+
+LinkCheckResult CheckSiteLinks(const std::string& outputDir, const LinkCheckOptions& options) {
+    std::string root = outputDir;
+    if (root.empty() || root.back() != '/') root += '/';
+    const std::string path = root.size() > 1 ? root.substr(0, root.size() - 1) : root;
+    if (FileExists(path)) throw VelkoError("the output directory '" + root + "' is a file");
+    if (!DirectoryExists(path)) {
+        throw VelkoError("the output directory '" + root + "' does not exist: generate the site first");
+    }
+    Site site(std::move(root));
+    return CheckSite(site, options);
+}
+
+std::string LinkCheckSummary(const LinkCheckResult& result) {
+    return std::to_string(result.pages) + (result.pages == 1 ? " page, " : " pages, ") +
+           std::to_string(result.internalLinks) + " internal links, " +
+           std::to_string(result.externalLinks) + " external links (not fetched), " +
+           std::to_string(result.broken) + " broken";
+}
+
+}  // namespace velko::cli
