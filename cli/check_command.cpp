@@ -5,27 +5,16 @@
 #include "cli_commands.h"
 #include "cli_config.h"
 #include "cli_output.h"
-#include "generation.h"
 #include "generation_run.h"
 #include "link_check.h"
+#include "site_facts.h"
 
 namespace velko::cli {
-
-namespace {
-
-class SilentObserver : public GenerationObserver {
-  public:
-    void Log(const std::string&) override {}
-};
-
-}  // namespace
 
 // The output directory as the generator resolves it from the project's preferences: check reads
 // exactly the directory that generate writes. This is the one place that asks.
 std::string SiteOutputDirectory(const GenerationInput& input) {
-    SilentObserver observer;
-    const gen::Generation generation(input, observer);
-    return generation.outPath;
+    return OutputDirPath(input.projectDir, input.preferences);
 }
 
 int CheckGeneratedSite(const GenerationInput& input, bool listExternal) {
