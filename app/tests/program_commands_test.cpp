@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <QUrl>
 #include <QtTest>
 #include <cerrno>
 #include <chrono>
@@ -26,8 +27,12 @@ namespace {
 
 const HelpAddresses kAddresses{"http://docs.test", "https://reference.test"};
 
-// What the program starter was asked to start.
+using Words = std::vector<std::string>;
+
+// What the program starter was asked to start: the words, and as a line the first word and the
+// others joined by blanks.
 struct StartCall {
+    Words words;
     std::string program, arguments, workingDir;
 };
 
@@ -35,9 +40,11 @@ struct Recorder {
     std::vector<StartCall> calls;
     bool result = true;
     ProgramStarter Starter() {
-        return [this](const std::string& program, const std::string& arguments,
-                      const std::string& workingDir) {
-            calls.push_back({program, arguments, workingDir});
+        return [this](const Words& words, const std::string& workingDir) {
+            StartCall call{words, words.empty() ? "" : words[0], "", workingDir};
+            for (std::size_t i = 1; i < words.size(); ++i)
+                call.arguments += (i > 1 ? " " : "") + words[i];
+            calls.push_back(std::move(call));
             return result;
         };
     }
@@ -85,7 +92,6 @@ class ProgramCommandsTest : public QObject {
 
   private slots:
     void commandLineSplitsAtWhiteSpaceAndKeepsQuotedStretches() {
-        using Words = std::vector<std::string>;
         const struct {
             std::string line;
             Words words;
@@ -126,9 +132,14 @@ class ProgramCommandsTest : public QObject {
         QCOMPARE(FindExecutable("", project, path), std::string());
     }
 
-    void placeholdersAreReplacedInTheArgumentsOnly() {
+    // The line is split into words first, then each word but the first is expanded: the
+    // program part stays as written, and a value never splits or joins words.
+    void placeholdersAreReplacedInsideEachArgumentWord() {
         Sandbox box;
-        const std::string project = SmallSite(box);
+        const std::string project =
+            box.Project("site", "index.source\n\tpage.source\nmy \"odd\" page.source\n");
+        Sandbox::Write(project + "/index.source", "i\n");
+        Sandbox::Write(project + "/my \"odd\" page.source", "o\n");
         Started s(box, project);
         s.Open("index.source");
         s.view.Select("page.source");
@@ -136,49 +147,79 @@ class ProgramCommandsTest : public QObject {
         ProgramCommands programs(s.wb, kAddresses, recorder.Starter());
         const std::string dir = s.wb.ProjectDir() + "/";
         const struct {
-            std::string line, program, arguments;
+            std::string line;
+            Words words;
+            std::string logged;  // after "  "; empty: the words joined by blanks, then a blank
         } cases[] = {
-            {"tidy *dir**file*", "tidy", dir + "index.source"},
-            {"lynx *output**selectedashtml*", "lynx", "website/page.html"},
-            {"x *file* *filename* *fileashtml*", "x", "index.source index index.html"},
-            {"x *selected*|*selectedname*|*selectedashtml*", "x", "page.source|page|page.html"},
-            {"x *file**file* a*/*b *output*", "x", "index.sourceindex.source a/b website/"},
-            {"x *FILE* *dir *Dir*", "x", "*FILE* *dir *Dir*"},
-            {"*dir*script.sh *dir*", "*dir*script.sh", dir},
-            {"x  two", "x", " two"},
-            {"plain", "plain", ""},
-            {"", "", ""},
+            {"tidy *dir**file*", {"tidy", dir + "index.source"}, ""},
+            {"lynx *output**selectedashtml*", {"lynx", "website/page.html"}, ""},
+            {"x *file* *filename* *fileashtml*", {"x", "index.source", "index", "index.html"}, ""},
+            {"x *selected*|*selectedname*|*selectedashtml*", {"x", "page.source|page|page.html"},
+             ""},
+            {"x *file**file* a*/*b *output*",
+             {"x", "index.sourceindex.source", "a/b", "website/"},
+             ""},
+            {"x *FILE* *dir *Dir*", {"x", "*FILE*", "*dir", "*Dir*"}, ""},
+            {"*dir*script.sh *dir*", {"*dir*script.sh", dir}, ""},
+            {"x \"*dir* and *file*\" '*/*'", {"x", dir + " and index.source", "/"},
+             "x \"" + dir + " and index.source\" /"},
+            {"x  two", {"x", "two"}, ""},
+            {"plain", {"plain"}, "plain "},
+            {"", {}, " "},
         };
         for (const auto& c : cases) {
             recorder.calls.clear();
             programs.onCommandClick(c.line);
             QCOMPARE(recorder.calls.size(), std::size_t(1));
-            QCOMPARE(recorder.calls[0].program, c.program);
-            QCOMPARE(recorder.calls[0].arguments, c.arguments);
+            QCOMPARE(recorder.calls[0].words, c.words);
             QCOMPARE(recorder.calls[0].workingDir, s.wb.ProjectDir());
-            QCOMPARE(
-                LogTail(s.view, 4),
-                (std::vector<std::string>{"Execute external command …",
-                                          "  " + c.program + " " + c.arguments, "  ok", "… done"}));
+            std::string logged = c.logged;
+            if (logged.empty()) {
+                for (const std::string& word : c.words) logged += (logged.empty() ? "" : " ") + word;
+            }
+            QCOMPARE(LogTail(s.view, 4), (Words{"Execute external command …", "  " + logged, "  ok",
+                                                "… done"}));
         }
+
+        // A page named with blanks and quotes: each placeholder stays inside its own word.
+        s.Open("my \"odd\" page.source");
+        s.view.Select("my \"odd\" page.source");
+        recorder.calls.clear();
+        programs.onCommandClick("check *dir**file* *fileashtml* x*selectedname*y \"*/*\"");
+        QCOMPARE(recorder.calls.back().words,
+                 (Words{"check", dir + "my \"odd\" page.source", "my \"odd\" page.html",
+                        "xmy \"odd\" pagey", "/"}));
+        QCOMPARE(s.view.logLines[s.view.logLines.size() - 3],
+                 "  check '" + dir + "my \"odd\" page.source' 'my \"odd\" page.html' " +
+                     "'xmy \"odd\" pagey' /");
+
         recorder.result = false;
         programs.onCommandClick("x");
-        QCOMPARE(LogTail(s.view, 2), (std::vector<std::string>{"  error", "… done"}));
+        QCOMPARE(LogTail(s.view, 2), (Words{"  error", "… done"}));
     }
 
     void extensionsAndDirectoriesOfPlaceholderNames() {
         const struct {
-            std::string file, arguments, expanded;
+            std::string file, word, expanded;
         } cases[] = {
             {"sub.dir/readme", "*filename*|*fileashtml*", "readme|sub.dir/readme.html"},
             {"a/b.c.source", "*filename*|*fileashtml*", "b.c|a/b.c.html"},
             {"- no file -", "*filename*|*fileashtml*", "- no file -|- no file -.html"},
-            // One placeholder after the other: a value holding a later placeholder is expanded.
-            {"*dir*x", "*file*", "/p/x"},
+            {"a b", "*file**file*", "a ba b"},
+            // A value put in is not expanded again, and does not join with its neighbour into
+            // another placeholder.
+            {"*dir*x", "*file*", "*dir*x"},
+            {"a*/", "*file**/*", "a*//"},
+            {"x*", "*file*dir*", "x*dir*"},
+            {"*", "*/*file*", "*/*"},
+            // The order of the placeholders: "*dir*" before "*/*".
+            {"f", "*/*dir*", "*//p/"},
         };
         for (const auto& c : cases) {
-            QCOMPARE(ExpandPlaceholders(c.arguments, {c.file, "", "/p/", "out/"}), c.expanded);
+            QCOMPARE(ExpandPlaceholders(c.word, {c.file, "", "/p/", "out/"}), c.expanded);
         }
+        QCOMPARE(WordsForLog({"a", "", "b c", "it's", "say \"x\"", "both'\""}),
+                 std::string("a \"\" \"b c\" \"it's\" 'say \"x\"' 'both'\"'"));
     }
 
     void helpPagesByTagDialogAndButton() {
@@ -248,6 +289,47 @@ class ProgramCommandsTest : public QObject {
         QVERIFY(unset.documentationBase.back() != '/');
     }
 
+    // The documentation's folder may hold blanks and other characters an address cannot hold
+    // as they are: its address is percent-encoded as QUrl::fromLocalFile encodes it, and F1
+    // hands the browser that address as one argument.
+    void documentationFolderWithBlanksGivesOneEncodedAddress() {
+        QString ascii;
+        for (char16_t c = 1; c < 128; ++c) ascii += QChar(c);
+        const QString paths[] = {QStringLiteral("/usr/share/velko/doc"),
+                                 QStringLiteral("/home/u/my docs/100% #1?/x"),
+                                 QStringLiteral("/caf\u00e9/\u6587\u66f8"),
+                                 QStringLiteral("/a\"b'c/[x]/+;=@:,$&!*()~_-."),
+                                 QStringLiteral("/") + ascii};
+        for (const QString& path : paths) {
+            QCOMPARE(FileUrl(path.toStdString()),
+                     QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString());
+            QCOMPARE(QUrl(QString::fromStdString(FileUrl(path.toStdString()))).toLocalFile(),
+                     path);
+        }
+
+        Sandbox box;
+        PathGuard guard;
+        const std::string docs = box.Path("my docs #2");
+        unsetenv("VELKO_DOC_BASE");
+        const HelpAddresses addresses = HelpAddressesFor(docs);
+        QCOMPARE(addresses.documentationBase, FileUrl(docs));
+        QVERIFY(addresses.documentationBase.find(' ') == std::string::npos);
+
+        const std::string bin = box.Path("bin");
+        const std::string out = box.Path("browser.txt");
+        WriteRecorder(bin + "/velko-browser", out);
+        setenv("PATH", (bin + ":" + guard.old).c_str(), 1);
+        Started s(box, SmallSite(box));
+        s.wb.StateData().settings.programs.internet = "velko-browser --new-window";
+        ProgramCommands programs(s.wb, addresses);
+        programs.miHelpVelkoClick(0);
+        const std::string address = addresses.documentationBase + "/velko/index.html";
+        QCOMPARE(s.view.logLines.back(), "velko-browser --new-window " + address + " started!");
+        QCOMPARE(WaitForFile(out), Canonical(s.wb.ProjectDir()) + "\n--new-window\n" + address + "\n");
+        QCOMPARE(QUrl(QString::fromStdString(address)).toLocalFile().toStdString(),
+                 docs + "/velko/index.html");
+    }
+
     void referenceLookupChoosesThePageByTheNeighbourCharacters() {
         Sandbox box;
         Started s(box, SmallSite(box));
@@ -296,6 +378,7 @@ class ProgramCommandsTest : public QObject {
         FakeInteraction ask;
         SourceEditor editor;
         Workbench wb(Views{fake, fake, editor, fake, fake, fake}, ask);
+        wb.StateData().settings.programs.internet = "browser";
         Recorder recorder;
         ProgramCommands programs(wb, kAddresses, recorder.Starter());
         editor.SetText("<p>ä</p>\nh1 { font-size: 2em }");
@@ -401,19 +484,23 @@ class ProgramCommandsTest : public QObject {
         WriteRecorder(project + "/velko-recorder", box.Path("wrong.txt"));
         WriteRecorder(project + "/*dir*script.sh", box.Path("wrong.txt"));
         setenv("PATH", (":.:" + bin + ":" + guard.old).c_str(), 1);
+        Sandbox::Write(project + "/project.velko",
+                       "velko.template\nindex.source\n\tpage.source\nmy 'new' page.source\n");
+        Sandbox::Write(project + "/my 'new' page.source", "new\n");
         Started s(box, project);
-        s.Open("index.source");
+        s.Open("my 'new' page.source");
         s.view.Select("page.source");
 
         s.wb.Programs().onCommandClick(
-            "velko-recorder *dir**file* \"two words\" *output**selectedashtml*");
+            "velko-recorder *dir**file* \"two words\" *output**selectedashtml* *filename*");
         QCOMPARE(s.view.logLines[s.view.logLines.size() - 2], std::string("  ok"));
         // The program is no child of ours: nothing is left to reap.
         errno = 0;
         QCOMPARE(waitpid(-1, nullptr, WNOHANG), pid_t(-1));
         QCOMPARE(errno, ECHILD);
         QCOMPARE(WaitForFile(out), Canonical(project) + "\n" + s.wb.ProjectDir() +
-                                       "/index.source\ntwo words\nwebsite/page.html\n");
+                                       "/my 'new' page.source\ntwo words\nwebsite/page.html\n" +
+                                       "my 'new' page\n");
 
         for (const char* line : {"velko-no-such-program x", "*dir*script.sh *dir*", ""}) {
             s.wb.Programs().onCommandClick(line);
