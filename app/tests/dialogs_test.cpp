@@ -491,6 +491,16 @@ class DialogsTest : public QObject {
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
         QVERIFY(picker.grab().save(out + QStringLiteral("objects.png")));
+        // Waiting for the file manager of Explore.
+        picker.startProgram = [](const std::string&, const std::string&, const std::string&) {
+            return 1;
+        };
+        picker.programEnded = [](int) { return false; };
+        picker.fileManager = [] { return std::string("thunar"); };
+        picker.btExplore()->click();
+        QTest::qWait(50);
+        QVERIFY(picker.grab().save(out + QStringLiteral("objects-waiting.png")));
+        picker.btStopWaiting()->click();
 
         TfrmHelp help;
         help.setWindowTitle(QStringLiteral("Editor commands and shortcuts"));
