@@ -3,12 +3,15 @@
 
 #include "program_commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <QUrl>
 #include <QtTest>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -130,6 +133,79 @@ class ProgramCommandsTest : public QObject {
         QCOMPARE(FindExecutable("./own", project, path), project + "/./own");
         QCOMPARE(FindExecutable(bin + "/tool", project, ""), bin + "/tool");
         QCOMPARE(FindExecutable("", project, path), std::string());
+
+        // The first entry that has a runnable file wins; a directory or a plain file of the
+        // name is passed over; an entry with a final "/" works as well.
+        const std::string first = box.Path("first"), second = box.Path("second");
+        std::filesystem::create_directories(first + "/both");
+        Sandbox::Write(first + "/plain2", "not executable");
+        WriteExecutable(second + "/both", "#!/bin/sh\n");
+        WriteExecutable(second + "/plain2", "#!/bin/sh\n");
+        WriteExecutable(second + "/tool", "#!/bin/sh\n");
+        const std::string both = first + ":" + second + "/";
+        QCOMPARE(FindExecutable("both", project, both), second + "/both");
+        QCOMPARE(FindExecutable("plain2", project, both), second + "/plain2");
+        QCOMPARE(FindExecutable("tool", project, bin + ":" + second), bin + "/tool");
+        QCOMPARE(FindExecutable("tool", project, second + ":" + bin), second + "/tool");
+        QCOMPARE(FindExecutable("tool", project, second + "/"), second + "/tool");
+        QCOMPARE(FindExecutable("tool", "", path), bin + "/tool");
+        QCOMPARE(FindExecutable("sub/script", "", path), std::string());  // relative to cwd
+    }
+
+    // The quiet start (velko-cli serve's browser) hands the argument over as one word, runs in
+    // the given directory, detached, and writes nothing into this program's output; a child
+    // start (the object picker's file manager) is reaped by ChildEnded once it has ended.
+    void quietStartsSayNothingAndChildrenAreReaped() {
+        Sandbox box;
+        const std::string dir = box.Path("dir");
+        const std::string out = box.Path("quiet.txt");
+        WriteExecutable(dir + "/noisy",
+                        "#!/bin/sh\necho to stdout\necho to stderr >&2\n{ pwd -P; for a in \"$@\"; "
+                        "do printf '%s\\n' \"$a\"; done; } > '" + out + ".part'\nmv '" + out +
+                            ".part' '" + out + "'\n");
+        // This program's output goes to a file while the program runs.
+        const std::string captured = box.Path("captured.txt");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int savedOut = dup(1), savedErr = dup(2);
+        const int capture = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(capture, 1);
+        dup2(capture, 2);
+        const bool started = StartProgramQuietly("'" + dir + "/noisy' -x", "a b *dir*", dir);
+        const std::string recorded = WaitForFile(out);
+        dup2(savedOut, 1);
+        dup2(savedErr, 2);
+        close(capture);
+        close(savedOut);
+        close(savedErr);
+        QVERIFY(started);
+        QCOMPARE(recorded, Canonical(dir) + "\n-x\na b *dir*\n");
+        QCOMPARE(Sandbox::Read(captured), std::string());
+        errno = 0;
+        QCOMPARE(waitpid(-1, nullptr, WNOHANG), pid_t(-1));  // detached
+        QCOMPARE(errno, ECHILD);
+        QVERIFY(!StartProgramQuietly(dir + "/missing", "x", dir));
+        QVERIFY(!StartProgramQuietly("", "x", dir));
+
+        const std::string gate = box.Path("gate");
+        WriteExecutable(dir + "/waits", "#!/bin/sh\nwhile [ ! -e '" + gate +
+                                            "' ]; do sleep 0.02; done\necho done > \"$1\"\n");
+        const int pid = StartChildQuietly("./waits", "ended.txt", dir);
+        QVERIFY(pid > 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QVERIFY(!ChildEnded(pid));
+        Sandbox::Write(gate, "");
+        bool ended = false;
+        for (int i = 0; i < 500 && !(ended = ChildEnded(pid)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QVERIFY(ended);
+        QCOMPARE(Sandbox::Read(dir + "/ended.txt"), std::string("done\n"));
+        errno = 0;
+        QCOMPARE(waitpid(pid, nullptr, WNOHANG), pid_t(-1));  // reaped
+        QVERIFY(ChildEnded(pid));
+        QCOMPARE(StartChildQuietly(dir + "/missing", "", dir), -1);
+        QCOMPARE(StartChildQuietly("/bin/true", "", box.Path("missing-dir")), -1);
+        QVERIFY(ChildEnded(-1));
     }
 
     // The line is split into words first, then each word but the first is expanded: the
