@@ -386,6 +386,13 @@ class DialogsTest : public QObject {
         picker.SetKinds({"images=" + dir.string()}, dir.string());
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        // The components carry their names; the kind list lies above the file list.
+        for (const char* name : {"sbRefresh", "cbObject", "flbObjects", "ImagePreview", "btNew",
+                                 "btExplore", "bnOpen", "bnHelpObjects", "btAbort", "btInsertOk",
+                                 "pnWaiting", "lbWaiting", "btStopWaiting"})
+            QVERIFY2(picker.findChild<QWidget*>(QString::fromLatin1(name)), name);
+        QVERIFY(picker.cbObject()->mapTo(&picker, QPoint(0, picker.cbObject()->height())).y() <=
+                picker.flbObjects()->mapTo(&picker, QPoint(0, 0)).y());
         for (const auto& [row, size] : {std::pair{1, QSize(30, 15)}, std::pair{0, QSize(20, 10)}}) {
             QListWidget* list = picker.flbObjects();
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},

@@ -483,9 +483,14 @@ class ProgramCommandsTest : public QObject {
             {"ecbeta", "Ctrl+Shift+Alt+PgDown", ""},
             {"20000", "Ctrl+Shift+R", ""},
             {"20001", "Ctrl+Shift+P", ""},
+            // "_" lies between "Z" and "a": "Alpha" sorts as "alpha", behind it.
+            {"ecAlpha", "Ctrl+1", ""},
+            {"ec_under", "Ctrl+2", ""},
         };
         const EditorKeyLines lines = BuildEditorKeyLines(bindings);
         QCOMPARE(lines.commands, (std::vector<std::string>{
+                                     " _under           Ctrl+2 ",
+                                     " Alpha            Ctrl+1 ",
                                      " beta             Ctrl+Shift+Alt+PgDown ",
                                      " Copy             Ctrl+C ",
                                      " MacroPlay        Ctrl+Shift+P ",
@@ -498,6 +503,8 @@ class ProgramCommandsTest : public QObject {
                                  }));
         QCOMPARE(lines.shortcuts, (std::vector<std::string>{
                                       "                  ecUnbound",
+                                      " Ctrl+1           ecAlpha",
+                                      " Ctrl+2           ec_under",
                                       " Ctrl+C           ecCopy",
                                       " Ctrl+E           ecSelEditorBottomX",
                                       " Ctrl+F           ecSelEditorBottomXY",
@@ -591,6 +598,13 @@ class ProgramCommandsTest : public QObject {
         WriteExecutable(dir + "/no-interpreter", "echo this is no executable format\n");
         QVERIFY(!StartProgram(dir + "/no-interpreter", "", dir));
         QVERIFY(!StartProgram("/bin/true", "", box.Path("missing-dir")));
+        // A start that fails before its exec runs nothing at all.
+        const std::string never = box.Path("never.txt");
+        WriteRecorder(dir + "/never", never);
+        QVERIFY(!StartProgram(dir + "/never", "", box.Path("missing-dir")));
+        QVERIFY(!StartProgram(dir + "/never", "", box.Path("missing-dir"), true));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QVERIFY(!Sandbox::Exists(never));
         QVERIFY(!StartProgram("", "", dir));
         QVERIFY(StartProgram("/bin/true", "", dir, true));
 
