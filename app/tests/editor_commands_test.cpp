@@ -291,6 +291,14 @@ class EditorCommandsTest : public QObject {
         QCOMPARE(b.editor.Text(), std::string("x bb a"));
         QCOMPARE(b.editor.SelectionStart(), 4);  // the caret behind the replacement
         QVERIFY(b.Highlighted(5) && !b.Highlighted(2));
+        // Replacing highlights the matches still left, also without a Find before.
+        b.editor.SetText("x a a a");
+        b.editor.SetSelection(0, 0);
+        QVERIFY(!b.Highlighted(4));
+        b.Commands().ReplaceDialog() = {"a", "c", {}, false};
+        b.Commands().dlgReplaceReplace();
+        QCOMPARE(b.editor.Text(), std::string("x c a a"));
+        QVERIFY(b.Highlighted(4) && b.Highlighted(6) && !b.Highlighted(2));
     }
 
     void searchBoxDecodesItsTextIntoTheFindDialog() {

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QtTest>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
@@ -486,6 +487,7 @@ class ProgramCommandsTest : public QObject {
             // "_" lies between "Z" and "a": "Alpha" sorts as "alpha", behind it.
             {"ecAlpha", "Ctrl+1", ""},
             {"ec_under", "Ctrl+2", ""},
+            {"ecZulu", "Ctrl+3", ""},
         };
         const EditorKeyLines lines = BuildEditorKeyLines(bindings);
         QCOMPARE(lines.commands, (std::vector<std::string>{
@@ -500,11 +502,13 @@ class ProgramCommandsTest : public QObject {
                                      " SelEditorBottomXY Ctrl+F ",
                                      " TwoStroke        Ctrl+K B",
                                      " Unbound          ",
+                                     " Zulu             Ctrl+3 ",
                                  }));
         QCOMPARE(lines.shortcuts, (std::vector<std::string>{
                                       "                  ecUnbound",
                                       " Ctrl+1           ecAlpha",
                                       " Ctrl+2           ec_under",
+                                      " Ctrl+3           ecZulu",
                                       " Ctrl+C           ecCopy",
                                       " Ctrl+E           ecSelEditorBottomX",
                                       " Ctrl+F           ecSelEditorBottomXY",
@@ -612,6 +616,19 @@ class ProgramCommandsTest : public QObject {
         WriteRecorder(dir + "/recorder", out);
         RunAndWait("./recorder", "one argument *dir*", dir);
         QCOMPARE(Sandbox::Read(out), Canonical(dir) + "\none argument *dir*\n");
+
+        // The started program begins with no signal blocked, whatever this thread blocks (cp
+        // copies its own status, no shell in between).
+        const std::string mask = box.Path("mask.txt");
+        sigset_t blocked, previous;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR1);
+        sigaddset(&blocked, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+        RunAndWait("cp /proc/self/status", mask, dir);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        QVERIFY2(Sandbox::Read(mask).find("\nSigBlk:\t0000000000000000\n") != std::string::npos,
+                 Sandbox::Read(mask).c_str());
     }
 };
 
