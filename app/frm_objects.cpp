@@ -319,9 +319,9 @@ void TfrmObjects::SetWaiting(int id) {
     const bool waiting = Waiting();
     // Disabled controls drop what is typed or clicked meanwhile; only the stop button takes
     // input.
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             sbRefresh_, cbObject_, flbObjects_, btExplore_, bnOpen_, bnHelpObjects_, btAbort_,
-             btInsertOk_}) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{sbRefresh_, cbObject_, flbObjects_, btExplore_, bnOpen_,
+                                         bnHelpObjects_, btAbort_, btInsertOk_}) {
         control->setEnabled(!waiting);
     }
     pnWaiting_->setVisible(waiting);

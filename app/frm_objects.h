@@ -59,11 +59,11 @@ class TfrmObjects : public ScreenCenteredDialog {
     std::function<void()> onHelp;
 
     // Handlers.
-    void cbObjectChange();    // another kind chosen: make its directory when missing, list it
-    void flbObjectsChange();  // another file selected: preview it
-    void sbRefreshClick();    // re-read the file list
-    void btExploreClick();    // the file manager on the list's directory
-    void bnOpenClick();       // the file manager on the selected file
+    void cbObjectChange();      // another kind chosen: make its directory when missing, list it
+    void flbObjectsChange();    // another file selected: preview it
+    void sbRefreshClick();      // re-read the file list
+    void btExploreClick();      // the file manager on the list's directory
+    void bnOpenClick();         // the file manager on the selected file
     void btStopWaitingClick();  // stop waiting for the file manager; the list is read again
 
     // True while the picker waits for the file manager of Explore or Open: it shows so, takes
@@ -98,7 +98,6 @@ class TfrmObjects : public ScreenCenteredDialog {
     void SetWaiting(int id);  // -1: no longer waiting
     void PollPrograms();      // the file managers that have ended: the list is read again
 
-
     QToolButton* sbRefresh_ = nullptr;
     QComboBox* cbObject_ = nullptr;
     QListWidget* flbObjects_ = nullptr;
@@ -114,8 +113,8 @@ class TfrmObjects : public ScreenCenteredDialog {
     QPushButton* btStopWaiting_ = nullptr;
     QTimer* poll_ = nullptr;
 
-    std::vector<int> running_;  // file managers started and not yet ended
-    int waitingFor_ = -1;       // the one the picker waits for; -1 none
+    std::vector<int> running_;        // file managers started and not yet ended
+    int waitingFor_ = -1;             // the one the picker waits for; -1 none
     std::vector<std::string> kinds_;  // the lines of cbObject, as bytes
     std::string projectDir_;
     std::string directory_ = "none";

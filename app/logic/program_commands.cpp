@@ -273,8 +273,7 @@ void ProgramCommands::SetProgramStarter(ProgramLineStarter starter) {
                                                      const std::string& workingDir) {
         const std::string program = words.empty() ? "" : words.front();
         std::string arguments;
-        for (std::size_t i = 1; i < words.size(); ++i)
-            arguments += (i > 1 ? " " : "") + words[i];
+        for (std::size_t i = 1; i < words.size(); ++i) arguments += (i > 1 ? " " : "") + words[i];
         return starter(program, arguments, workingDir);
     });
 }

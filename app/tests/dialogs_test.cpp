@@ -304,8 +304,8 @@ class DialogsTest : public QObject {
         const fs::path release = root / "release";
         WriteBytes(script, "#!/bin/sh\nprintf '%s|%s\\n' \"$PWD\" \"$1\" >> '" + calls.string() +
                                "'\necho output that nobody reads\ntouch while-open.txt\n"
-                               "while [ ! -e '" + release.string() +
-                               "' ]; do sleep 0.02; done\ntouch at-end.txt\n");
+                               "while [ ! -e '" +
+                               release.string() + "' ]; do sleep 0.02; done\ntouch at-end.txt\n");
         fs::permissions(script, fs::perms::owner_all);
 
         TfrmObjects picker;
@@ -327,8 +327,8 @@ class DialogsTest : public QObject {
             QVERIFY(picker.lbWaiting()->text().startsWith(QStringLiteral("Waiting for")));
             QVERIFY(picker.btStopWaiting()->isEnabled());
             for (QWidget* off : std::initializer_list<QWidget*>{
-                     picker.flbObjects(), picker.cbObject(), picker.btInsertOk(),
-                     picker.btAbort(), picker.btExplore(), picker.bnOpen(), picker.sbRefresh()})
+                     picker.flbObjects(), picker.cbObject(), picker.btInsertOk(), picker.btAbort(),
+                     picker.btExplore(), picker.bnOpen(), picker.sbRefresh()})
                 QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
             QTRY_VERIFY(fs::exists(dir / "while-open.txt"));
             QCOMPARE(listed(), QStringList{"a.txt"});  // not read while waiting
@@ -387,9 +387,9 @@ class DialogsTest : public QObject {
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
         // The components carry their names; the kind list lies above the file list.
-        for (const char* name : {"sbRefresh", "cbObject", "flbObjects", "ImagePreview", "btNew",
-                                 "btExplore", "bnOpen", "bnHelpObjects", "btAbort", "btInsertOk",
-                                 "pnWaiting", "lbWaiting", "btStopWaiting"})
+        for (const char* name :
+             {"sbRefresh", "cbObject", "flbObjects", "ImagePreview", "btNew", "btExplore", "bnOpen",
+              "bnHelpObjects", "btAbort", "btInsertOk", "pnWaiting", "lbWaiting", "btStopWaiting"})
             QVERIFY2(picker.findChild<QWidget*>(QString::fromLatin1(name)), name);
         QVERIFY(picker.cbObject()->mapTo(&picker, QPoint(0, picker.cbObject()->height())).y() <=
                 picker.flbObjects()->mapTo(&picker, QPoint(0, 0)).y());

@@ -94,8 +94,8 @@ class DocsNamesTest : public QObject {
     void everyMenuEntryIsNamed() {
         const std::set<std::string> names = InterfaceNames(DocumentationText());
         std::vector<const CommandRow*> rows;
-        for (const auto* menu : {&MainMenu(), &ProjectContextMenu(), &EditorContextMenu(),
-                                 &LogContextMenu()})
+        for (const auto* menu :
+             {&MainMenu(), &ProjectContextMenu(), &EditorContextMenu(), &LogContextMenu()})
             CollectEntries(*menu, rows);
         QVERIFY(rows.size() > 40);
         for (const CommandRow* row : rows) {

@@ -134,7 +134,8 @@ class MenuKeysTest : public QObject {
         CollectLetters("pmProject", ProjectContextMenu(), letters);
         CollectLetters("pmEditor", EditorContextMenu(), letters);
         CollectLetters("pmLog", LogContextMenu(), letters);
-        const std::set<std::pair<std::string, char>> shared = {{"miEditor", 'p'}, {"pmEditor", 'o'}};
+        const std::set<std::pair<std::string, char>> shared = {{"miEditor", 'p'},
+                                                               {"pmEditor", 'o'}};
         std::set<std::pair<std::string, char>> found;
         for (const auto& [menu, byLetter] : letters) {
             for (const auto& [letter, names] : byLetter) {
@@ -159,11 +160,11 @@ class MenuKeysTest : public QObject {
             Qt::Key key;
             const char* chosen;  // the entry with that underlined letter, or nullptr
         } cases[] = {
-            {Qt::Key_X, "pmiProjectExpand"},   // not Move to child (X)
+            {Qt::Key_X, "pmiProjectExpand"},     // not Move to child (X)
             {Qt::Key_A, "pmiProjectExpandAll"},  // not Move down (A)
-            {Qt::Key_Q, nullptr},              // Move up
-            {Qt::Key_Y, nullptr},              // Move to parent
-            {Qt::Key_1, nullptr},              // Collapse
+            {Qt::Key_Q, nullptr},                // Move up
+            {Qt::Key_Y, nullptr},                // Move to parent
+            {Qt::Key_1, nullptr},                // Collapse
             {Qt::Key_2, nullptr},
             {Qt::Key_3, nullptr},
             {Qt::Key_L, "pmiProjectCollapse"},

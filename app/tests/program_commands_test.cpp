@@ -5,15 +5,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QUrl>
 #include <QtTest>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -162,8 +162,8 @@ class ProgramCommandsTest : public QObject {
         const std::string out = box.Path("quiet.txt");
         WriteExecutable(dir + "/noisy",
                         "#!/bin/sh\necho to stdout\necho to stderr >&2\n{ pwd -P; for a in \"$@\"; "
-                        "do printf '%s\\n' \"$a\"; done; } > '" + out + ".part'\nmv '" + out +
-                            ".part' '" + out + "'\n");
+                        "do printf '%s\\n' \"$a\"; done; } > '" +
+                            out + ".part'\nmv '" + out + ".part' '" + out + "'\n");
         // This program's output goes to a file while the program runs.
         const std::string captured = box.Path("captured.txt");
         std::fflush(stdout);
@@ -231,14 +231,16 @@ class ProgramCommandsTest : public QObject {
             {"tidy *dir**file*", {"tidy", dir + "index.source"}, ""},
             {"lynx *output**selectedashtml*", {"lynx", "website/page.html"}, ""},
             {"x *file* *filename* *fileashtml*", {"x", "index.source", "index", "index.html"}, ""},
-            {"x *selected*|*selectedname*|*selectedashtml*", {"x", "page.source|page|page.html"},
+            {"x *selected*|*selectedname*|*selectedashtml*",
+             {"x", "page.source|page|page.html"},
              ""},
             {"x *file**file* a*/*b *output*",
              {"x", "index.sourceindex.source", "a/b", "website/"},
              ""},
             {"x *FILE* *dir *Dir*", {"x", "*FILE*", "*dir", "*Dir*"}, ""},
             {"*dir*script.sh *dir*", {"*dir*script.sh", dir}, ""},
-            {"x \"*dir* and *file*\" '*/*'", {"x", dir + " and index.source", "/"},
+            {"x \"*dir* and *file*\" '*/*'",
+             {"x", dir + " and index.source", "/"},
              "x \"" + dir + " and index.source\" /"},
             {"x  two", {"x", "two"}, ""},
             {"plain", {"plain"}, "plain "},
@@ -252,10 +254,11 @@ class ProgramCommandsTest : public QObject {
             QCOMPARE(recorder.calls[0].workingDir, s.wb.ProjectDir());
             std::string logged = c.logged;
             if (logged.empty()) {
-                for (const std::string& word : c.words) logged += (logged.empty() ? "" : " ") + word;
+                for (const std::string& word : c.words)
+                    logged += (logged.empty() ? "" : " ") + word;
             }
-            QCOMPARE(LogTail(s.view, 4), (Words{"Execute external command …", "  " + logged, "  ok",
-                                                "… done"}));
+            QCOMPARE(LogTail(s.view, 4),
+                     (Words{"Execute external command …", "  " + logged, "  ok", "… done"}));
         }
 
         // A page named with blanks and quotes: each placeholder stays inside its own word.
@@ -372,16 +375,14 @@ class ProgramCommandsTest : public QObject {
     void documentationFolderWithBlanksGivesOneEncodedAddress() {
         QString ascii;
         for (char16_t c = 1; c < 128; ++c) ascii += QChar(c);
-        const QString paths[] = {QStringLiteral("/usr/share/velko/doc"),
-                                 QStringLiteral("/home/u/my docs/100% #1?/x"),
-                                 QStringLiteral("/caf\u00e9/\u6587\u66f8"),
-                                 QStringLiteral("/a\"b'c/[x]/+;=@:,$&!*()~_-."),
-                                 QStringLiteral("/") + ascii};
+        const QString paths[] = {
+            QStringLiteral("/usr/share/velko/doc"), QStringLiteral("/home/u/my docs/100% #1?/x"),
+            QStringLiteral("/caf\u00e9/\u6587\u66f8"),
+            QStringLiteral("/a\"b'c/[x]/+;=@:,$&!*()~_-."), QStringLiteral("/") + ascii};
         for (const QString& path : paths) {
             QCOMPARE(FileUrl(path.toStdString()),
                      QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString());
-            QCOMPARE(QUrl(QString::fromStdString(FileUrl(path.toStdString()))).toLocalFile(),
-                     path);
+            QCOMPARE(QUrl(QString::fromStdString(FileUrl(path.toStdString()))).toLocalFile(), path);
         }
 
         Sandbox box;
@@ -402,7 +403,8 @@ class ProgramCommandsTest : public QObject {
         programs.miHelpVelkoClick(0);
         const std::string address = addresses.documentationBase + "/velko/index.html";
         QCOMPARE(s.view.logLines.back(), "velko-browser --new-window " + address + " started!");
-        QCOMPARE(WaitForFile(out), Canonical(s.wb.ProjectDir()) + "\n--new-window\n" + address + "\n");
+        QCOMPARE(WaitForFile(out),
+                 Canonical(s.wb.ProjectDir()) + "\n--new-window\n" + address + "\n");
         QCOMPARE(QUrl(QString::fromStdString(address)).toLocalFile().toStdString(),
                  docs + "/velko/index.html");
     }
