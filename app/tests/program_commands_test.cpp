@@ -350,6 +350,18 @@ class ProgramCommandsTest : public QObject {
         }
         QCOMPARE(s.view.logLines.size(), logged);  // help pages log nothing
 
+        // The browser setting is split into words (quotes as in a command line); the address,
+        // blanks and quotes and all, is one more word (F9 on "my page.source").
+        s.wb.StateData().settings.programs.internet = "'/opt/my browser/ff' --private";
+        recorder.calls.clear();
+        QVERIFY(programs.StartBrowser("website/my 'new' page.html"));
+        QCOMPARE(recorder.calls.back().words,
+                 (Words{"/opt/my browser/ff", "--private", "website/my 'new' page.html"}));
+        s.wb.StateData().settings.programs.internet = "";
+        QVERIFY(!programs.StartBrowser("website/index.html"));  // no browser: nothing runs
+        QCOMPARE(recorder.calls.size(), std::size_t(1));
+        s.wb.StateData().settings.programs.internet = browser;
+
         // Addresses are cut at 255 bytes.
         ProgramCommands longBase(s.wb, {"http://" + std::string(300, 'd'), ""}, recorder.Starter());
         longBase.ShowHelpPage(HelpSender::OtherButton);
