@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,19 +15,22 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstring>
 
 #include "object_picker.h"
+#include "start_program.h"
 
 namespace velko {
 
 namespace {
 
 constexpr int kPreviewBox = 90;
+// How often a running file manager is asked whether it has ended.
+constexpr int kPollMs = 100;
 
 QString DisplayName(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -102,9 +104,13 @@ TfrmObjects::TfrmObjects(QWidget* parent) : ScreenCenteredDialog(parent) {
     flbObjects_->setObjectName(QStringLiteral("flbObjects"));
     flbObjects_->setSelectionMode(QAbstractItemView::SingleSelection);
 
+    auto* listColumn = new QVBoxLayout;
+    listColumn->setSpacing(0);
+    listColumn->addWidget(flbObjects_, 1);
+    listColumn->addWidget(BuildWaitingPanel());
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
-    body->addWidget(flbObjects_, 1);
+    body->addLayout(listColumn, 1);
     body->addWidget(BuildButtonPanel());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -114,7 +120,9 @@ TfrmObjects::TfrmObjects(QWidget* parent) : ScreenCenteredDialog(parent) {
 
     connect(sbRefresh_, &QToolButton::clicked, this, &TfrmObjects::sbRefreshClick);
     connect(cbObject_, &QComboBox::currentIndexChanged, this, &TfrmObjects::cbObjectChange);
-    connect(flbObjects_, &QListWidget::currentRowChanged, this, &TfrmObjects::flbObjectsChange);
+    // Every change of the selection, by keys or by a click (a click moves the current row
+    // before it selects it).
+    connect(flbObjects_, &QListWidget::itemSelectionChanged, this, &TfrmObjects::flbObjectsChange);
     connect(btExplore_, &QPushButton::clicked, this, &TfrmObjects::btExploreClick);
     connect(bnOpen_, &QPushButton::clicked, this, &TfrmObjects::bnOpenClick);
     connect(bnHelpObjects_, &QPushButton::clicked, this, [this] {
@@ -122,8 +130,33 @@ TfrmObjects::TfrmObjects(QWidget* parent) : ScreenCenteredDialog(parent) {
     });
     connect(btAbort_, &QPushButton::clicked, this, &QDialog::reject);
     connect(btInsertOk_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btStopWaiting_, &QPushButton::clicked, this, &TfrmObjects::btStopWaitingClick);
+
+    startProgram = [](const std::string& program, const std::string& argument,
+                      const std::string& workingDir) {
+        return StartChildQuietly(program, argument, workingDir);
+    };
+    programEnded = [](int id) { return ChildEnded(id); };
+    poll_ = new QTimer(this);
+    poll_->setInterval(kPollMs);
+    connect(poll_, &QTimer::timeout, this, &TfrmObjects::PollPrograms);
 
     resize(371, 537);
+}
+
+QWidget* TfrmObjects::BuildWaitingPanel() {
+    pnWaiting_ = new QFrame(this);
+    pnWaiting_->setObjectName(QStringLiteral("pnWaiting"));
+    lbWaiting_ = new QLabel(QStringLiteral("Waiting for the file manager …"), pnWaiting_);
+    lbWaiting_->setObjectName(QStringLiteral("lbWaiting"));
+    lbWaiting_->setWordWrap(true);
+    btStopWaiting_ = MakeDialogButton(pnWaiting_, "btStopWaiting", QStringLiteral("Stop &waiting"));
+    auto* row = new QHBoxLayout(pnWaiting_);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->addWidget(lbWaiting_, 1);
+    row->addWidget(btStopWaiting_);
+    pnWaiting_->hide();
+    return pnWaiting_;
 }
 
 QFrame* TfrmObjects::BuildButtonPanel() {
@@ -171,7 +204,11 @@ void TfrmObjects::SetKinds(const std::vector<std::string>& lines, const std::str
 
 void TfrmObjects::cbObjectChange() {
     const int index = cbObject_->currentIndex();
-    if (index < 0 || index >= int(kinds_.size())) return;
+    // No kind (an empty objects.list): no directory, no files, nothing to explore.
+    if (index < 0 || index >= int(kinds_.size())) {
+        SetDirectory("none");
+        return;
+    }
     const std::string value = ObjectKindDirectory(kinds_[index]);
     if (value.empty()) {
         SetDirectory("none");
@@ -268,25 +305,57 @@ void TfrmObjects::bnOpenClick() {
 
 void TfrmObjects::RunFileManager(const std::string& argument) {
     const std::string program = fileManager ? fileManager() : std::string();
-    if (program.empty() || !runAndWait) return;
-    // The wait runs on a thread of its own while a local event loop keeps the windows painted;
-    // user input waits until the file manager has ended.
-    const std::string workingDir = directory_;
-    QThread* worker = QThread::create([this, program, argument, workingDir] {
-        try {
-            runAndWait(program, argument, workingDir);
-        } catch (...) {
-            // A file manager that cannot run, or fails, is ignored.
+    if (program.empty() || !startProgram || Waiting()) return;
+    // A file manager that cannot start is ignored.
+    const int id = startProgram(program, argument, directory_);
+    if (id < 0) return;
+    running_.push_back(id);
+    SetWaiting(id);
+    poll_->start();
+}
+
+void TfrmObjects::SetWaiting(int id) {
+    waitingFor_ = id;
+    const bool waiting = Waiting();
+    // Disabled controls drop what is typed or clicked meanwhile; only the stop button takes
+    // input.
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{sbRefresh_, cbObject_, flbObjects_, btExplore_, bnOpen_,
+                                         bnHelpObjects_, btAbort_, btInsertOk_}) {
+        control->setEnabled(!waiting);
+    }
+    pnWaiting_->setVisible(waiting);
+    if (waiting) {
+        btStopWaiting_->setFocus(Qt::OtherFocusReason);
+    } else {
+        flbObjects_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TfrmObjects::btStopWaitingClick() {
+    if (!Waiting()) return;
+    SetWaiting(-1);
+    ReadFileList();
+}
+
+void TfrmObjects::PollPrograms() {
+    bool ended = false;
+    for (auto it = running_.begin(); it != running_.end();) {
+        if (programEnded && !programEnded(*it)) {
+            ++it;
+            continue;
         }
-    });
-    QEventLoop loop;
-    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
-    delete worker;
-    QApplication::restoreOverrideCursor();
+        if (*it == waitingFor_) SetWaiting(-1);
+        it = running_.erase(it);
+        ended = true;
+    }
+    if (running_.empty()) poll_->stop();
+    if (ended) ReadFileList();
+}
+
+void TfrmObjects::reject() {
+    if (Waiting()) return;  // an Esc typed while waiting is dropped
+    QDialog::reject();
 }
 
 std::optional<ObjectChoice> TfrmObjects::Choose() {

@@ -13,6 +13,7 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QTimer;
 class QToolButton;
 
 namespace velko {
@@ -44,23 +45,31 @@ class TfrmObjects : public ScreenCenteredDialog {
     // Selects a file of the list by name; false when the list does not hold it.
     bool SelectFile(const std::string& fileName);
 
-    // Runs a program with one argument in a working directory and waits until it ends, output
-    // and result discarded (Explore and Open). It runs off the GUI thread: meanwhile the window
-    // repaints but takes no input and shows the busy cursor.
-    std::function<void(const std::string& program, const std::string& argument,
-                       const std::string& workingDir)>
-        runAndWait;
+    // Starts a program with one argument in a working directory, its output discarded, without
+    // waiting (Explore and Open): an id for `programEnded`, or -1 when it did not start. By
+    // default a child process (StartChildQuietly).
+    std::function<int(const std::string& program, const std::string& argument,
+                      const std::string& workingDir)>
+        startProgram;
+    // True once the program of that id has ended (by default ChildEnded, which reaps it).
+    std::function<bool(int id)> programEnded;
     // The file manager setting, read at each Explore or Open; empty runs nothing.
     std::function<std::string()> fileManager;
     // Called by "&Help" (bnHelpObjects); the owner opens the help page.
     std::function<void()> onHelp;
 
     // Handlers.
-    void cbObjectChange();    // another kind chosen: make its directory when missing, list it
-    void flbObjectsChange();  // another file selected: preview it
-    void sbRefreshClick();    // re-read the file list
-    void btExploreClick();    // the file manager on the list's directory
-    void bnOpenClick();       // the file manager on the selected file
+    void cbObjectChange();      // another kind chosen: make its directory when missing, list it
+    void flbObjectsChange();    // another file selected: preview it
+    void sbRefreshClick();      // re-read the file list
+    void btExploreClick();      // the file manager on the list's directory
+    void bnOpenClick();         // the file manager on the selected file
+    void btStopWaitingClick();  // stop waiting for the file manager; the list is read again
+
+    // True while the picker waits for the file manager of Explore or Open: it shows so, takes
+    // no input but "Stop &waiting" (keys and clicks meanwhile are dropped, not kept for later)
+    // and reads the list again when the program ends.
+    bool Waiting() const { return waitingFor_ >= 0; }
 
     // Components, for the owner and for tests.
     QToolButton* sbRefresh() const { return sbRefresh_; }
@@ -73,12 +82,21 @@ class TfrmObjects : public ScreenCenteredDialog {
     QPushButton* bnHelpObjects() const { return bnHelpObjects_; }
     QPushButton* btAbort() const { return btAbort_; }
     QPushButton* btInsertOk() const { return btInsertOk_; }
+    QWidget* pnWaiting() const { return pnWaiting_; }
+    QLabel* lbWaiting() const { return lbWaiting_; }
+    QPushButton* btStopWaiting() const { return btStopWaiting_; }
+
+  public slots:
+    void reject() override;  // Esc, Abort and closing; refused while waiting
 
   private:
     QFrame* BuildButtonPanel();
     void ReadFileList();
     void ShowPreview(const std::string& fileName);
     void RunFileManager(const std::string& argument);
+    QWidget* BuildWaitingPanel();
+    void SetWaiting(int id);  // -1: no longer waiting
+    void PollPrograms();      // the file managers that have ended: the list is read again
 
     QToolButton* sbRefresh_ = nullptr;
     QComboBox* cbObject_ = nullptr;
@@ -90,7 +108,13 @@ class TfrmObjects : public ScreenCenteredDialog {
     QPushButton* bnHelpObjects_ = nullptr;
     QPushButton* btAbort_ = nullptr;
     QPushButton* btInsertOk_ = nullptr;
+    QWidget* pnWaiting_ = nullptr;
+    QLabel* lbWaiting_ = nullptr;
+    QPushButton* btStopWaiting_ = nullptr;
+    QTimer* poll_ = nullptr;
 
+    std::vector<int> running_;        // file managers started and not yet ended
+    int waitingFor_ = -1;             // the one the picker waits for; -1 none
     std::vector<std::string> kinds_;  // the lines of cbObject, as bytes
     std::string projectDir_;
     std::string directory_ = "none";

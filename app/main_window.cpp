@@ -29,7 +29,6 @@
 #include "qt_interaction.h"
 #include "qt_text.h"
 #include "source_editor.h"
-#include "start_program.h"
 #include "tree_commands.h"
 #include "workbench_state.h"
 
@@ -135,15 +134,13 @@ void TfrmMain::BuildSecondaryWindows() {
     frmHelp_->onWebpage = [&wb] { wb.Programs().ShowHelpPage(HelpSender::WebpageButton); };
     frmInsert_->onHelp = [&wb] { wb.Programs().ShowHelpPage(HelpSender::HelpInsertButton); };
     frmObjects_->onHelp = [&wb] { wb.Programs().ShowHelpPage(HelpSender::HelpObjectsButton); };
-    frmObjects_->runAndWait = [](const std::string& program, const std::string& argument,
-                                 const std::string& workingDir) {
-        RunAndWait(program, argument, workingDir);
-    };
     frmObjects_->fileManager = [&wb] { return wb.StateData().settings.programs.explorer; };
     if (ownInteraction_) {
         ownInteraction_->SetHelpWindow(frmHelp_);
         ownInteraction_->SetInsertWindow(frmInsert_);
         ownInteraction_->SetObjectsWindow(frmObjects_);
+        ownInteraction_->SetDirectoryHelp(
+            [&wb] { wb.Programs().ShowHelpPage(HelpSender::DirectoryDialog); });
     }
     BuildSearchDialogs();
 }
@@ -219,6 +216,11 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (inLongWork_ && HoldBackDuringLongWork(event)) return true;
+    if (event->type() == QEvent::ShortcutOverride && IsLetterForOpenMenu(watched, event)) {
+        // The menu takes the key for itself: no shortcut of the same key runs meanwhile.
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::Wheel) {
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* wheel = static_cast<QWheelEvent*>(event);
@@ -242,6 +244,19 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TfrmMain::IsLetterForOpenMenu(QObject* watched, QEvent* event) {
+    // A key typed into an open menu (a context menu or one of the menu bar's) is the menu's:
+    // a letter or digit chooses the entry with that underlined letter. The shortcuts check
+    // comes before the menu sees the key, and the tree's single-key shortcuts stay in force
+    // while their menu is open over the tree.
+    const auto* menu = qobject_cast<QMenu*>(watched);
+    if (!menu || !menu->isVisible()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const QString text = key->text();
+    return text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace();
 }
 
 // ---- Small handlers ----------------------------------------------------------------------

@@ -150,6 +150,8 @@ class TfrmMain : public QMainWindow,
     void ConnectEvents();
     void BuildSecondaryWindows();
     void BuildSearchDialogs();
+    // True for a shortcut check of a key that an open menu takes as its entry's letter.
+    static bool IsLetterForOpenMenu(QObject* watched, QEvent* event);
     // True (and the event swallowed) for input that must wait while long work runs.
     bool HoldBackDuringLongWork(QEvent* event);
 

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QString>
 
@@ -50,10 +52,23 @@ void QtInteraction::ShowError(const std::string& text) {
 }
 
 std::optional<std::string> QtInteraction::ChooseDirectory(const std::string& startDir) {
-    QString dir = QFileDialog::getExistingDirectory(parent_, QString(), FileName(startDir),
-                                                    QFileDialog::ShowDirsOnly);
-    if (dir.isEmpty()) return std::nullopt;
-    return FileName(dir);
+    QFileDialog dialog(parent_, QString(), FileName(startDir));
+    dialog.setObjectName(QStringLiteral("dlgSelDir"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setSizeGripEnabled(true);
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        QPushButton* help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
+        help->setObjectName(QStringLiteral("bnHelp"));
+        QObject::connect(help, &QPushButton::clicked, &dialog, [this] {
+            if (directoryHelp_) directoryHelp_();
+        });
+    }
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
+    return FileName(chosen.first());
 }
 
 std::optional<std::string> QtInteraction::ChooseFile(const std::string& caption,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "interaction.h"
 
 class QWidget;
@@ -20,7 +22,11 @@ class QtInteraction : public Interaction {
     bool AskYesNo(const std::string& caption, const std::string& text) override;
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
+    // The directory chooser dlgSelDir: Qt's own file dialog (a desktop's native one has no
+    // room for a Help button), directories only, resizable, in the detail view, with "&Help".
     std::optional<std::string> ChooseDirectory(const std::string& startDir) override;
+    // What the directory chooser's "&Help" does.
+    void SetDirectoryHelp(std::function<void()> help) { directoryHelp_ = std::move(help); }
     std::optional<std::string> ChooseFile(const std::string& caption, const std::string& startDir,
                                           const std::string& filter) override;
     void ShowAbout(const std::string& text) override;
@@ -45,6 +51,7 @@ class QtInteraction : public Interaction {
     TfrmHelp* help_ = nullptr;
     TfrmInsert* insert_ = nullptr;
     TfrmObjects* objects_ = nullptr;
+    std::function<void()> directoryHelp_;
 };
 
 }  // namespace velko

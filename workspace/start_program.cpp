@@ -41,16 +41,23 @@ void WaitForChild(pid_t pid) {
     }
 }
 
-// Runs `words` (the executable's name first). Without `wait` the program is started from a
-// short-lived intermediate process, so it belongs to init instead of to us. True when the
-// exec succeeded, which the closed-on-exec pipe tells: it reaches end of file without a report.
-bool Spawn(std::vector<std::string> words, const std::string& workingDir, bool wait,
-           bool discardOutput) {
-    if (words.empty()) return false;
+// How a spawned program relates to this process.
+enum class SpawnMode {
+    Detached,  // started from a short-lived intermediate process, so it belongs to init
+    Wait,      // a child that is waited for before Spawn returns
+    Child,     // a child that the caller reaps later (ChildEnded)
+};
+
+// Runs `words` (the executable's name first). The process id of the program (Child), 0 for a
+// detached or waited-for program that ran, -1 when it could not start. Whether the exec
+// succeeded the closed-on-exec pipe tells: it reaches end of file without a report.
+pid_t Spawn(std::vector<std::string> words, const std::string& workingDir, SpawnMode mode,
+            bool discardOutput) {
+    if (words.empty()) return -1;
     const char* searchPath = std::getenv("PATH");
     const std::string path = FindExecutable(
         words[0], workingDir, searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin");
-    if (path.empty()) return false;
+    if (path.empty()) return -1;
 
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
@@ -58,18 +65,18 @@ bool Spawn(std::vector<std::string> words, const std::string& workingDir, bool w
     argv.push_back(nullptr);
 
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    if (pipe2(ends, O_CLOEXEC) != 0) return -1;
     UniqueFd reportRead(ends[0]);
     UniqueFd reportWrite(ends[1]);
     UniqueFd nullFd(discardOutput ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1);
 
     const pid_t pid = fork();
-    if (pid < 0) return false;
+    if (pid < 0) return -1;
     if (pid == 0) {
         // The child leaves through exec or _exit: no destructor runs here.
         close(reportRead.Get());
         const int report = reportWrite.Get();
-        if (!wait) {
+        if (mode == SpawnMode::Detached) {
             const pid_t grandchild = fork();
             if (grandchild < 0) ReportAndExit(report, errno);
             if (grandchild > 0) _exit(0);
@@ -97,8 +104,9 @@ bool Spawn(std::vector<std::string> words, const std::string& workingDir, bool w
         got = read(reportRead.Get(), &error, sizeof error);
     } while (got < 0 && errno == EINTR);
     reportRead.Reset();
-    WaitForChild(pid);  // the intermediate process, or the program itself when waiting
-    return got == 0;
+    if (mode == SpawnMode::Child && got == 0) return pid;
+    WaitForChild(pid);  // the intermediate process, the program when waiting, or a failed child
+    return got == 0 ? 0 : -1;
 }
 
 }  // namespace
@@ -161,7 +169,12 @@ std::string FindExecutable(const std::string& name, const std::string& workingDi
 
 bool StartProgram(const std::string& program, const std::string& arguments,
                   const std::string& workingDir, bool wait) {
-    return Spawn(SplitCommandLine(program + " " + arguments), workingDir, wait, false);
+    return StartProgramWords(SplitCommandLine(program + " " + arguments), workingDir, wait);
+}
+
+bool StartProgramWords(std::vector<std::string> words, const std::string& workingDir, bool wait) {
+    return Spawn(std::move(words), workingDir, wait ? SpawnMode::Wait : SpawnMode::Detached,
+                 false) >= 0;
 }
 
 namespace {
@@ -177,12 +190,28 @@ std::vector<std::string> WordsWithArgument(const std::string& program,
 
 bool StartProgramQuietly(const std::string& program, const std::string& argument,
                          const std::string& workingDir) {
-    return Spawn(WordsWithArgument(program, argument), workingDir, false, true);
+    return Spawn(WordsWithArgument(program, argument), workingDir, SpawnMode::Detached, true) >= 0;
 }
 
 void RunAndWait(const std::string& program, const std::string& argument,
                 const std::string& workingDir) {
-    Spawn(WordsWithArgument(program, argument), workingDir, true, true);
+    Spawn(WordsWithArgument(program, argument), workingDir, SpawnMode::Wait, true);
+}
+
+int StartChildQuietly(const std::string& program, const std::string& argument,
+                      const std::string& workingDir) {
+    return Spawn(WordsWithArgument(program, argument), workingDir, SpawnMode::Child, true);
+}
+
+bool ChildEnded(int pid) {
+    if (pid <= 0) return true;
+    int status = 0;
+    pid_t got = 0;
+    do {
+        got = waitpid(pid, &status, WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    // 0: still running; the pid: ended and reaped; -1: no such child (reaped already).
+    return got != 0;
 }
 
 }  // namespace velko

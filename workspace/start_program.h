@@ -34,6 +34,11 @@ std::string FindExecutable(const std::string& name, const std::string& workingDi
 bool StartProgram(const std::string& program, const std::string& arguments,
                   const std::string& workingDir, bool wait = false);
 
+// Starts `words` (the executable's name first) as they are, without splitting them again, in
+// `workingDir` ("" keeps the current one); otherwise as StartProgram.
+bool StartProgramWords(std::vector<std::string> words, const std::string& workingDir,
+                       bool wait = false);
+
 // Starts `program` (split into words like a command line) with `argument` as one further word,
 // detached like StartProgram but with its input and output on /dev/null, so that its messages
 // do not mix into a terminal program's output (velko-cli serve starts the browser so). True
@@ -45,5 +50,16 @@ bool StartProgramQuietly(const std::string& program, const std::string& argument
 // in `workingDir`, waits until it ends and discards its output; the result is not looked at.
 void RunAndWait(const std::string& program, const std::string& argument,
                 const std::string& workingDir);
+
+// Starts `program` (split into words like a command line) with `argument` as one further word
+// in `workingDir`, its input and output on /dev/null, as a child of this process that is not
+// waited for here: the caller asks ChildEnded until it has ended. The child's process id, or -1
+// when it could not start.
+int StartChildQuietly(const std::string& program, const std::string& argument,
+                      const std::string& workingDir);
+
+// True once the child `pid` (of StartChildQuietly) has ended, which also reaps it; false while
+// it runs. A pid that is no child of this process (any more) counts as ended.
+bool ChildEnded(int pid);
 
 }  // namespace velko

@@ -103,10 +103,31 @@ std::string DocumentationDirFor(const std::string& executable) {
     return VELKO_DOC_INSTALL_DIR;
 }
 
-HelpAddresses ProcessHelpAddresses() {
-    return {EnvironmentOr("VELKO_DOC_BASE",
-                          WithoutFinalSlash("file://" + DocumentationDirFor(ExecutablePath()))),
+std::string FileUrl(const std::string& absolutePath) {
+    static constexpr std::string_view kKept = "-._~!$&'()*+,;=:@/[]";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char c : absolutePath) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+            (byte >= '0' && byte <= '9') || kKept.find(c) != std::string_view::npos) {
+            url += c;
+        } else {
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 15];
+        }
+    }
+    return url;
+}
+
+HelpAddresses HelpAddressesFor(const std::string& documentationDir) {
+    return {EnvironmentOr("VELKO_DOC_BASE", WithoutFinalSlash(FileUrl(documentationDir))),
             EnvironmentOr("VELKO_REFERENCE_BASE", kReferenceSite)};
+}
+
+HelpAddresses ProcessHelpAddresses() {
+    return HelpAddressesFor(DocumentationDirFor(ExecutablePath()));
 }
 
 std::string HelpPage(HelpSender sender) {
@@ -131,7 +152,7 @@ std::string HelpPage(HelpSender sender) {
     return "menu.html";
 }
 
-std::string ExpandPlaceholders(std::string arguments, const PlaceholderValues& values) {
+std::string ExpandPlaceholders(const std::string& word, const PlaceholderValues& values) {
     const std::pair<std::string_view, std::string> rows[] = {
         {"*file*", values.file},
         {"*filename*", BareName(values.file)},
@@ -143,8 +164,58 @@ std::string ExpandPlaceholders(std::string arguments, const PlaceholderValues& v
         {"*output*", values.outputDir},
         {"*/*", "/"},
     };
-    for (const auto& [placeholder, value] : rows) ReplaceAll(arguments, placeholder, value);
-    return arguments;
+    // The word as pieces of the original text and values put in; only the original pieces are
+    // searched, so a value is never expanded again and never joins a placeholder with its
+    // neighbour.
+    struct Piece {
+        std::string text;
+        bool value;
+    };
+    std::vector<Piece> pieces{{word, false}};
+    for (const auto& [placeholder, value] : rows) {
+        std::vector<Piece> next;
+        for (Piece& piece : pieces) {
+            if (piece.value) {
+                next.push_back(std::move(piece));
+                continue;
+            }
+            std::size_t from = 0;
+            for (std::size_t at = piece.text.find(placeholder); at != std::string::npos;
+                 at = piece.text.find(placeholder, from)) {
+                next.push_back({piece.text.substr(from, at - from), false});
+                next.push_back({value, true});
+                from = at + placeholder.size();
+            }
+            next.push_back({piece.text.substr(from), false});
+        }
+        pieces = std::move(next);
+    }
+    std::string expanded;
+    for (const Piece& piece : pieces) expanded += piece.text;
+    return expanded;
+}
+
+std::vector<std::string> CommandWords(const std::string& commandLine,
+                                      const PlaceholderValues& values) {
+    std::vector<std::string> words = SplitCommandLine(commandLine);
+    for (std::size_t i = 1; i < words.size(); ++i) words[i] = ExpandPlaceholders(words[i], values);
+    return words;
+}
+
+std::string WordsForLog(const std::vector<std::string>& words) {
+    std::string line;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (i > 0) line += ' ';
+        const bool plain = !word.empty() && word.find_first_of(" \t\r\n\"'") == std::string::npos;
+        if (plain) {
+            line += word;
+        } else {
+            const char quote = word.find('"') == std::string::npos ? '"' : '\'';
+            line += quote + word + quote;
+        }
+    }
+    return line;
 }
 
 EditorKeyLines BuildEditorKeyLines(const std::vector<KeyBindingText>& bindings) {
@@ -194,31 +265,45 @@ ProgramCommands::ProgramCommands(Workbench& workbench, HelpAddresses addresses,
 void ProgramCommands::SetProgramStarter(ProgramStarter starter) {
     starter_ = std::move(starter);
     if (!starter_) {
-        starter_ = [](const std::string& program, const std::string& arguments,
-                      const std::string& workingDir) {
-            return StartProgram(program, arguments, workingDir, false);
+        starter_ = [](const std::vector<std::string>& words, const std::string& workingDir) {
+            return StartProgramWords(words, workingDir, false);
         };
     }
 }
 
+void ProgramCommands::SetProgramStarter(ProgramLineStarter starter) {
+    if (!starter) {
+        SetProgramStarter(ProgramStarter());
+        return;
+    }
+    SetProgramStarter([starter = std::move(starter)](const std::vector<std::string>& words,
+                                                     const std::string& workingDir) {
+        const std::string program = words.empty() ? "" : words.front();
+        std::string arguments;
+        for (std::size_t i = 1; i < words.size(); ++i) arguments += (i > 1 ? " " : "") + words[i];
+        return starter(program, arguments, workingDir);
+    });
+}
+
 void ProgramCommands::onCommandClick(const std::string& commandLine) {
     wb_.Log(1, "Execute external command …");
-    const std::size_t blank = commandLine.find(' ');
-    const std::string program = commandLine.substr(0, blank);
-    std::string arguments = blank == std::string::npos ? "" : commandLine.substr(blank + 1);
     const WorkbenchState& state = wb_.StateData();
-    arguments =
-        ExpandPlaceholders(arguments, {wb_.CurrentFile(), wb_.SelectedName(),
-                                       wb_.ProjectDir() + "/", state.preferences.outputDir});
-    wb_.Log(1, "  " + program + " " + arguments);
+    const std::vector<std::string> words =
+        CommandWords(commandLine, {wb_.CurrentFile(), wb_.SelectedName(), wb_.ProjectDir() + "/",
+                                   state.preferences.outputDir});
+    const std::string program = words.empty() ? "" : WordsForLog({words.front()});
+    const std::vector<std::string> arguments(words.begin() + (words.empty() ? 0 : 1), words.end());
+    wb_.Log(1, "  " + program + " " + WordsForLog(arguments));
     // The line is not cut: a cut command would run on another path.
-    wb_.Log(1, starter_(program, arguments, wb_.ProjectDir()) ? "  ok" : "  error");
+    wb_.Log(1, starter_(words, wb_.ProjectDir()) ? "  ok" : "  error");
     wb_.Log(1, "… done");
 }
 
 bool ProgramCommands::StartBrowser(const std::string& address) {
-    return starter_(wb_.StateData().settings.programs.internet, CutBytes(address, kAddressBytes),
-                    wb_.ProjectDir());
+    std::vector<std::string> words = SplitCommandLine(wb_.StateData().settings.programs.internet);
+    if (words.empty()) return false;  // no browser set
+    words.push_back(CutBytes(address, kAddressBytes));
+    return starter_(words, wb_.ProjectDir());
 }
 
 void ProgramCommands::miHelpVelkoClick(int tag) {

@@ -18,8 +18,15 @@ struct HelpAddresses {
     std::string referenceBase;
 };
 
-// VELKO_DOC_BASE, else "file://" + the directory the documentation was installed to;
-// VELKO_REFERENCE_BASE, else the public reference wiki. An empty variable counts as unset.
+// The file:// address of an absolute path, its bytes percent-encoded where an address needs it
+// (a blank, "%", "#", "?", non-ASCII bytes ...), as QUrl::fromLocalFile writes it fully encoded.
+std::string FileUrl(const std::string& absolutePath);
+
+// VELKO_DOC_BASE, else FileUrl(documentationDir); VELKO_REFERENCE_BASE, else the public
+// reference wiki. An empty variable counts as unset.
+HelpAddresses HelpAddressesFor(const std::string& documentationDir);
+// HelpAddressesFor the directory the documentation was installed to (the build tree's copy
+// when the program runs from the build tree).
 HelpAddresses ProcessHelpAddresses();
 
 // The directory holding the generated documentation folder "velko" for the program file
@@ -28,9 +35,13 @@ HelpAddresses ProcessHelpAddresses();
 // unpacked or moved package); else the directory the build was configured to install it to.
 std::string DocumentationDirFor(const std::string& executable);
 
-// Starts program + " " + arguments in a working directory without waiting; true when it runs.
-using ProgramStarter = std::function<bool(const std::string& program, const std::string& arguments,
-                                          const std::string& workingDir)>;
+// Starts a program given as its words (the executable's name first, each further word one
+// argument as it is) in a working directory without waiting; true when it runs.
+using ProgramStarter =
+    std::function<bool(const std::vector<std::string>& words, const std::string& workingDir)>;
+// The same as one line: the first word, and the other words joined by blanks.
+using ProgramLineStarter = std::function<bool(
+    const std::string& program, const std::string& arguments, const std::string& workingDir)>;
 
 // Who asks for a help page.
 enum class HelpSender {
@@ -55,10 +66,21 @@ struct PlaceholderValues {
     std::string outputDir;  // output_dir with a final "/"
 };
 
-// `arguments` with every placeholder replaced, one placeholder after the other in the order
-// *file*, *filename*, *fileashtml*, *selected*, *selectedname*, *selectedashtml*, *dir*,
-// *output*, */*; letter case counts.
-std::string ExpandPlaceholders(std::string arguments, const PlaceholderValues& values);
+// `word` with every placeholder replaced, one placeholder after the other in the order *file*,
+// *filename*, *fileashtml*, *selected*, *selectedname*, *selectedashtml*, *dir*, *output*, */*;
+// letter case counts. A value put in is never searched again: a file named "*dir*x" stays
+// "*dir*x", and no placeholder is made of a value and the text beside it.
+std::string ExpandPlaceholders(const std::string& word, const PlaceholderValues& values);
+
+// A user command line as the words it runs: split into words first (quotes as a command line
+// is split), then the placeholders replaced inside each word but the first (the program), so a
+// value never adds or removes a word boundary.
+std::vector<std::string> CommandWords(const std::string& commandLine,
+                                      const PlaceholderValues& values);
+
+// The words as one line for the log: joined by blanks, a word that is empty or holds white
+// space or a quote written in quotes (double ones unless it holds one).
+std::string WordsForLog(const std::vector<std::string>& words);
 
 // The editor-keys help's two lists, Macro names put in and sorted with letter case ignored.
 struct EditorKeyLines {
@@ -82,9 +104,10 @@ class ProgramCommands {
                              ProgramStarter starter = {});
     // Every program the workbench starts goes through the starter (tests record instead).
     void SetProgramStarter(ProgramStarter starter);
+    void SetProgramStarter(ProgramLineStarter starter);
 
-    // An entry of "&Command" with its command line: the program is the text before the first
-    // blank and is never expanded; the placeholders are replaced in the rest.
+    // An entry of "&Command" with its command line: the program is its first word and is never
+    // expanded; the placeholders are replaced inside each further word (CommandWords).
     void onCommandClick(const std::string& commandLine);
     // Help, "&Velko" submenu: tag 0 the start page, 1 project, 2 usage, 3 markdown.
     void miHelpVelkoClick(int tag);
@@ -98,8 +121,8 @@ class ProgramCommands {
 
     const HelpAddresses& Addresses() const { return addresses_; }
 
-    // Starts the web browser (app_internet) with `address`, cut to 255 bytes, not waiting; true
-    // when it started. Also the tree's Show.
+    // Starts the web browser (app_internet, split into words) with `address`, cut to 255 bytes,
+    // as one further word, not waiting; true when it started. Also the tree's Show.
     bool StartBrowser(const std::string& address);
 
   private:

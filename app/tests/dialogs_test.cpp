@@ -17,12 +17,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frm_help.h"
@@ -44,6 +41,11 @@ const std::string kGif(
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteImage(const fs::path& path, int width, int height, const char* format) {
@@ -239,8 +241,8 @@ class DialogsTest : public QObject {
     }
 
     // Explore runs nothing before a directory is set or without a file manager; otherwise it
-    // runs the file manager on the directory with an empty argument, and Open on the selected
-    // file. While the file manager runs, the window's event loop keeps going.
+    // starts the file manager on the directory with an empty argument, and Open on the selected
+    // file; a file manager that does not start is ignored.
     void pickerExploreAndOpen() {
         QTemporaryDir tmp;
         const fs::path dir = tmp.path().toStdString();
@@ -249,17 +251,13 @@ class DialogsTest : public QObject {
 
         TfrmObjects picker;
         std::vector<RunCall> calls;
-        std::atomic<bool> ticked{false};
-        std::atomic<bool> sawTick{false};
-        picker.runAndWait = [&](const std::string& program, const std::string& argument,
-                                const std::string& workingDir) {
-            // Waits for a timer of the GUI thread: it only fires if the window is not frozen.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!ticked && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            sawTick = ticked.load();
+        int startResult = -1;
+        picker.startProgram = [&](const std::string& program, const std::string& argument,
+                                  const std::string& workingDir) {
             calls.push_back({program, argument, workingDir});
+            return startResult;
         };
+        picker.programEnded = [](int) { return true; };
         std::string manager = "files";
         picker.fileManager = [&] { return manager; };
 
@@ -272,23 +270,146 @@ class DialogsTest : public QObject {
         QVERIFY(calls.empty());  // no file manager
         manager = "files";
 
-        QTimer::singleShot(0, [&] { ticked = true; });
         picker.btExplore()->click();
-        QVERIFY(sawTick);
         QCOMPARE(calls.size(), size_t(1));
         QCOMPARE(calls[0].program, std::string("files"));
         QCOMPARE(calls[0].argument, std::string());
         QCOMPARE(calls[0].workingDir, dir.string());
-        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!picker.Waiting());  // it did not start
 
         picker.bnOpen()->click();
         QCOMPARE(calls.size(), size_t(1));  // nothing selected
-        ticked = true;
         QVERIFY(picker.SelectFile("a.txt"));
+        startResult = 7;
         picker.bnOpen()->click();
         QCOMPARE(calls.size(), size_t(2));
         QCOMPARE(calls[1].argument, std::string("a.txt"));
         QCOMPARE(calls[1].workingDir, dir.string());
+        QVERIFY(picker.Waiting());
+        QTRY_VERIFY(!picker.Waiting());
+    }
+
+    // A real file manager (a script) that runs until the test lets it end: the picker shows
+    // that it waits and goes on handling events; Esc, keys and clicks meanwhile are dropped;
+    // "Stop waiting" ends the wait and reads the list again, and the program's end reads it
+    // once more. Open waits the same way until its program ends by itself.
+    void pickerWaitsForTheFileManagerWithoutBlocking() {
+        QTemporaryDir tmp;
+        const fs::path root = tmp.path().toStdString();
+        const fs::path dir = root / "images";
+        fs::create_directory(dir);
+        WriteBytes(dir / "a.txt", "");
+        const fs::path script = root / "file-manager";
+        const fs::path calls = root / "calls.txt";
+        const fs::path release = root / "release";
+        WriteBytes(script, "#!/bin/sh\nprintf '%s|%s\\n' \"$PWD\" \"$1\" >> '" + calls.string() +
+                               "'\necho output that nobody reads\ntouch while-open.txt\n"
+                               "while [ ! -e '" +
+                               release.string() + "' ]; do sleep 0.02; done\ntouch at-end.txt\n");
+        fs::permissions(script, fs::perms::owner_all);
+
+        TfrmObjects picker;
+        picker.fileManager = [&] { return script.string(); };
+        picker.SetKinds({"images=" + dir.string()}, root.string());
+        const auto listed = [&] {
+            QStringList names;
+            for (int i = 0; i < picker.flbObjects()->count(); ++i)
+                names << picker.flbObjects()->item(i)->text();
+            return names;
+        };
+        std::optional<ObjectChoice> chosen;
+        bool done = false;
+        WhenModal([&](QWidget*) {
+            QVERIFY(picker.SelectFile("a.txt"));
+            picker.btExplore()->click();  // returns at once
+            QVERIFY(picker.Waiting());
+            QVERIFY(picker.pnWaiting()->isVisible());
+            QVERIFY(picker.lbWaiting()->text().startsWith(QStringLiteral("Waiting for")));
+            QVERIFY(picker.btStopWaiting()->isEnabled());
+            for (QWidget* off : std::initializer_list<QWidget*>{
+                     picker.flbObjects(), picker.cbObject(), picker.btInsertOk(), picker.btAbort(),
+                     picker.btExplore(), picker.bnOpen(), picker.sbRefresh()})
+                QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
+            QTRY_VERIFY(fs::exists(dir / "while-open.txt"));
+            QCOMPARE(listed(), QStringList{"a.txt"});  // not read while waiting
+            // Input meanwhile is dropped: Esc does not close, Enter does not insert.
+            QTest::keyClick(&picker, Qt::Key_Escape);
+            QTest::keyClick(&picker, Qt::Key_Return);
+            QTest::keyClick(picker.flbObjects(), Qt::Key_Down);
+            picker.close();
+            QTest::qWait(150);
+            QVERIFY(picker.isVisible());
+            QVERIFY(picker.Waiting());
+
+            picker.btStopWaiting()->click();
+            QVERIFY(!picker.Waiting());
+            QVERIFY(!picker.pnWaiting()->isVisible());
+            QVERIFY(picker.flbObjects()->isEnabled() && picker.btInsertOk()->isEnabled());
+            QCOMPARE(listed(), (QStringList{"a.txt", "while-open.txt"}));
+            QCOMPARE(picker.SelectedFile(), std::optional<std::string>("a.txt"));
+            WriteBytes(release, "");
+            QTRY_COMPARE(listed(), (QStringList{"a.txt", "at-end.txt", "while-open.txt"}));
+
+            // Open: the selected file as the argument; the wait ends with the program.
+            fs::remove(dir / "at-end.txt");
+            picker.bnOpen()->click();
+            QTRY_VERIFY(!picker.Waiting());
+            QCOMPARE(listed(), (QStringList{"a.txt", "at-end.txt", "while-open.txt"}));
+            QVERIFY(picker.isVisible());  // the Esc above was not kept for later
+            picker.btInsertOk()->click();
+            done = true;
+        });
+        chosen = picker.Choose();
+        QVERIFY(done);
+        QVERIFY(chosen);
+        QCOMPARE(chosen->fileName, std::string("a.txt"));
+        const std::string canonical = fs::canonical(dir).string();
+        QCOMPARE(QString::fromStdString(ReadBytes(calls)),
+                 QString::fromStdString(canonical + "|\n" + canonical + "|a.txt\n"));
+    }
+
+    // The preview follows a click as it follows the keys; an empty objects.list shows no files
+    // and leaves nothing to explore.
+    void pickerPreviewsAClickAndEmptyKindsShowNoFiles() {
+        QTemporaryDir tmp;
+        const fs::path dir = tmp.path().toStdString();
+        WriteImage(dir / "a.png", 20, 10, "PNG");
+        WriteImage(dir / "b.png", 30, 15, "PNG");
+        TfrmObjects picker;
+        std::vector<RunCall> runs;
+        picker.startProgram = [&](const std::string& program, const std::string& argument,
+                                  const std::string& workingDir) {
+            runs.push_back({program, argument, workingDir});
+            return -1;
+        };
+        picker.fileManager = [] { return std::string("files"); };
+        picker.SetKinds({"images=" + dir.string()}, dir.string());
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        // The components carry their names; the kind list lies above the file list.
+        for (const char* name :
+             {"sbRefresh", "cbObject", "flbObjects", "ImagePreview", "btNew", "btExplore", "bnOpen",
+              "bnHelpObjects", "btAbort", "btInsertOk", "pnWaiting", "lbWaiting", "btStopWaiting"})
+            QVERIFY2(picker.findChild<QWidget*>(QString::fromLatin1(name)), name);
+        QVERIFY(picker.cbObject()->mapTo(&picker, QPoint(0, picker.cbObject()->height())).y() <=
+                picker.flbObjects()->mapTo(&picker, QPoint(0, 0)).y());
+        for (const auto& [row, size] : {std::pair{1, QSize(30, 15)}, std::pair{0, QSize(20, 10)}}) {
+            QListWidget* list = picker.flbObjects();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(row)).center());
+            QCOMPARE(list->currentRow(), row);
+            QCOMPARE(PreviewSizeShown(picker), size);
+        }
+        QTest::keyClick(picker.flbObjects(), Qt::Key_Down);
+        QCOMPARE(PreviewSizeShown(picker), QSize(30, 15));
+
+        picker.SetKinds({}, dir.string());
+        QCOMPARE(picker.cbObject()->count(), 0);
+        QCOMPARE(picker.Directory(), std::string("none"));
+        QCOMPARE(picker.flbObjects()->count(), 0);
+        QCOMPARE(PreviewSizeShown(picker), QSize());
+        picker.btExplore()->click();
+        QVERIFY(runs.empty());
     }
 
     // Insert returns the list's directory and the selected file; Abort and Insert without a
@@ -377,6 +498,16 @@ class DialogsTest : public QObject {
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
         QVERIFY(picker.grab().save(out + QStringLiteral("objects.png")));
+        // Waiting for the file manager of Explore.
+        picker.startProgram = [](const std::string&, const std::string&, const std::string&) {
+            return 1;
+        };
+        picker.programEnded = [](int) { return false; };
+        picker.fileManager = [] { return std::string("thunar"); };
+        picker.btExplore()->click();
+        QTest::qWait(50);
+        QVERIFY(picker.grab().save(out + QStringLiteral("objects-waiting.png")));
+        picker.btStopWaiting()->click();
 
         TfrmHelp help;
         help.setWindowTitle(QStringLiteral("Editor commands and shortcuts"));

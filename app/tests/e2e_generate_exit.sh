@@ -2,7 +2,8 @@
 # End-to-end run of the real workbench under Xvfb: start in a project, press F5, run a user
 # command with Shift+F2, insert, open, rename, move and delete a node in the tree, open a Latin-1
 # page from the tree, type into it and save it, find and replace in it through the Find and
-# Replace dialogs and the replace list, save it again, change to a project whose tree cannot be read and
+# Replace dialogs and the replace list, save it again, type a letter into the tree's open context
+# menu, change to a project whose tree cannot be read and
 # press Ctrl+S there, leave through Project → Exit; then check the pages, the saved bytes, that
 # nothing was written into the broken project, and velko.config.
 # Usage: e2e_generate_exit.sh path/to/velko   (runs itself again inside xvfb-run)
@@ -196,9 +197,27 @@ timeout 10 xdotool key --clearmodifiers ctrl+s
 file_bytes_are "$project/latin.html" 'xcaf\xe9 CR\nLINE\n' \
   || fail "after find and replace latin.html is $got; log: $(tail -n 12 "$debug_log")"
 
+# The tree's context menu opened from the keyboard over latin.html: "x" there chooses "E&xpand"
+# (nothing is logged or saved) and closes the menu; the tree's own X (Move to child) must not
+# run meanwhile. With the menu closed, X is the tree's Move to child again, and Y moves latin.html
+# back to the top level, before renamed.source.
+tree_before=$(cat "$project/project.velko")
+timeout 10 xdotool key --clearmodifiers F3 End Menu
+sleep 0.7
+timeout 10 xdotool key --clearmodifiers x
+sleep 0.7
+[ "$(cat "$project/project.velko")" = "$tree_before" ] \
+  || fail "x in the open context menu changed the tree: $(cat "$project/project.velko")"
+grep -q "moved to childs" "$debug_log" && fail "x in the open context menu ran Move to child"
+timeout 10 xdotool key --clearmodifiers F3 End x
+logged "P: latin.html moved to childs" || fail "X in the tree did not move: $(tail -n 3 "$debug_log")"
+timeout 10 xdotool key --clearmodifiers F3 y
+logged "P: latin.html moved to parents" || fail "Y in the tree did not move back: $(tail -n 3 "$debug_log")"
+focus
+
 # D on renamed.source (no longer the open page), answered Yes twice: the node goes and its file
 # goes to the trash.
-timeout 10 xdotool key --clearmodifiers F3 Up d
+timeout 10 xdotool key --clearmodifiers F3 End d
 sleep 1
 timeout 10 xdotool key --clearmodifiers y
 sleep 1

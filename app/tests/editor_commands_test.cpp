@@ -4,7 +4,13 @@
 
 #include "editor_commands.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QtTest>
+#include <cstring>
+#include <filesystem>
 
 #include "fake_view.h"
 #include "qtest_strings.h"
@@ -142,6 +148,63 @@ class EditorCommandsTest : public QObject {
         QCOMPARE(b.Selected(), std::string("a.html"));
     }
 
+    // The bar's maximum is the number of pages after the start page. A page opened by the walk
+    // is searched from its start, whatever caret it was left with; a page that cannot be opened
+    // ends the walk there (after its error box), with the file before still in the editor.
+    void searchOnAllPagesCountsStartsEachPageAtItsTopAndStopsAtAnUnreadablePage() {
+        Sandbox box;
+        const std::string project = WalkSite(box);
+        EditorBench b(box, project);
+        b.Open("d.html");
+        b.editor.SetCaret(0, 26);  // behind both needles; kept when d.html is left
+        b.Open("index.html");
+        b.view.allPages = true;
+        b.Commands().FindDialog().text = "needle";
+        b.Commands().dlgFindFind();
+        b.FinishWalk();
+        QCOMPARE(b.wb.CurrentFile(), std::string("d.html"));
+        QCOMPARE(b.editor.SelectionStart(), 7);  // the first needle, not the one after the caret
+        QCOMPARE(b.view.progressMaximum, 4);     // a.html, c.source, d.html, e.html
+        QCOMPARE(b.view.progressValues, (std::vector<int>{1, 2, 3}));
+
+        // The first page is searched from its caret: behind the second needle, d.html has
+        // none left, and e.html has one at its start.
+        b.editor.SetCaret(0, 26);
+        b.view.progressValues.clear();
+        b.Commands().miEditFindNextClick();
+        b.FinishWalk();
+        QCOMPARE(b.wb.CurrentFile(), std::string("e.html"));
+        QCOMPARE(b.editor.SelectionStart(), 0);
+        QCOMPARE(b.view.progressMaximum, 1);
+        QCOMPARE(b.view.progressValues, (std::vector<int>{1}));
+
+        // c.source is a socket: it is there, but it cannot be read.
+        std::filesystem::remove(project + "/c.source");
+        const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socketPath = project + "/c.source";
+        QVERIFY(socketPath.size() < sizeof address.sun_path);
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        QCOMPARE(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(sock);
+        b.Open("index.html");
+        b.view.progressValues.clear();
+        b.NewLines();
+        b.Commands().dlgFindFind();
+        b.FinishWalk();
+        QCOMPARE(b.ask.errors.size(), std::size_t(1));
+        QCOMPARE(b.Selected(), std::string("c.source"));
+        QCOMPARE(b.wb.CurrentFile(), std::string("a.html"));
+        QCOMPARE(b.editor.Text(), std::string("<p>a</p>"));
+        const std::string next = "E: … not found, searching on next page";
+        QCOMPARE(b.NewLines(), (Lines{"E: searching on all pages …", next, "open a.html", next,
+                                      "open c.source"}));
+        QCOMPARE(b.view.progressValues, (std::vector<int>{1}));
+        QVERIFY(!b.view.inLongWork);
+        QVERIFY(!b.view.progressTextVisible);
+    }
+
     void searchOnTheCurrentPageFollowsTheFindOptions() {
         Sandbox box;
         EditorBench b(box, WalkSite(box));
@@ -228,6 +291,14 @@ class EditorCommandsTest : public QObject {
         QCOMPARE(b.editor.Text(), std::string("x bb a"));
         QCOMPARE(b.editor.SelectionStart(), 4);  // the caret behind the replacement
         QVERIFY(b.Highlighted(5) && !b.Highlighted(2));
+        // Replacing highlights the matches still left, also without a Find before.
+        b.editor.SetText("x a a a");
+        b.editor.SetSelection(0, 0);
+        QVERIFY(!b.Highlighted(4));
+        b.Commands().ReplaceDialog() = {"a", "c", {}, false};
+        b.Commands().dlgReplaceReplace();
+        QCOMPARE(b.editor.Text(), std::string("x c a a"));
+        QVERIFY(b.Highlighted(4) && b.Highlighted(6) && !b.Highlighted(2));
     }
 
     void searchBoxDecodesItsTextIntoTheFindDialog() {
@@ -406,6 +477,25 @@ class EditorCommandsTest : public QObject {
         b.editor.SetSelection(0, static_cast<int>(b.editor.Text().size()));
         b.Commands().sbEditorObjectClick();  // the selection is replaced
         QCOMPARE(b.editor.Text(), std::string("**@import**{{tables/prices.table}}"));
+
+        // Directories are written relative to the project directory only when they lie inside
+        // it: the project directory itself is ".", a sibling whose name begins the same stays
+        // whole.
+        const struct {
+            std::string directory, inserted;
+        } cases[] = {
+            {project, "./notes.table"},
+            {project + "/sub/deep", "sub/deep/notes.table"},
+            {project + "2/x", project + "2/x/notes.table"},
+            {project + "x", project + "x/notes.table"},
+            {"/elsewhere", "/elsewhere/notes.table"},
+        };
+        for (const auto& c : cases) {
+            b.ask.objects = {ObjectChoice{c.directory, "notes.table"}};
+            b.editor.SetText("");
+            b.Commands().sbEditorObjectClick();
+            QCOMPARE(b.editor.Text(), "**@import**{{" + c.inserted + "}}");
+        }
     }
 
     void droppedNodeGoesInAtTheDropPoint() {

@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QtTest>
 
+#include "editor_commands.h"
 #include "fake_view.h"
 #include "log_pane.h"
 #include "main_window.h"
@@ -180,6 +182,27 @@ class MainWindowEditorTest : public QObject {
         // Far below the last line: the text goes in at the nearest position, the end.
         QCOMPARE(w.Editor().Text(), std::string("abcdpage2.source"));
         QCOMPARE(w.LastLog(), std::string("E: page2.source dropped"));
+    }
+
+    // The search box over all pages in the window: the walk runs from the window's ticker,
+    // opens page2.source, finds there, and the ticker stops with it: nothing searches on.
+    void searchOverAllPagesInTheWindowEndsWithItsTicker() {
+        Window w;
+        Sandbox::Write(w.project + "/page2.source", "x needle needle\n");
+        w.frm.sbEditorMore()->click();
+        w.frm.cbEditorAllPages()->setChecked(true);
+        w.frm.leEditorSearch()->setText(QStringLiteral("needle"));
+        w.frm.FindButton("sbEditorFindDirect")->click();
+        QTRY_VERIFY(!w.frm.workbench().Editor().Walking());
+        QCOMPARE(w.frm.workbench().CurrentFile(), std::string("page2.source"));
+        QCOMPARE(w.Editor().SelectionStart(), 2);
+        QTest::qWait(150);  // ticks that would still come
+        QCOMPARE(w.Editor().SelectionStart(), 2);
+        const QString log = w.frm.meLog()->Text();
+        QCOMPARE(log.count(QStringLiteral("E: … found and highlighted")), 1);
+        QCOMPARE(log.count(QStringLiteral("E: searching on all pages …")), 1);
+        QVERIFY(w.frm.FindAction("miProjGen")->isEnabled());
+        QVERIFY(!w.frm.pbEditor()->isTextVisible());
     }
 
     void longWorkHoldsInputBackUntilEsc() {

@@ -230,15 +230,26 @@ class MainWindowTest : public QObject {
 
     void editorStripFoldsAndUnfolds() {
         Window w;
+        const auto boxesShown = [&w] {
+            return !w.frm.findChild<QGroupBox*>("gbEditorSearch")->isHidden() &&
+                   !w.frm.findChild<QGroupBox*>("gbEditorReplaceList")->isHidden();
+        };
+        const auto boxesHidden = [&w] {
+            return w.frm.findChild<QGroupBox*>("gbEditorSearch")->isHidden() &&
+                   w.frm.findChild<QGroupBox*>("gbEditorReplaceList")->isHidden();
+        };
         w.frm.FoldEditorTools();
         QCOMPARE(w.frm.pnlEditorIcons()->height(), 31);
         QCOMPARE(w.frm.sbEditorMore()->text(), QStringLiteral("⇲"));
+        QVERIFY(boxesHidden());
         w.frm.sbEditorMore()->click();
         QCOMPARE(w.frm.pnlEditorIcons()->height(), 111);
         QCOMPARE(w.frm.sbEditorMore()->text(), QStringLiteral("⇱"));
+        QVERIFY(boxesShown());
         w.frm.sbEditorMore()->click();
         QCOMPARE(w.frm.pnlEditorIcons()->height(), 31);
         QCOMPARE(w.frm.sbEditorMore()->text(), QStringLiteral("⇲"));
+        QVERIFY(boxesHidden());
     }
 
     void ctrlWheelZoomsEditorAndTreeTogether() {

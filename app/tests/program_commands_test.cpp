@@ -3,12 +3,17 @@
 
 #include "program_commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <QUrl>
 #include <QtTest>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -26,8 +31,12 @@ namespace {
 
 const HelpAddresses kAddresses{"http://docs.test", "https://reference.test"};
 
-// What the program starter was asked to start.
+using Words = std::vector<std::string>;
+
+// What the program starter was asked to start: the words, and as a line the first word and the
+// others joined by blanks.
 struct StartCall {
+    Words words;
     std::string program, arguments, workingDir;
 };
 
@@ -35,9 +44,11 @@ struct Recorder {
     std::vector<StartCall> calls;
     bool result = true;
     ProgramStarter Starter() {
-        return [this](const std::string& program, const std::string& arguments,
-                      const std::string& workingDir) {
-            calls.push_back({program, arguments, workingDir});
+        return [this](const Words& words, const std::string& workingDir) {
+            StartCall call{words, words.empty() ? "" : words[0], "", workingDir};
+            for (std::size_t i = 1; i < words.size(); ++i)
+                call.arguments += (i > 1 ? " " : "") + words[i];
+            calls.push_back(std::move(call));
             return result;
         };
     }
@@ -85,7 +96,6 @@ class ProgramCommandsTest : public QObject {
 
   private slots:
     void commandLineSplitsAtWhiteSpaceAndKeepsQuotedStretches() {
-        using Words = std::vector<std::string>;
         const struct {
             std::string line;
             Words words;
@@ -124,11 +134,89 @@ class ProgramCommandsTest : public QObject {
         QCOMPARE(FindExecutable("./own", project, path), project + "/./own");
         QCOMPARE(FindExecutable(bin + "/tool", project, ""), bin + "/tool");
         QCOMPARE(FindExecutable("", project, path), std::string());
+
+        // The first entry that has a runnable file wins; a directory or a plain file of the
+        // name is passed over; an entry with a final "/" works as well.
+        const std::string first = box.Path("first"), second = box.Path("second");
+        std::filesystem::create_directories(first + "/both");
+        Sandbox::Write(first + "/plain2", "not executable");
+        WriteExecutable(second + "/both", "#!/bin/sh\n");
+        WriteExecutable(second + "/plain2", "#!/bin/sh\n");
+        WriteExecutable(second + "/tool", "#!/bin/sh\n");
+        const std::string both = first + ":" + second + "/";
+        QCOMPARE(FindExecutable("both", project, both), second + "/both");
+        QCOMPARE(FindExecutable("plain2", project, both), second + "/plain2");
+        QCOMPARE(FindExecutable("tool", project, bin + ":" + second), bin + "/tool");
+        QCOMPARE(FindExecutable("tool", project, second + ":" + bin), second + "/tool");
+        QCOMPARE(FindExecutable("tool", project, second + "/"), second + "/tool");
+        QCOMPARE(FindExecutable("tool", "", path), bin + "/tool");
+        QCOMPARE(FindExecutable("sub/script", "", path), std::string());  // relative to cwd
     }
 
-    void placeholdersAreReplacedInTheArgumentsOnly() {
+    // The quiet start (velko-cli serve's browser) hands the argument over as one word, runs in
+    // the given directory, detached, and writes nothing into this program's output; a child
+    // start (the object picker's file manager) is reaped by ChildEnded once it has ended.
+    void quietStartsSayNothingAndChildrenAreReaped() {
         Sandbox box;
-        const std::string project = SmallSite(box);
+        const std::string dir = box.Path("dir");
+        const std::string out = box.Path("quiet.txt");
+        WriteExecutable(dir + "/noisy",
+                        "#!/bin/sh\necho to stdout\necho to stderr >&2\n{ pwd -P; for a in \"$@\"; "
+                        "do printf '%s\\n' \"$a\"; done; } > '" +
+                            out + ".part'\nmv '" + out + ".part' '" + out + "'\n");
+        // This program's output goes to a file while the program runs.
+        const std::string captured = box.Path("captured.txt");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int savedOut = dup(1), savedErr = dup(2);
+        const int capture = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(capture, 1);
+        dup2(capture, 2);
+        const bool started = StartProgramQuietly("'" + dir + "/noisy' -x", "a b *dir*", dir);
+        const std::string recorded = WaitForFile(out);
+        dup2(savedOut, 1);
+        dup2(savedErr, 2);
+        close(capture);
+        close(savedOut);
+        close(savedErr);
+        QVERIFY(started);
+        QCOMPARE(recorded, Canonical(dir) + "\n-x\na b *dir*\n");
+        QCOMPARE(Sandbox::Read(captured), std::string());
+        errno = 0;
+        QCOMPARE(waitpid(-1, nullptr, WNOHANG), pid_t(-1));  // detached
+        QCOMPARE(errno, ECHILD);
+        QVERIFY(!StartProgramQuietly(dir + "/missing", "x", dir));
+        QVERIFY(!StartProgramQuietly("", "x", dir));
+
+        const std::string gate = box.Path("gate");
+        WriteExecutable(dir + "/waits", "#!/bin/sh\nwhile [ ! -e '" + gate +
+                                            "' ]; do sleep 0.02; done\necho done > \"$1\"\n");
+        const int pid = StartChildQuietly("./waits", "ended.txt", dir);
+        QVERIFY(pid > 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QVERIFY(!ChildEnded(pid));
+        Sandbox::Write(gate, "");
+        bool ended = false;
+        for (int i = 0; i < 500 && !(ended = ChildEnded(pid)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QVERIFY(ended);
+        QCOMPARE(Sandbox::Read(dir + "/ended.txt"), std::string("done\n"));
+        errno = 0;
+        QCOMPARE(waitpid(pid, nullptr, WNOHANG), pid_t(-1));  // reaped
+        QVERIFY(ChildEnded(pid));
+        QCOMPARE(StartChildQuietly(dir + "/missing", "", dir), -1);
+        QCOMPARE(StartChildQuietly("/bin/true", "", box.Path("missing-dir")), -1);
+        QVERIFY(ChildEnded(-1));
+    }
+
+    // The line is split into words first, then each word but the first is expanded: the
+    // program part stays as written, and a value never splits or joins words.
+    void placeholdersAreReplacedInsideEachArgumentWord() {
+        Sandbox box;
+        const std::string project =
+            box.Project("site", "index.source\n\tpage.source\nmy \"odd\" page.source\n");
+        Sandbox::Write(project + "/index.source", "i\n");
+        Sandbox::Write(project + "/my \"odd\" page.source", "o\n");
         Started s(box, project);
         s.Open("index.source");
         s.view.Select("page.source");
@@ -136,49 +224,82 @@ class ProgramCommandsTest : public QObject {
         ProgramCommands programs(s.wb, kAddresses, recorder.Starter());
         const std::string dir = s.wb.ProjectDir() + "/";
         const struct {
-            std::string line, program, arguments;
+            std::string line;
+            Words words;
+            std::string logged;  // after "  "; empty: the words joined by blanks, then a blank
         } cases[] = {
-            {"tidy *dir**file*", "tidy", dir + "index.source"},
-            {"lynx *output**selectedashtml*", "lynx", "website/page.html"},
-            {"x *file* *filename* *fileashtml*", "x", "index.source index index.html"},
-            {"x *selected*|*selectedname*|*selectedashtml*", "x", "page.source|page|page.html"},
-            {"x *file**file* a*/*b *output*", "x", "index.sourceindex.source a/b website/"},
-            {"x *FILE* *dir *Dir*", "x", "*FILE* *dir *Dir*"},
-            {"*dir*script.sh *dir*", "*dir*script.sh", dir},
-            {"x  two", "x", " two"},
-            {"plain", "plain", ""},
-            {"", "", ""},
+            {"tidy *dir**file*", {"tidy", dir + "index.source"}, ""},
+            {"lynx *output**selectedashtml*", {"lynx", "website/page.html"}, ""},
+            {"x *file* *filename* *fileashtml*", {"x", "index.source", "index", "index.html"}, ""},
+            {"x *selected*|*selectedname*|*selectedashtml*",
+             {"x", "page.source|page|page.html"},
+             ""},
+            {"x *file**file* a*/*b *output*",
+             {"x", "index.sourceindex.source", "a/b", "website/"},
+             ""},
+            {"x *FILE* *dir *Dir*", {"x", "*FILE*", "*dir", "*Dir*"}, ""},
+            {"*dir*script.sh *dir*", {"*dir*script.sh", dir}, ""},
+            {"x \"*dir* and *file*\" '*/*'",
+             {"x", dir + " and index.source", "/"},
+             "x \"" + dir + " and index.source\" /"},
+            {"x  two", {"x", "two"}, ""},
+            {"plain", {"plain"}, "plain "},
+            {"", {}, " "},
         };
         for (const auto& c : cases) {
             recorder.calls.clear();
             programs.onCommandClick(c.line);
             QCOMPARE(recorder.calls.size(), std::size_t(1));
-            QCOMPARE(recorder.calls[0].program, c.program);
-            QCOMPARE(recorder.calls[0].arguments, c.arguments);
+            QCOMPARE(recorder.calls[0].words, c.words);
             QCOMPARE(recorder.calls[0].workingDir, s.wb.ProjectDir());
-            QCOMPARE(
-                LogTail(s.view, 4),
-                (std::vector<std::string>{"Execute external command …",
-                                          "  " + c.program + " " + c.arguments, "  ok", "… done"}));
+            std::string logged = c.logged;
+            if (logged.empty()) {
+                for (const std::string& word : c.words)
+                    logged += (logged.empty() ? "" : " ") + word;
+            }
+            QCOMPARE(LogTail(s.view, 4),
+                     (Words{"Execute external command …", "  " + logged, "  ok", "… done"}));
         }
+
+        // A page named with blanks and quotes: each placeholder stays inside its own word.
+        s.Open("my \"odd\" page.source");
+        s.view.Select("my \"odd\" page.source");
+        recorder.calls.clear();
+        programs.onCommandClick("check *dir**file* *fileashtml* x*selectedname*y \"*/*\"");
+        QCOMPARE(recorder.calls.back().words,
+                 (Words{"check", dir + "my \"odd\" page.source", "my \"odd\" page.html",
+                        "xmy \"odd\" pagey", "/"}));
+        QCOMPARE(s.view.logLines[s.view.logLines.size() - 3],
+                 "  check '" + dir + "my \"odd\" page.source' 'my \"odd\" page.html' " +
+                     "'xmy \"odd\" pagey' /");
+
         recorder.result = false;
         programs.onCommandClick("x");
-        QCOMPARE(LogTail(s.view, 2), (std::vector<std::string>{"  error", "… done"}));
+        QCOMPARE(LogTail(s.view, 2), (Words{"  error", "… done"}));
     }
 
     void extensionsAndDirectoriesOfPlaceholderNames() {
         const struct {
-            std::string file, arguments, expanded;
+            std::string file, word, expanded;
         } cases[] = {
             {"sub.dir/readme", "*filename*|*fileashtml*", "readme|sub.dir/readme.html"},
             {"a/b.c.source", "*filename*|*fileashtml*", "b.c|a/b.c.html"},
             {"- no file -", "*filename*|*fileashtml*", "- no file -|- no file -.html"},
-            // One placeholder after the other: a value holding a later placeholder is expanded.
-            {"*dir*x", "*file*", "/p/x"},
+            {"a b", "*file**file*", "a ba b"},
+            // A value put in is not expanded again, and does not join with its neighbour into
+            // another placeholder.
+            {"*dir*x", "*file*", "*dir*x"},
+            {"a*/", "*file**/*", "a*//"},
+            {"x*", "*file*dir*", "x*dir*"},
+            {"*", "*/*file*", "*/*"},
+            // The order of the placeholders: "*dir*" before "*/*".
+            {"f", "*/*dir*", "*//p/"},
         };
         for (const auto& c : cases) {
-            QCOMPARE(ExpandPlaceholders(c.arguments, {c.file, "", "/p/", "out/"}), c.expanded);
+            QCOMPARE(ExpandPlaceholders(c.word, {c.file, "", "/p/", "out/"}), c.expanded);
         }
+        QCOMPARE(WordsForLog({"a", "", "b c", "it's", "say \"x\"", "both'\""}),
+                 std::string("a \"\" \"b c\" \"it's\" 'say \"x\"' 'both'\"'"));
     }
 
     void helpPagesByTagDialogAndButton() {
@@ -229,6 +350,18 @@ class ProgramCommandsTest : public QObject {
         }
         QCOMPARE(s.view.logLines.size(), logged);  // help pages log nothing
 
+        // The browser setting is split into words (quotes as in a command line); the address,
+        // blanks and quotes and all, is one more word (F9 on "my page.source").
+        s.wb.StateData().settings.programs.internet = "'/opt/my browser/ff' --private";
+        recorder.calls.clear();
+        QVERIFY(programs.StartBrowser("website/my 'new' page.html"));
+        QCOMPARE(recorder.calls.back().words,
+                 (Words{"/opt/my browser/ff", "--private", "website/my 'new' page.html"}));
+        s.wb.StateData().settings.programs.internet = "";
+        QVERIFY(!programs.StartBrowser("website/index.html"));  // no browser: nothing runs
+        QCOMPARE(recorder.calls.size(), std::size_t(1));
+        s.wb.StateData().settings.programs.internet = browser;
+
         // Addresses are cut at 255 bytes.
         ProgramCommands longBase(s.wb, {"http://" + std::string(300, 'd'), ""}, recorder.Starter());
         longBase.ShowHelpPage(HelpSender::OtherButton);
@@ -246,6 +379,46 @@ class ProgramCommandsTest : public QObject {
         QCOMPARE(set.referenceBase, std::string("https://wiki.selfhtml.org"));
         QVERIFY(unset.documentationBase.rfind("file:///", 0) == 0);
         QVERIFY(unset.documentationBase.back() != '/');
+    }
+
+    // The documentation's folder may hold blanks and other characters an address cannot hold
+    // as they are: its address is percent-encoded as QUrl::fromLocalFile encodes it, and F1
+    // hands the browser that address as one argument.
+    void documentationFolderWithBlanksGivesOneEncodedAddress() {
+        QString ascii;
+        for (char16_t c = 1; c < 128; ++c) ascii += QChar(c);
+        const QString paths[] = {
+            QStringLiteral("/usr/share/velko/doc"), QStringLiteral("/home/u/my docs/100% #1?/x"),
+            QStringLiteral("/caf\u00e9/\u6587\u66f8"),
+            QStringLiteral("/a\"b'c/[x]/+;=@:,$&!*()~_-."), QStringLiteral("/") + ascii};
+        for (const QString& path : paths) {
+            QCOMPARE(FileUrl(path.toStdString()),
+                     QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString());
+            QCOMPARE(QUrl(QString::fromStdString(FileUrl(path.toStdString()))).toLocalFile(), path);
+        }
+
+        Sandbox box;
+        PathGuard guard;
+        const std::string docs = box.Path("my docs #2");
+        unsetenv("VELKO_DOC_BASE");
+        const HelpAddresses addresses = HelpAddressesFor(docs);
+        QCOMPARE(addresses.documentationBase, FileUrl(docs));
+        QVERIFY(addresses.documentationBase.find(' ') == std::string::npos);
+
+        const std::string bin = box.Path("bin");
+        const std::string out = box.Path("browser.txt");
+        WriteRecorder(bin + "/velko-browser", out);
+        setenv("PATH", (bin + ":" + guard.old).c_str(), 1);
+        Started s(box, SmallSite(box));
+        s.wb.StateData().settings.programs.internet = "velko-browser --new-window";
+        ProgramCommands programs(s.wb, addresses);
+        programs.miHelpVelkoClick(0);
+        const std::string address = addresses.documentationBase + "/velko/index.html";
+        QCOMPARE(s.view.logLines.back(), "velko-browser --new-window " + address + " started!");
+        QCOMPARE(WaitForFile(out),
+                 Canonical(s.wb.ProjectDir()) + "\n--new-window\n" + address + "\n");
+        QCOMPARE(QUrl(QString::fromStdString(address)).toLocalFile().toStdString(),
+                 docs + "/velko/index.html");
     }
 
     void referenceLookupChoosesThePageByTheNeighbourCharacters() {
@@ -296,6 +469,7 @@ class ProgramCommandsTest : public QObject {
         FakeInteraction ask;
         SourceEditor editor;
         Workbench wb(Views{fake, fake, editor, fake, fake, fake}, ask);
+        wb.StateData().settings.programs.internet = "browser";
         Recorder recorder;
         ProgramCommands programs(wb, kAddresses, recorder.Starter());
         editor.SetText("<p>ä</p>\nh1 { font-size: 2em }");
@@ -324,9 +498,15 @@ class ProgramCommandsTest : public QObject {
             {"ecbeta", "Ctrl+Shift+Alt+PgDown", ""},
             {"20000", "Ctrl+Shift+R", ""},
             {"20001", "Ctrl+Shift+P", ""},
+            // "_" lies between "Z" and "a": "Alpha" sorts as "alpha", behind it.
+            {"ecAlpha", "Ctrl+1", ""},
+            {"ec_under", "Ctrl+2", ""},
+            {"ecZulu", "Ctrl+3", ""},
         };
         const EditorKeyLines lines = BuildEditorKeyLines(bindings);
         QCOMPARE(lines.commands, (std::vector<std::string>{
+                                     " _under           Ctrl+2 ",
+                                     " Alpha            Ctrl+1 ",
                                      " beta             Ctrl+Shift+Alt+PgDown ",
                                      " Copy             Ctrl+C ",
                                      " MacroPlay        Ctrl+Shift+P ",
@@ -336,9 +516,13 @@ class ProgramCommandsTest : public QObject {
                                      " SelEditorBottomXY Ctrl+F ",
                                      " TwoStroke        Ctrl+K B",
                                      " Unbound          ",
+                                     " Zulu             Ctrl+3 ",
                                  }));
         QCOMPARE(lines.shortcuts, (std::vector<std::string>{
                                       "                  ecUnbound",
+                                      " Ctrl+1           ecAlpha",
+                                      " Ctrl+2           ec_under",
+                                      " Ctrl+3           ecZulu",
                                       " Ctrl+C           ecCopy",
                                       " Ctrl+E           ecSelEditorBottomX",
                                       " Ctrl+F           ecSelEditorBottomXY",
@@ -401,19 +585,23 @@ class ProgramCommandsTest : public QObject {
         WriteRecorder(project + "/velko-recorder", box.Path("wrong.txt"));
         WriteRecorder(project + "/*dir*script.sh", box.Path("wrong.txt"));
         setenv("PATH", (":.:" + bin + ":" + guard.old).c_str(), 1);
+        Sandbox::Write(project + "/project.velko",
+                       "velko.template\nindex.source\n\tpage.source\nmy 'new' page.source\n");
+        Sandbox::Write(project + "/my 'new' page.source", "new\n");
         Started s(box, project);
-        s.Open("index.source");
+        s.Open("my 'new' page.source");
         s.view.Select("page.source");
 
         s.wb.Programs().onCommandClick(
-            "velko-recorder *dir**file* \"two words\" *output**selectedashtml*");
+            "velko-recorder *dir**file* \"two words\" *output**selectedashtml* *filename*");
         QCOMPARE(s.view.logLines[s.view.logLines.size() - 2], std::string("  ok"));
         // The program is no child of ours: nothing is left to reap.
         errno = 0;
         QCOMPARE(waitpid(-1, nullptr, WNOHANG), pid_t(-1));
         QCOMPARE(errno, ECHILD);
         QCOMPARE(WaitForFile(out), Canonical(project) + "\n" + s.wb.ProjectDir() +
-                                       "/index.source\ntwo words\nwebsite/page.html\n");
+                                       "/my 'new' page.source\ntwo words\nwebsite/page.html\n" +
+                                       "my 'new' page\n");
 
         for (const char* line : {"velko-no-such-program x", "*dir*script.sh *dir*", ""}) {
             s.wb.Programs().onCommandClick(line);
@@ -428,6 +616,13 @@ class ProgramCommandsTest : public QObject {
         WriteExecutable(dir + "/no-interpreter", "echo this is no executable format\n");
         QVERIFY(!StartProgram(dir + "/no-interpreter", "", dir));
         QVERIFY(!StartProgram("/bin/true", "", box.Path("missing-dir")));
+        // A start that fails before its exec runs nothing at all.
+        const std::string never = box.Path("never.txt");
+        WriteRecorder(dir + "/never", never);
+        QVERIFY(!StartProgram(dir + "/never", "", box.Path("missing-dir")));
+        QVERIFY(!StartProgram(dir + "/never", "", box.Path("missing-dir"), true));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QVERIFY(!Sandbox::Exists(never));
         QVERIFY(!StartProgram("", "", dir));
         QVERIFY(StartProgram("/bin/true", "", dir, true));
 
@@ -435,6 +630,19 @@ class ProgramCommandsTest : public QObject {
         WriteRecorder(dir + "/recorder", out);
         RunAndWait("./recorder", "one argument *dir*", dir);
         QCOMPARE(Sandbox::Read(out), Canonical(dir) + "\none argument *dir*\n");
+
+        // The started program begins with no signal blocked, whatever this thread blocks (cp
+        // copies its own status, no shell in between).
+        const std::string mask = box.Path("mask.txt");
+        sigset_t blocked, previous;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR1);
+        sigaddset(&blocked, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+        RunAndWait("cp /proc/self/status", mask, dir);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        QVERIFY2(Sandbox::Read(mask).find("\nSigBlk:\t0000000000000000\n") != std::string::npos,
+                 Sandbox::Read(mask).c_str());
     }
 };
 
