@@ -477,14 +477,12 @@ class HttpSession final : public Connection {
 
     void OnHeader(beast::error_code ec) {
         if (ec == http::error::header_limit) {
-            // Over the limit before the request line ended: the target is too long.
-            const std::string_view read(static_cast<const char*>(buffer_.data().data()),
-                                        buffer_.size());
-            const std::size_t lineEnd = read.find('\n');
-            return Fail(lineEnd == std::string_view::npos || lineEnd > kRequestLineLimit
+            // Over the limit before the request line was through: the target is too long.
+            return Fail(parser_->get().target().empty()
                             ? http::status::uri_too_long
                             : http::status::request_header_fields_too_large);
         }
+        if (ec == http::error::body_limit) return Fail(http::status::payload_too_large);
         if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
             ec == net::error::eof || ec == net::error::connection_reset ||
             ec == net::error::operation_aborted) {
