@@ -6,10 +6,12 @@ set -euo pipefail
 packages=(
   # build
   g++ cmake ninja-build pkg-config
-  # velko-cli serve
-  libcpp-httplib-dev
+  # velko-cli serve: Boost.Beast and Asio (header-only)
+  libboost-dev
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3 cmark time valgrind
+  # the serve test in a real browser
+  chromium
   # workbench
   qt6-base-dev qt6-qpa-plugins libqscintilla2-qt6-dev qt6-svg-dev libqt6svg6 fonts-dejavu-core
   # GUI tests and desktop integration checks

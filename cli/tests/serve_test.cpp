@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -81,9 +82,10 @@ class ServeTest : public ::testing::Test {
             std::vector<std::string>{"serve", "site", "--port", "0", "--quiet"}, dir_.Path(),
             dir_ / "serve", fileLimit);
         const int port = serve_->Port();
-        if (port == 0) return 0;
-        ReloadSocketClient socket(port);
-        return NextGeneration(socket, 0) == 1 ? port : 0;
+        const bool generated = port != 0 && WaitFor([&] {
+            return Get(port, "/__velko/generation").find("\"generation\":1") != std::string::npos;
+        });
+        return generated ? port : 0;
     }
 
     TempDir dir_;
@@ -271,22 +273,29 @@ TEST_F(ServeTest, ARefusedMethodsBodyIsReadSoTheConnectionGoesOn) {
     const int port = StartServe();
     ASSERT_NE(port, 0) << serve_->Err();
     const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
-    HttpConnection connection(port);
     // The bodies look like requests: taken as such, they would give 400s or a wrong page.
-    connection.SendRaw("POST /index.html HTTP/1.1\r\n" + host +
-                       "Content-Length: 33\r\n\r\nGET /style.css HTTP/1.1\r\nX: y\r\n\r\n");
-    HttpReply res = connection.Read();
-    ASSERT_TRUE(res) << res.error;
-    EXPECT_EQ(res.status, 405);
-    connection.SendRaw("PUT / HTTP/1.1\r\n" + host +
-                       "Transfer-Encoding: chunked\r\n\r\n5\r\nGET /\r\n0\r\n\r\n");
-    res = connection.Read();
-    ASSERT_TRUE(res) << res.error;
-    EXPECT_EQ(res.status, 405);
-    res = connection.Get("/");
-    ASSERT_TRUE(res) << res.error;
-    EXPECT_EQ(res.status, 200);
-    EXPECT_NE(res.body.find("Hello one"), std::string::npos);
+    const std::string body = "GET /style.css HTTP/1.1\r\nX: y\r\n\r\n";
+    const std::string sized = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string requests[] = {
+        "POST /index.html HTTP/1.1\r\n" + host + sized,
+        "OPTIONS /index.html HTTP/1.1\r\n" + host + sized,
+        "PROPFIND / HTTP/1.1\r\n" + host + sized,
+        "PUT / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n5\r\nGET /\r\n0\r\n\r\n",
+    };
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request.substr(0, request.find(' ')));
+        HttpConnection connection(port);
+        // Sent together with the next request, as a client that pipelines does.
+        connection.SendRaw(request + "GET / HTTP/1.1\r\n" + host + "\r\n");
+        HttpReply res = connection.Read();
+        ASSERT_TRUE(res) << res.error;
+        EXPECT_EQ(res.status, 405);
+        EXPECT_EQ(res.Header("Allow"), "GET, HEAD");
+        res = connection.Read();
+        ASSERT_TRUE(res) << res.error;
+        EXPECT_EQ(res.status, 200);
+        EXPECT_NE(res.body.find("Hello one"), std::string::npos);
+    }
 }
 
 TEST_F(ServeTest, OneRangeIsHonouredAndSeveralGetTheWholeFile) {
@@ -400,21 +409,30 @@ TEST_F(ServeTest, AStopSignalEndsTheServerAtOnceWhateverTheClientsDo) {
         SCOPED_TRACE(signal);
         const int port = StartServe();
         ASSERT_NE(port, 0) << serve_->Err();
-        // A large file that the client does not read, a request in the middle, a reload socket.
+        // A large file that the client does not read, a reload socket, a request in the middle.
         WriteFileAtomic(dir_ / "site/website/big.bin", std::string(8 * 1024 * 1024, 'x'));
         HttpConnection stalled(port);
         stalled.SendRaw("GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                         "\r\n\r\n");
-        HttpConnection halfway(port);
-        halfway.SendRaw("GET / HTTP/1.1\r\nHost: 127.0.0.1:");
         ReloadSocketClient socket(port);
-        ASSERT_TRUE(socket.Open());
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(socket.Open());
+        // A request that never ends: a byte now and then.
+        HttpConnection trickle(port);
+        std::atomic<bool> trickling{true};
+        std::thread trickler([&] {
+            trickle.SendRaw("GET / HTTP/1.1\r\n");
+            while (trickling && trickle.SendRaw("X")) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
         const auto start = Clock::now();
         EXPECT_EQ(serve_->Stop(signal), 0) << serve_->Err();
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
         EXPECT_NE(serve_->Out().find("stopped\n"), std::string::npos);
+        trickling = false;
+        trickler.join();
         serve_.reset();
     }
 }
