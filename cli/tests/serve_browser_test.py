@@ -37,6 +37,20 @@ window.cspViolations = [];
 document.addEventListener('securitypolicyviolation', function (e) {
   window.cspViolations.push(e.violatedDirective + ' ' + e.blockedURI);
 });
+window.socketLog = [];
+(function () {
+  var Native = window.WebSocket;
+  window.WebSocket = function (url) {
+    var socket = new Native(url);
+    var t0 = performance.now();
+    function note(what) { window.socketLog.push(Math.round(performance.now() - t0) + ' ' + what); }
+    note('new');
+    socket.addEventListener('open', function () { note('open'); });
+    socket.addEventListener('close', function (e) { note('close ' + e.code); });
+    socket.addEventListener('message', function (e) { note('message ' + e.data); });
+    return socket;
+  };
+})();
 """
 
 TEMPLATE = """<!DOCTYPE html>
@@ -162,10 +176,21 @@ def run(cli):
 
         loads = int(tab.eval("sessionStorage.loads"))
         serve.stop()
+        # A later second than the last save: a fresh run takes a Markdown cache whose time
+        # equals its source's in whole seconds.
+        time.sleep(1.1)
         write(page, source("Hello five"))
-        time.sleep(1.5)  # the page sees the socket close and retries
-        serve = Serve(cli, project, workdir, serve.port)
-        check(tab.wait_for(text_has("Hello five")), "after serve restarts, the tab reloads")
+        time.sleep(1)  # the page sees the socket close and retries
+        port = serve.port
+        serve = Serve(cli, project, workdir, port)
+        check(serve.port == port, "serve starts again on its port")
+        reloaded = tab.wait_for(text_has("Hello five"))
+        if not reloaded:
+            print("tab shows:", tab.eval("location.href + ' ' + document.readyState + ' ' + "
+                                         "document.body.innerText"))
+            print("its reload socket:", tab.eval("window.socketLog.join('; ')"))
+            print("visibility:", tab.eval("document.visibilityState"))
+        check(reloaded, "after serve restarts, the tab reloads")
         time.sleep(3)
         check(int(tab.eval("sessionStorage.loads")) == loads + 1, "once")
         return 0

@@ -127,8 +127,10 @@ TEST_F(ServeTest, ASaveRegeneratesAndAFailedRunShowsItsErrorUntilItIsFixed) {
         << served;
     EXPECT_EQ(ReadFile(dir_ / "site/website/index.html").find("Generate failed"),
               std::string::npos);
-    EXPECT_NE(serve.Err().find("generation 3 failed: node 'index.source'"), std::string::npos)
-        << serve.Err();
+    // Reported on stderr right after the page learns of the run.
+    EXPECT_TRUE(WaitFor([&] {
+        return serve.Err().find("generation 3 failed: node 'index.source'") != std::string::npos;
+    })) << serve.Err();
 
     Put("site/index.source", Source("Hello three"));
     ASSERT_EQ(NextGeneration(socket, 3), 4u);
