@@ -792,7 +792,16 @@ void PreviewServer::Start() {
     // Reading files happens on these threads too; two keep one slow read from stalling others.
     const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
     for (unsigned i = 0; i < count; ++i) {
-        impl.threads.emplace_back([&impl] { impl.context->run(); });
+        impl.threads.emplace_back([&impl] {
+            // A handler that throws ends only its own request; the thread goes on.
+            for (;;) {
+                try {
+                    impl.context->run();
+                    return;
+                } catch (const std::exception&) {
+                }
+            }
+        });
     }
 }
 
