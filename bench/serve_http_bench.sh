@@ -141,7 +141,7 @@ def ab(server, path, *options):
 
 def big_file_fetch(server):
     times = []
-    for _ in range(5):
+    for _ in range(15):
         start = time.perf_counter()
         status, body = get(server.port, "/big.js", {"Accept-Encoding": BROWSER_ENCODING})
         times.append(time.perf_counter() - start)
@@ -275,7 +275,7 @@ for kind in ("velko", "hugo"):
         server.stop()
 
 for key, what in (("keep", "keep-alive small page, ab -k -c10"), ("new", "new connections, small page, ab -c10"),
-                  ("page", "21 KB page, browser Accept-Encoding, ab -c4"), ("big", "6 MB file, one GET (median of 5)"),
+                  ("page", "21 KB page, browser Accept-Encoding, ab -c4"), ("big", "6 MB file, one GET (median of 15)"),
                   ("big_chromium", "6 MB script in Chromium (median of 3)"), ("tabs", "10 tabs at once in Chromium"),
                   ("load", "200 reload sockets + 50 slow clients"), ("storm", "1,000 new connections/s for 20 s"),
                   ("idle", "idle, %s pages" % idle_pages)):
