@@ -314,6 +314,7 @@ TEST_F(ServeTest, OneRangeIsHonouredAndSeveralGetTheWholeFile) {
         std::string contentRange;
     } cases[] = {
         {"/style.css", "bytes=2-4", 206, css.substr(2, 3), "bytes 2-4/17"},
+        {"/style.css", "bytes=0-0", 206, css.substr(0, 1), "bytes 0-0/17"},
         {"/style.css", "bytes=10-", 206, css.substr(10), "bytes 10-16/17"},
         {"/style.css", "bytes=-3", 206, css.substr(14), "bytes 14-16/17"},
         {"/style.css", "bytes=5-100", 206, css.substr(5), "bytes 5-16/17"},
@@ -460,6 +461,19 @@ TEST_F(ServeTest, ConnectionsBeyondTheLimitAreTurnedAwayAndTheServerRecovers) {
     EXPECT_LE(turnedAway, 120 - 60);
     connections.clear();
     EXPECT_TRUE(WaitFor([&] { return Get(port, "/").find("Hello one") != std::string::npos; }));
+
+    // Closed tabs give their reload sockets back: three rounds of 50 fit into 72.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<ReloadSocketClient>> tabs;
+        for (int i = 0; i < 50; ++i) {
+            tabs.push_back(std::make_unique<ReloadSocketClient>(port));
+            ASSERT_TRUE(tabs.back()->Open()) << i << ": " << tabs.back()->Error();
+            ASSERT_TRUE(tabs.back()->Next());
+        }
+        tabs.clear();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
 }
 
 TEST_F(ServeTest, TheListenQueueTakesABurstOfConnectionsWhileTheServerIsBusy) {
