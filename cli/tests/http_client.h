@@ -184,6 +184,13 @@ class ReloadSocketClient {
     const std::string& Error() const { return error_; }
     int Fd() { return socket_.next_layer().native_handle(); }
 
+    bool Send(std::string_view text) {
+        beast::error_code ec;
+        socket_.text(true);
+        socket_.write(net::buffer(text.data(), text.size()), ec);
+        return !ec;
+    }
+
     // The next message; nullopt when the socket is closed or none came within the timeout.
     std::optional<std::string> Next() {
         beast::flat_buffer buffer;

@@ -462,7 +462,8 @@ TEST_F(ServeTest, ConnectionsBeyondTheLimitAreTurnedAwayAndTheServerRecovers) {
     connections.clear();
     EXPECT_TRUE(WaitFor([&] { return Get(port, "/").find("Hello one") != std::string::npos; }));
 
-    // Closed tabs give their reload sockets back: three rounds of 50 fit into 72.
+    // Closed tabs give their reload sockets back: three rounds of 50 fit into 72. The pages
+    // send something first (the server reads and drops it), as other reload clients do.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         std::vector<std::unique_ptr<ReloadSocketClient>> tabs;
@@ -470,6 +471,7 @@ TEST_F(ServeTest, ConnectionsBeyondTheLimitAreTurnedAwayAndTheServerRecovers) {
             tabs.push_back(std::make_unique<ReloadSocketClient>(port));
             ASSERT_TRUE(tabs.back()->Open()) << i << ": " << tabs.back()->Error();
             ASSERT_TRUE(tabs.back()->Next());
+            ASSERT_TRUE(tabs.back()->Send("{\"command\":\"hello\"}"));
         }
         tabs.clear();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
