@@ -227,6 +227,9 @@ TEST_F(PreviewServerTest, TheReloadSocketSendsTheStateAndEveryChange) {
     ReloadSocketClient socket(port_);
     ASSERT_TRUE(socket.Open()) << socket.Error();
     EXPECT_EQ(socket.Next(), "{\"generation\":0,\"running\":false,\"failed\":false}");
+    // What a page sends is read and dropped; the socket stays.
+    EXPECT_TRUE(socket.Send("{\"command\":\"hello\"}"));
+    EXPECT_TRUE(socket.Send(std::string(1000, 'x')));
     status_.BeginRun();
     EXPECT_EQ(socket.Next(), "{\"generation\":0,\"running\":true,\"failed\":false}");
     status_.EndRun("broken");
