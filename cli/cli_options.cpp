@@ -37,6 +37,7 @@ const char* const kHelp =
     "             address is printed). Saving a file the site is made of runs Generate again\n"
     "             and makes the open pages reload; while a run has failed, the pages show its\n"
     "             error in a banner. Files on disk stay exactly as generate writes them.\n"
+    "             Only requests for 127.0.0.1:PORT or localhost:PORT are answered.\n"
     "             Ctrl+C stops it.\n"
     "             --port N  the first port to try (0: any free port)\n"
     "             --open    start the browser (app_internet of velko.config, else xdg-open)\n"

@@ -1,11 +1,10 @@
 #pragma once
 
 // The HTTP side of `serve`: the output directory served on 127.0.0.1, with the live-reload
-// script in every HTML page and an endpoint that tells the browser about new generations.
+// script in every HTML page and a WebSocket that tells each open page about new generations.
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,8 +13,8 @@
 
 namespace velko::cli {
 
-// The state of the runs, shared by the loop that runs Generate and the threads that answer
-// requests. Generation numbers count finished runs (failed ones too), from 1.
+// The state of the runs, shared by the loop that runs Generate and the server. Generation
+// numbers count finished runs (failed ones too), from 1.
 class GenerationStatus {
   public:
     struct State {
@@ -30,22 +29,20 @@ class GenerationStatus {
     std::uint64_t EndRun(std::optional<std::string> error);
     // Ends a run that was stopped without counting it.
     void AbandonRun();
-    // Wakes every waiter for good (the server is stopping).
-    void Close();
 
     State Current() const;
-    // Waits until the generation number differs from `since`, the status is closed or
-    // `timeout` has passed; returns the state then.
-    State WaitForOtherThan(std::uint64_t since, std::chrono::milliseconds timeout) const;
-    // Waits until no run is going on (so a page is not read while it is written), at most
-    // `timeout`; returns the state then.
-    State WaitUntilIdle(std::chrono::milliseconds timeout) const;
+
+    // `listener` is called after every change (on the thread that made it, outside the lock);
+    // an empty function removes it. Setting it waits for a call that is under way to return.
+    void SetListener(std::function<void()> listener);
 
   private:
+    void Changed();
+
     mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
     State state_;
-    bool closed_ = false;
+    std::mutex listenerMutex_;  // held while the listener runs, so removing it is safe
+    std::function<void()> listener_;
 };
 
 // Where a request target leads below the served directory.
@@ -67,10 +64,18 @@ ResolvedPath ResolveRequestPath(const std::string& root, std::string_view target
 // "application/octet-stream" for an unknown one.
 std::string ContentTypeFor(std::string_view path);
 
-// Serves a directory on 127.0.0.1: GET and HEAD only (others 405), the rules of
-// ResolveRequestPath (404 otherwise), "Cache-Control: no-store" so a reload always fetches
-// anew, HTML pages with the live-reload script (and the error banner after a failed run) put in
-// on the way out, and kGenerationPath for the script.
+// Serves a directory on 127.0.0.1 from a few threads driven by events, never one per
+// connection:
+// - GET and HEAD only (others 405), the rules of ResolveRequestPath (404 otherwise),
+//   "Cache-Control: no-store" so a reload always fetches anew, no compression (loopback);
+// - HTML pages with the live-reload script (and the error banner after a failed run) put in on
+//   the way out; the script, the banner's stylesheet, the generation as JSON and the reload
+//   WebSocket under /__velko/ (live_reload.h);
+// - a request waits (without holding a thread) while a run writes the pages;
+// - only Host headers naming this server are answered (403 otherwise), so that a web page
+//   reached under another name cannot read the preview;
+// - limits on the request line (414), the header section and the header count (431), the body
+//   (413), the time a request may take to arrive and the number of connections.
 class PreviewServer {
   public:
     explicit PreviewServer(GenerationStatus& status);
@@ -85,9 +90,10 @@ class PreviewServer {
     // the system chooses) and returns it. Raises VelkoError naming the ports tried when none
     // is free.
     int Bind(int firstPort, int attempts);
-    // Answers requests on a thread of its own until Stop().
+    // Answers requests on threads of its own until Stop().
     void Start();
-    // Stops answering, wakes waiting requests and joins the threads. Safe to call twice.
+    // Stops at once: every connection is dropped whatever its client does, the threads are
+    // joined. Safe to call twice.
     void Stop();
 
   private:

@@ -7,19 +7,34 @@ namespace velko::cli {
 
 namespace {
 
-// Asks the server, by long polling, for a generation other than the page's own and reloads
-// then. A failed request (the server stopped or restarted) is tried again a second later.
-constexpr std::string_view kScriptHead = "<script>(function(){var g=";
-constexpr std::string_view kScriptTail =
-    ";function poll(){fetch('/__velko/generation?since='+g,{cache:'no-store'})"
-    ".then(function(r){return r.json();})"
-    ".then(function(s){if(s.generation!==g){location.reload();}else{poll();}})"
-    ".catch(function(){setTimeout(poll,1000);});}poll();})();</script>";
+// The page's own generation comes from the script element's data-generation. A message with a
+// generation other than that one, sent when no run is going on, reloads the page; so does the
+// first message after a lost connection, since a restarted serve counts from 1 again.
+constexpr std::string_view kScript =
+    "(function(){\n"
+    "var s=document.currentScript;\n"
+    "var g=s?s.getAttribute('data-generation'):'';\n"
+    "var lost=false;\n"
+    "function connect(){\n"
+    "var w=new WebSocket((location.protocol==='https:'?'wss://':'ws://')+location.host+"
+    "'/__velko/socket');\n"
+    "w.onmessage=function(e){var m=JSON.parse(e.data);\n"
+    "if(m.running)return;\n"
+    "if(lost||String(m.generation)!==g){w.onclose=null;location.reload();}};\n"
+    "w.onclose=function(){lost=true;setTimeout(connect,1000);};}\n"
+    "connect();})();\n";
+
+constexpr std::string_view kStyle =
+    "#velko-serve-error{position:fixed;left:0;right:0;bottom:0;z-index:2147483647;margin:0;"
+    "padding:8px 12px;background:#b3261e;color:#fff;font:14px/1.4 sans-serif;"
+    "white-space:pre-wrap}\n";
+
+constexpr std::string_view kScriptHead = "<script src=\"/__velko/reload.js\" data-generation=\"";
+constexpr std::string_view kScriptTail = "\"></script>";
 
 constexpr std::string_view kBannerHead =
-    "<div id=\"velko-serve-error\" style=\"position:fixed;left:0;right:0;bottom:0;"
-    "z-index:2147483647;margin:0;padding:8px 12px;background:#b3261e;color:#fff;"
-    "font:14px/1.4 sans-serif;white-space:pre-wrap\">Generate failed: ";
+    "<link rel=\"stylesheet\" href=\"/__velko/reload.css\">"
+    "<div id=\"velko-serve-error\">Generate failed: ";
 constexpr std::string_view kBannerTail = "</div>";
 
 // Position of the last "</body>" with letter case ignored, npos when there is none.
@@ -37,6 +52,20 @@ std::size_t FindLastBodyEnd(std::string_view html) {
 }
 
 }  // namespace
+
+std::string_view ReloadScript() {
+    return kScript;
+}
+
+std::string_view BannerStyle() {
+    return kStyle;
+}
+
+std::string GenerationJson(std::uint64_t generation, bool running, bool failed) {
+    return "{\"generation\":" + std::to_string(generation) +
+           ",\"running\":" + (running ? "true" : "false") +
+           ",\"failed\":" + (failed ? "true" : "false") + "}";
+}
 
 std::string EscapeHtml(std::string_view text) {
     std::string result;

@@ -1,8 +1,9 @@
 #pragma once
 
-// What `serve` adds to every HTML page it sends (never to the files on disk): a small script
-// that waits for the next generation and reloads the page then, and while the last run failed,
-// a banner with its error.
+// What `serve` adds to every HTML page it sends (never to the files on disk): a script element
+// that loads the reload script from the server, and while the last run failed, a banner with
+// its error and a link to the banner's stylesheet. Nothing inline, so both work under a
+// Content-Security-Policy of default-src 'self'.
 
 #include <cstdint>
 #include <string>
@@ -10,12 +11,26 @@
 
 namespace velko::cli {
 
-// The address the script asks: "?since=N" waits until the generation number is no longer N.
+// The reload script: it opens kSocketPath, reloads the page when a generation other than its
+// own has ended, and after a lost connection (serve stopped or restarted) tries again every
+// second and reloads once when it is back.
+inline constexpr std::string_view kScriptPath = "/__velko/reload.js";
+// The banner's stylesheet.
+inline constexpr std::string_view kStylePath = "/__velko/reload.css";
+// The WebSocket: on connecting and after every change of the runs it sends GenerationJson.
+inline constexpr std::string_view kSocketPath = "/__velko/socket";
+// The same text once, for scripts and tests.
 inline constexpr std::string_view kGenerationPath = "/__velko/generation";
 
-// `html` with the script (and the banner when `error` is not null) inserted before the last
-// "</body>" (letter case ignored), or appended when there is none. `generation` is the number
-// of the run whose pages are served.
+std::string_view ReloadScript();
+std::string_view BannerStyle();
+
+// {"generation":N,"running":true|false,"failed":true|false}
+std::string GenerationJson(std::uint64_t generation, bool running, bool failed);
+
+// `html` with the script element (and the banner when `error` is not null) inserted before the
+// last "</body>" (letter case ignored), or appended when there is none. `generation` is the
+// number of the run whose pages are served.
 std::string InjectLiveReload(std::string_view html, std::uint64_t generation,
                              const std::string* error);
 

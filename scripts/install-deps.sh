@@ -6,14 +6,16 @@ set -euo pipefail
 packages=(
   # build
   g++ cmake ninja-build pkg-config
-  # velko-cli serve
-  libcpp-httplib-dev
+  # velko-cli serve: Boost.Beast and Asio (header-only)
+  libboost-dev
   # the HTML5 parser that the link check's tests take as the reference tokenizer
   libgumbo-dev
   # the Debian package: building it (dpkg-shlibdeps), checking it, and its man pages
   dpkg-dev fakeroot lintian man-db groff-base bash-completion
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3 cmark time valgrind
+  # the serve test in a real browser
+  chromium
   # workbench
   qt6-base-dev qt6-qpa-plugins libqscintilla2-qt6-dev qt6-svg-dev libqt6svg6 fonts-dejavu-core
   # GUI tests and desktop integration checks

@@ -5,7 +5,6 @@
 #include "http_server.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,12 +15,17 @@
 
 #include "cli_child.h"
 #include "file_io.h"
+#include "http_client.h"
 #include "live_reload.h"
 #include "temp_dir.h"
 #include "velko_error.h"
 
 namespace velko::cli {
 namespace {
+
+using testing::HttpConnection;
+using testing::HttpReply;
+using testing::ReloadSocketClient;
 
 class PreviewServerTest : public ::testing::Test {
   protected:
@@ -35,6 +39,9 @@ class PreviewServerTest : public ::testing::Test {
         Put("site/font.woff2", "woff2");
         Put("site/data.bin", "bytes");
         Put("site/sub/page.html", "<html><BODY>page</BODY></html>");
+        Put("site/a b.html", "<p>space</p>");
+        Put("site/caf\xC3\xA9.css", "cafe{}");
+        Put("site/A", "letter");
         MakeDirectories(dir_ / "site/empty");
         Put("secret.txt", "secret");
         Put("outside/page.html", "outside");
@@ -53,11 +60,7 @@ class PreviewServerTest : public ::testing::Test {
         WriteFileAtomic(path, text);
     }
 
-    httplib::Client Client() const {
-        httplib::Client client("127.0.0.1", port_);
-        client.set_url_encode(false);  // the targets go out exactly as written
-        return client;
-    }
+    HttpConnection Client() const { return HttpConnection(port_); }
 
     static constexpr const char* kHome = "<html><body>home</body></html>\n";
     TempDir dir_;
@@ -86,7 +89,17 @@ TEST_F(PreviewServerTest, TargetsReachFilesInsideTheOutputDirectoryOnly) {
         {"/IMG.JPG", 200, "image/jpeg", "jpeg"},
         {"/font.woff2", 200, "font/woff2", "woff2"},
         {"/data.bin", 200, "application/octet-stream", "bytes"},
+        // percent escapes: decoded once, either case, at the very end too, never in the query
         {"/st%79le.css", 200, "text/css; charset=utf-8", "body{}"},
+        {"/a%20b.html", 200, "text/html; charset=utf-8", "<p>space</p>"},
+        {"/caf%C3%a9.css", 200, "text/css; charset=utf-8", "cafe{}"},
+        {"/%41", 200, "application/octet-stream", "letter"},
+        {"/sub%2Fpage.html", 200, "text/html; charset=utf-8", "<html><BODY>page"},
+        {"/style.css?q=%zz", 200, "text/css; charset=utf-8", "body{}"},
+        {"/%73ub", 301, nullptr, "/%73ub/"},
+        {"/a%2520b.html", 404, nullptr, nullptr},
+        {"/a+b.html", 404, nullptr, nullptr},
+        {"/%4", 404, nullptr, nullptr},
         // traversal, plain and encoded
         {"/../secret.txt", 404, nullptr, nullptr},
         {"/sub/../../secret.txt", 404, nullptr, nullptr},
@@ -108,93 +121,165 @@ TEST_F(PreviewServerTest, TargetsReachFilesInsideTheOutputDirectoryOnly) {
         {"/missing.html", 404, nullptr, nullptr},
         {"/empty/", 404, nullptr, nullptr},
     };
-    httplib::Client client = Client();
+    HttpConnection client = Client();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        const httplib::Result res = client.Get(c.target);
-        ASSERT_TRUE(res) << httplib::to_string(res.error());
-        EXPECT_EQ(res->status, c.status);
+        const HttpReply res = client.Get(c.target);
+        ASSERT_TRUE(res) << res.error;
+        EXPECT_EQ(res.status, c.status);
         if (c.status == 200) {
-            EXPECT_EQ(res->get_header_value("Content-Type"), c.contentType);
-            EXPECT_EQ(res->body.compare(0, std::string(c.body).size(), c.body), 0) << res->body;
-            EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");
+            EXPECT_EQ(res.Header("Content-Type"), c.contentType);
+            EXPECT_EQ(res.body.compare(0, std::string(c.body).size(), c.body), 0) << res.body;
+            EXPECT_EQ(res.Header("Cache-Control"), "no-store");
         } else if (c.status == 301) {
-            EXPECT_EQ(res->get_header_value("Location"), c.body);
+            EXPECT_EQ(res.Header("Location"), c.body);
         } else {
-            EXPECT_EQ(res->body.find("secret"), std::string::npos);
-            EXPECT_EQ(res->body.find("outside"), std::string::npos);
-            EXPECT_EQ(res->body.find("<svg"), std::string::npos);
+            EXPECT_EQ(res.body.find("secret"), std::string::npos);
+            EXPECT_EQ(res.body.find("outside"), std::string::npos);
+            EXPECT_EQ(res.body.find("<svg"), std::string::npos);
+            EXPECT_EQ(res.body.find("space"), std::string::npos);
         }
     }
 }
 
 TEST_F(PreviewServerTest, OnlyGetAndHeadAreAnswered) {
-    httplib::Client client = Client();
-    const httplib::Result head = client.Head("/style.css");
-    ASSERT_TRUE(head);
-    EXPECT_EQ(head->status, 200);
-    EXPECT_EQ(head->body, "");
-    EXPECT_EQ(head->get_header_value("Content-Length"), "6");
-    for (const httplib::Result& res :
-         {client.Post("/index.html"), client.Put("/index.html"), client.Delete("/index.html")}) {
-        ASSERT_TRUE(res);
-        EXPECT_EQ(res->status, 405);
-        EXPECT_EQ(res->get_header_value("Allow"), "GET, HEAD");
+    HttpConnection client = Client();
+    const HttpReply head = client.Request("HEAD", "/style.css");
+    ASSERT_TRUE(head) << head.error;
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.body, "");
+    EXPECT_EQ(head.Header("Content-Length"), "6");
+    for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS"}) {
+        SCOPED_TRACE(method);
+        const HttpReply res = client.Request(method, "/index.html", {}, "data");
+        ASSERT_TRUE(res) << res.error;
+        EXPECT_EQ(res.status, 405);
+        EXPECT_EQ(res.Header("Allow"), "GET, HEAD");
     }
     EXPECT_EQ(ReadFile(dir_ / "site/index.html"), kHome);
 }
 
 TEST_F(PreviewServerTest, HtmlGetsTheScriptAndTheBannerOfAFailedRunButTheFileStays) {
-    httplib::Client client = Client();
+    HttpConnection client = Client();
     const std::string before = ReadFile(dir_ / "site/index.html");
 
     status_.BeginRun();
     status_.EndRun(std::nullopt);
-    httplib::Result res = client.Get("/");
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->body, InjectLiveReload(kHome, 1, nullptr));
-    EXPECT_NE(res->body.find("var g=1;"), std::string::npos);
-    EXPECT_EQ(res->body.find("Generate failed"), std::string::npos);
+    HttpReply res = client.Get("/");
+    ASSERT_TRUE(res) << res.error;
+    EXPECT_EQ(res.body, InjectLiveReload(kHome, 1, nullptr));
+    EXPECT_NE(res.body.find("<script src=\"/__velko/reload.js\" data-generation=\"1\"></script>"),
+              std::string::npos);
+    EXPECT_EQ(res.body.find("Generate failed"), std::string::npos);
 
     status_.BeginRun();
     status_.EndRun("node 'a.source': no \"<!--\" line <here>");
     res = client.Get("/");
-    ASSERT_TRUE(res);
-    EXPECT_NE(res->body.find("Generate failed: node &#39;a.source&#39;: no &quot;&lt;!--&quot; "
-                             "line &lt;here&gt;"),
+    ASSERT_TRUE(res) << res.error;
+    EXPECT_NE(res.body.find("Generate failed: node &#39;a.source&#39;: no &quot;&lt;!--&quot; "
+                            "line &lt;here&gt;"),
               std::string::npos);
-    EXPECT_NE(res->body.find("var g=2;"), std::string::npos);
+    EXPECT_NE(res.body.find("data-generation=\"2\""), std::string::npos);
+    // Nothing inline, so that a Content-Security-Policy of 'self' lets script and banner work.
+    EXPECT_EQ(res.body.find("style=\""), std::string::npos) << res.body;
+    EXPECT_EQ(res.body.find("<script>"), std::string::npos) << res.body;
+    EXPECT_NE(res.body.find("<link rel=\"stylesheet\" href=\"/__velko/reload.css\">"),
+              std::string::npos);
     // Not HTML: sent as it is.
     res = client.Get("/style.css");
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->body, "body{}");
+    ASSERT_TRUE(res) << res.error;
+    EXPECT_EQ(res.body, "body{}");
     // A 404 page carries the script too, so the page shows up by itself once it is written.
     res = client.Get("/missing.html");
-    ASSERT_TRUE(res);
-    EXPECT_NE(res->body.find("/__velko/generation"), std::string::npos);
+    ASSERT_TRUE(res) << res.error;
+    EXPECT_EQ(res.status, 404);
+    EXPECT_NE(res.body.find("/__velko/reload.js"), std::string::npos);
+    EXPECT_NE(res.body.find("Generate failed"), std::string::npos);
 
     EXPECT_EQ(ReadFile(dir_ / "site/index.html"), before);
 }
 
-TEST_F(PreviewServerTest, TheGenerationEndpointWaitsForTheNextRun) {
-    httplib::Client client = Client();
-    httplib::Result now = client.Get("/__velko/generation");
-    ASSERT_TRUE(now);
-    EXPECT_EQ(now->body, "{\"generation\":0,\"running\":false,\"failed\":false}\n");
+TEST_F(PreviewServerTest, TheScriptAndTheBannerStyleAreServedFromFixedPaths) {
+    HttpConnection client = Client();
+    const struct {
+        const char* path;
+        const char* type;
+        std::string_view body;
+    } cases[] = {
+        {"/__velko/reload.js", "text/javascript; charset=utf-8", ReloadScript()},
+        {"/__velko/reload.css", "text/css; charset=utf-8", BannerStyle()},
+        {"/__velko/generation", "application/json",
+         "{\"generation\":0,\"running\":false,\"failed\":false}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const HttpReply res = client.Get(c.path);
+        ASSERT_TRUE(res) << res.error;
+        EXPECT_EQ(res.status, 200);
+        EXPECT_EQ(res.Header("Content-Type"), c.type);
+        EXPECT_EQ(res.body, c.body);
+    }
+    EXPECT_NE(ReloadScript().find("/__velko/socket"), std::string_view::npos);
+    EXPECT_NE(BannerStyle().find("#velko-serve-error{"), std::string_view::npos);
+}
 
-    std::thread finisher([this] {
-        status_.BeginRun();
-        status_.EndRun("broken");
-    });
-    const httplib::Result next = client.Get("/__velko/generation?since=0");
-    finisher.join();
-    ASSERT_TRUE(next);
-    EXPECT_EQ(next->body, "{\"generation\":1,\"running\":false,\"failed\":true}\n");
+TEST_F(PreviewServerTest, TheReloadSocketSendsTheStateAndEveryChange) {
+    ReloadSocketClient socket(port_);
+    ASSERT_TRUE(socket.Open()) << socket.Error();
+    EXPECT_EQ(socket.Next(), "{\"generation\":0,\"running\":false,\"failed\":false}");
+    // What a page sends is read and dropped; the socket stays.
+    EXPECT_TRUE(socket.Send("{\"command\":\"hello\"}"));
+    EXPECT_TRUE(socket.Send(std::string(1000, 'x')));
+    status_.BeginRun();
+    EXPECT_EQ(socket.Next(), "{\"generation\":0,\"running\":true,\"failed\":false}");
+    status_.EndRun("broken");
+    EXPECT_EQ(socket.Next(), "{\"generation\":1,\"running\":false,\"failed\":true}");
+
+    // Ten sockets at once (one per tab) all hear of the next run.
+    std::vector<std::unique_ptr<ReloadSocketClient>> tabs;
+    for (int i = 0; i < 10; ++i) {
+        tabs.push_back(std::make_unique<ReloadSocketClient>(port_));
+        ASSERT_TRUE(tabs.back()->Open()) << tabs.back()->Error();
+        EXPECT_EQ(tabs.back()->Next(), "{\"generation\":1,\"running\":false,\"failed\":true}");
+    }
+    status_.BeginRun();
+    status_.EndRun(std::nullopt);
+    for (auto& tab : tabs) {
+        std::optional<std::string> message = tab->Next();
+        if (message && message->find("\"running\":true") != std::string::npos) {
+            message = tab->Next();
+        }
+        EXPECT_EQ(message, "{\"generation\":2,\"running\":false,\"failed\":false}");
+    }
+    // A page of another site may not open it.
+    ReloadSocketClient foreign(port_, "/__velko/socket", "http://evil.example");
+    EXPECT_FALSE(foreign.Open());
+    const HttpReply refused =
+        Client().Get("/__velko/socket", {{"Connection", "Upgrade"},
+                                         {"Upgrade", "websocket"},
+                                         {"Sec-WebSocket-Version", "13"},
+                                         {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="},
+                                         {"Origin", "http://evil.example"}});
+    EXPECT_EQ(refused.status, 403);
+}
+
+TEST_F(PreviewServerTest, ARequestDuringARunWaitsForItsEnd) {
+    status_.BeginRun();
+    HttpReply reply;
+    std::thread reader([&] { reply = Client().Get("/sub/index.html"); });
+    // The run writes the page after the request came; the answer must be the new page.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Put("site/sub/index.html", "<p>new</p>");
+    status_.EndRun(std::nullopt);
+    reader.join();
+    ASSERT_TRUE(reply) << reply.error;
+    EXPECT_EQ(reply.body.compare(0, 10, "<p>new</p>"), 0) << reply.body;
+    EXPECT_NE(reply.body.find("data-generation=\"1\""), std::string::npos) << reply.body;
 }
 
 TEST(LiveReload, ScriptGoesBeforeTheLastBodyEndOrAtTheEnd) {
     const std::string script = InjectLiveReload("", 7, nullptr);
-    ASSERT_EQ(script.rfind("<script>", 0), 0u);
+    ASSERT_EQ(script, "<script src=\"/__velko/reload.js\" data-generation=\"7\"></script>");
     const struct {
         std::string html;
         std::string expected;

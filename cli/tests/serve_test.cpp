@@ -1,19 +1,19 @@
 // velko-cli serve as the user runs it: the real binary on a temporary project, asked over HTTP.
 // Waits poll with generous deadlines; nothing here measures time.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <functional>
-#include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -21,83 +21,19 @@
 
 #include "cli_child.h"
 #include "file_io.h"
+#include "http_client.h"
+#include "serve_process.h"
 #include "temp_dir.h"
 
 namespace velko {
 namespace {
 
+using cli::testing::CliProcess;
+using cli::testing::HttpConnection;
+using cli::testing::HttpReply;
+using cli::testing::ReloadSocketClient;
+using cli::testing::WaitFor;
 using Clock = std::chrono::steady_clock;
-constexpr auto kDeadline = std::chrono::seconds(20);
-
-// Polls `done` until it holds or the deadline passes; false then.
-bool WaitFor(const std::function<bool()>& done) {
-    const auto end = Clock::now() + kDeadline;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-// A velko-cli started with `args` in `cwd`, stdout and stderr into files, a clean environment.
-class CliProcess {
-  public:
-    CliProcess(const std::vector<std::string>& args, const std::string& cwd,
-               const std::string& outputs)
-        : out_(outputs + ".out"), err_(outputs + ".err") {
-        const std::map<std::string, std::string> env = {
-            {"HOME", cwd}, {"XDG_CONFIG_HOME", cwd + "/xdg"}, {"LC_ALL", "C"},
-            {"TZ", "UTC"}, {"PATH", "/usr/bin:/bin"},         {"SOURCE_DATE_EPOCH", "1700000000"}};
-        WriteFileAtomic(out_, "");
-        WriteFileAtomic(err_, "");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int fdOut = ::open(out_.c_str(), O_WRONLY | O_TRUNC);
-            const int fdErr = ::open(err_.c_str(), O_WRONLY | O_TRUNC);
-            if (fdOut < 0 || fdErr < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
-            ::dup2(fdOut, 1);
-            ::dup2(fdErr, 2);
-            cli::testing::ExecVelkoCli(args, env);
-        }
-    }
-    ~CliProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    std::string Out() const { return ReadFile(out_); }
-    std::string Err() const { return ReadFile(err_); }
-
-    // The port of the "Serving http://127.0.0.1:PORT/" line; 0 when none came.
-    int Port() const {
-        std::smatch match;
-        std::string out;
-        const std::regex serving("Serving http://127\\.0\\.0\\.1:([0-9]+)/");
-        if (!WaitFor([&] {
-                out = Out();
-                return std::regex_search(out, match, serving);
-            })) {
-            return 0;
-        }
-        return std::stoi(match[1]);
-    }
-
-    // Sends `signal` (0: none) and returns the exit status (-1 when it did not exit in time).
-    int Stop(int signal) {
-        ::kill(pid_, signal);
-        int status = 0;
-        if (!WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) return -1;
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-  private:
-    std::string out_;
-    std::string err_;
-    pid_t pid_ = -1;
-};
 
 class ServeTest : public ::testing::Test {
   protected:
@@ -121,27 +57,39 @@ class ServeTest : public ::testing::Test {
         return "*pagename*=Home\n<!-- page -->\n<!-- MarkDown -->\n" + text + "\n";
     }
 
-    // The generation number the server reports once it differs from `since`; 0 on timeout.
-    static std::uint64_t NextGeneration(httplib::Client& client, std::uint64_t since) {
-        std::uint64_t generation = 0;
-        const std::regex number("\"generation\":([0-9]+)");
-        WaitFor([&] {
-            const httplib::Result res =
-                client.Get("/__velko/generation?since=" + std::to_string(since));
+    // The number of the next finished generation other than `since`, as the reload socket
+    // tells it; 0 when the socket closes or stays silent.
+    static std::uint64_t NextGeneration(ReloadSocketClient& socket, std::uint64_t since) {
+        const std::regex state("\"generation\":([0-9]+),\"running\":(true|false)");
+        for (;;) {
+            const std::optional<std::string> message = socket.Next();
             std::smatch match;
-            if (!res || !std::regex_search(res->body, match, number)) return false;
-            generation = std::stoull(match[1]);
-            return generation != since;
-        });
-        return generation != since ? generation : 0;
+            if (!message || !std::regex_search(*message, match, state)) return 0;
+            const std::uint64_t generation = std::stoull(match[1]);
+            if (generation != since && match[2] == "false") return generation;
+        }
     }
 
-    static std::string Get(httplib::Client& client, const std::string& path) {
-        const httplib::Result res = client.Get(path);
-        return res ? res->body : "(no answer: " + httplib::to_string(res.error()) + ")";
+    static std::string Get(int port, const std::string& path) {
+        const HttpReply res = cli::testing::Get(port, path);
+        return res ? res.body : "(no answer: " + res.error + ")";
+    }
+
+    // A serve of the project "site" on a free port; the port, 0 when it did not start.
+    int StartServe(std::optional<rlim_t> fileLimit = std::nullopt) {
+        WriteProject("site");
+        serve_ = std::make_unique<CliProcess>(
+            std::vector<std::string>{"serve", "site", "--port", "0", "--quiet"}, dir_.Path(),
+            dir_ / "serve", fileLimit);
+        const int port = serve_->Port();
+        const bool generated = port != 0 && WaitFor([&] {
+            return Get(port, "/__velko/generation").find("\"generation\":1") != std::string::npos;
+        });
+        return generated ? port : 0;
     }
 
     TempDir dir_;
+    std::unique_ptr<CliProcess> serve_;
 };
 
 TEST_F(ServeTest, ASaveRegeneratesAndAFailedRunShowsItsErrorUntilItIsFixed) {
@@ -149,9 +97,9 @@ TEST_F(ServeTest, ASaveRegeneratesAndAFailedRunShowsItsErrorUntilItIsFixed) {
     CliProcess serve({"serve", "site", "--port", "0", "--quiet"}, dir_.Path(), dir_ / "serve");
     const int port = serve.Port();
     ASSERT_NE(port, 0) << serve.Out() << serve.Err();
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(30);
-    ASSERT_EQ(NextGeneration(client, 0), 1u) << serve.Err();
+    ReloadSocketClient socket(port);
+    ASSERT_TRUE(socket.Open()) << socket.Error();
+    ASSERT_EQ(NextGeneration(socket, 0), 1u) << serve.Err();
 
     // The files on disk are exactly those of generate, and serving leaves them so.
     WriteProject("copy");
@@ -159,32 +107,34 @@ TEST_F(ServeTest, ASaveRegeneratesAndAFailedRunShowsItsErrorUntilItIsFixed) {
     ASSERT_EQ(generate.Stop(0), 0);
     const std::string page = ReadFile(dir_ / "site/website/index.html");
     EXPECT_EQ(page, ReadFile(dir_ / "copy/website/index.html"));
-    std::string served = Get(client, "/");
+    std::string served = Get(port, "/");
     EXPECT_NE(served.find("Hello one"), std::string::npos) << served;
-    EXPECT_NE(served.find("/__velko/generation"), std::string::npos);
+    EXPECT_NE(served.find("/__velko/reload.js"), std::string::npos);
     EXPECT_EQ(ReadFile(dir_ / "site/website/index.html"), page);
-    EXPECT_EQ(Get(client, "/style.css"), "p { color: red }\n");
+    EXPECT_EQ(Get(port, "/style.css"), "p { color: red }\n");
 
     Put("site/index.source", Source("Hello two"));
-    ASSERT_EQ(NextGeneration(client, 1), 2u) << serve.Err();
-    served = Get(client, "/");
+    ASSERT_EQ(NextGeneration(socket, 1), 2u) << serve.Err();
+    served = Get(port, "/");
     EXPECT_NE(served.find("Hello two"), std::string::npos) << served;
 
     // No "<!--" line: Generate fails, the last good page stays, with the error on top.
     Put("site/index.source", "*pagename*=Home\nHello three\n");
-    ASSERT_EQ(NextGeneration(client, 2), 3u);
-    served = Get(client, "/");
+    ASSERT_EQ(NextGeneration(socket, 2), 3u);
+    served = Get(port, "/");
     EXPECT_NE(served.find("Hello two"), std::string::npos) << served;
     EXPECT_NE(served.find("Generate failed: node &#39;index.source&#39;"), std::string::npos)
         << served;
     EXPECT_EQ(ReadFile(dir_ / "site/website/index.html").find("Generate failed"),
               std::string::npos);
-    EXPECT_NE(serve.Err().find("generation 3 failed: node 'index.source'"), std::string::npos)
-        << serve.Err();
+    // Reported on stderr right after the page learns of the run.
+    EXPECT_TRUE(WaitFor([&] {
+        return serve.Err().find("generation 3 failed: node 'index.source'") != std::string::npos;
+    })) << serve.Err();
 
     Put("site/index.source", Source("Hello three"));
-    ASSERT_EQ(NextGeneration(client, 3), 4u);
-    served = Get(client, "/");
+    ASSERT_EQ(NextGeneration(socket, 3), 4u);
+    served = Get(port, "/");
     EXPECT_NE(served.find("Hello three"), std::string::npos) << served;
     EXPECT_EQ(served.find("Generate failed"), std::string::npos) << served;
 
@@ -225,6 +175,341 @@ TEST_F(ServeTest, ANonProjectIsAnErrorBeforeAnythingIsServed) {
     EXPECT_EQ(serve.Stop(0), 1);  // signal 0 only waits for the exit
     EXPECT_EQ(serve.Err(), "velko-cli: error: project directory 'nothing' does not exist\n");
     EXPECT_EQ(serve.Out(), "");
+}
+
+// ---- hostile and demanding clients: each a limit or a guarantee of the event-driven server --
+
+// The server's resident memory in KB, from /proc.
+long ResidentKb(pid_t pid) {
+    const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = status.find("VmRSS:");
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
+}
+
+TEST_F(ServeTest, OnlyHostHeadersNamingTheServerAreAnswered) {
+    const int port = StartServe();
+    ASSERT_NE(port, 0) << serve_->Err();
+    const std::string p = std::to_string(port);
+    const struct {
+        std::string host;  // "-": no Host header at all
+        int status;
+    } cases[] = {
+        {"127.0.0.1:" + p, 200}, {"localhost:" + p, 200},  {"LocalHost:" + p, 200},
+        {"evil.example:" + p, 403}, {"evil.example", 403}, {"127.0.0.1", 403},
+        {"localhost", 403},      {"127.0.0.1:1", 403},      {"[::1]:" + p, 403},
+        {"127.0.0.1:" + p + "0", 403}, {"", 403}, {"-", 403},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        HttpConnection connection(port);
+        HttpReply res;
+        if (c.host == "-") {
+            connection.SendRaw("GET / HTTP/1.0\r\n\r\n");
+            res = connection.Read();
+        } else {
+            res = connection.Get("/", {{"Host", c.host}});
+        }
+        ASSERT_TRUE(res) << res.error;
+        EXPECT_EQ(res.status, c.status);
+        if (c.status == 403) {
+            EXPECT_EQ(res.body.find("Hello one"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ServeTest, OversizedRequestsAreRefusedWithoutTheServerGrowing) {
+    const int port = StartServe();
+    ASSERT_NE(port, 0) << serve_->Err();
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    std::string manyHeaders;
+    for (int i = 0; i < 101; ++i) manyHeaders += "X-" + std::to_string(i) + ": v\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"long target", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n" + host + "\r\n", 414},
+        {"endless request line", "GET /" + std::string(40000, 'a'), 414},
+        {"large header", "GET / HTTP/1.1\r\n" + host + "X: " + std::string(40000, 'b') + "\r\n\r\n",
+         431},
+        {"101 headers", "GET / HTTP/1.1\r\n" + host + manyHeaders + "\r\n", 431},
+        {"large body", "POST / HTTP/1.1\r\n" + host + "Content-Length: 2000000\r\n\r\n" +
+                           std::string(2000000, 'c'), 413},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpConnection connection(port);
+        connection.SendRaw(c.request);
+        const HttpReply res = connection.Read();
+        ASSERT_TRUE(res) << res.error;
+        EXPECT_EQ(res.status, c.status);
+        EXPECT_TRUE(connection.ClosedByServer(std::chrono::seconds(10)));
+    }
+
+    // A million headers: refused after the first few KB; the server does not take them in.
+    const long before = ResidentKb(serve_->Pid());
+    HttpConnection flood(port);
+    std::string block;
+    for (int i = 0; i < 1000; ++i) block += "X-Flood: " + std::to_string(i) + "\r\n";
+    flood.SendRaw("GET / HTTP/1.1\r\n" + host);
+    bool refused = false;
+    for (int i = 0; i < 1000 && flood.SendRaw(block); ++i) {
+        pollfd readable{flood.Fd(), POLLIN, 0};
+        if (::poll(&readable, 1, 0) == 1) {
+            refused = true;
+            break;
+        }
+    }
+    const HttpReply res = flood.Read();
+    EXPECT_TRUE(refused || res.status == 431);
+    if (res) {
+        EXPECT_EQ(res.status, 431);
+    }
+    EXPECT_LT(ResidentKb(serve_->Pid()) - before, 32 * 1024);
+
+    // And the server goes on as before.
+    EXPECT_NE(Get(port, "/").find("Hello one"), std::string::npos);
+}
+
+TEST_F(ServeTest, ARefusedMethodsBodyIsReadSoTheConnectionGoesOn) {
+    const int port = StartServe();
+    ASSERT_NE(port, 0) << serve_->Err();
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    // The bodies look like requests: taken as such, they would give 400s or a wrong page.
+    const std::string body = "GET /style.css HTTP/1.1\r\nX: y\r\n\r\n";
+    const std::string sized = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string requests[] = {
+        "POST /index.html HTTP/1.1\r\n" + host + sized,
+        "OPTIONS /index.html HTTP/1.1\r\n" + host + sized,
+        "PROPFIND / HTTP/1.1\r\n" + host + sized,
+        "PUT / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n5\r\nGET /\r\n0\r\n\r\n",
+    };
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request.substr(0, request.find(' ')));
+        HttpConnection connection(port);
+        // Sent together with the next request, as a client that pipelines does.
+        connection.SendRaw(request + "GET / HTTP/1.1\r\n" + host + "\r\n");
+        HttpReply res = connection.Read();
+        ASSERT_TRUE(res) << res.error;
+        EXPECT_EQ(res.status, 405);
+        EXPECT_EQ(res.Header("Allow"), "GET, HEAD");
+        res = connection.Read();
+        ASSERT_TRUE(res) << res.error;
+        EXPECT_EQ(res.status, 200);
+        EXPECT_NE(res.body.find("Hello one"), std::string::npos);
+    }
+}
+
+TEST_F(ServeTest, OneRangeIsHonouredAndSeveralGetTheWholeFile) {
+    const int port = StartServe();
+    ASSERT_NE(port, 0) << serve_->Err();
+    const std::string css = "p { color: red }\n";  // 17 bytes
+    std::string thousand = "bytes=0-0";
+    for (int i = 1; i < 1000; ++i) thousand += "," + std::to_string(i % 17) + "-16";
+    const struct {
+        std::string path;
+        std::string range;
+        int status;
+        std::string body;
+        std::string contentRange;
+    } cases[] = {
+        {"/style.css", "bytes=2-4", 206, css.substr(2, 3), "bytes 2-4/17"},
+        {"/style.css", "bytes=0-0", 206, css.substr(0, 1), "bytes 0-0/17"},
+        {"/style.css", "bytes=10-", 206, css.substr(10), "bytes 10-16/17"},
+        {"/style.css", "bytes=-3", 206, css.substr(14), "bytes 14-16/17"},
+        {"/style.css", "bytes=5-100", 206, css.substr(5), "bytes 5-16/17"},
+        {"/style.css", "bytes=17-", 416, "", "bytes */17"},
+        {"/style.css", "bytes=0-0,2-3", 200, css, ""},
+        {"/style.css", thousand, 200, css, ""},
+        {"/style.css", "bytes=4-2", 200, css, ""},
+        {"/style.css", "items=0-1", 200, css, ""},
+    };
+    HttpConnection connection(port);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range.substr(0, 40));
+        const HttpReply res = connection.Get(c.path, {{"Range", c.range}});
+        ASSERT_TRUE(res) << res.error;
+        EXPECT_EQ(res.status, c.status);
+        EXPECT_EQ(res.body, c.body);
+        EXPECT_EQ(res.Header("Content-Range"), c.contentRange);
+    }
+    // A page is always sent whole (the script goes into it).
+    const HttpReply page = connection.Get("/", {{"Range", thousand}});
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body.size(), Get(port, "/").size());
+}
+
+// The first read after a request: everything that has arrived by then.
+std::string FirstRead(HttpConnection& connection) {
+    char buffer[65536];
+    const ssize_t n = ::recv(connection.Fd(), buffer, sizeof buffer, 0);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+TEST_F(ServeTest, ResponsesAreNotCompressedAndArriveInOneWrite) {
+    const int port = StartServe();
+    ASSERT_NE(port, 0) << serve_->Err();
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nAccept-Encoding: gzip, deflate, br, zstd\r\n\r\n";
+    HttpConnection connection(port);
+    // On a kept-alive connection, each response comes whole in the first read: headers and
+    // body in one write, not held back by the small-packet delay.
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(connection.SendRaw(request));
+        const std::string raw = FirstRead(connection);
+        const std::size_t end = raw.find("\r\n\r\n");
+        ASSERT_NE(end, std::string::npos) << raw;
+        const std::string head = raw.substr(0, end);
+        EXPECT_EQ(head.find("Content-Encoding"), std::string::npos) << head;
+        const std::size_t length = head.find("Content-Length: ");
+        ASSERT_NE(length, std::string::npos) << head;
+        EXPECT_EQ(raw.size() - end - 4, std::stoul(head.substr(length + 16))) << head;
+        EXPECT_NE(raw.find("Hello one"), std::string::npos);
+    }
+}
+
+TEST_F(ServeTest, SlowClientsAndOpenReloadSocketsHoldUpNoRequestAndSlowOnesAreCutOff) {
+    const int port = StartServe();
+    ASSERT_NE(port, 0) << serve_->Err();
+    std::vector<std::unique_ptr<ReloadSocketClient>> sockets;
+    for (int i = 0; i < 200; ++i) {
+        sockets.push_back(std::make_unique<ReloadSocketClient>(port));
+        ASSERT_TRUE(sockets.back()->Open()) << i << ": " << sockets.back()->Error();
+    }
+    std::vector<std::unique_ptr<HttpConnection>> slow;
+    for (int i = 0; i < 50; ++i) {
+        slow.push_back(std::make_unique<HttpConnection>(port));
+        slow.back()->SendRaw("GET / HTTP/1.1\r\nHost: 127.0.0.1:");  // and never more
+    }
+    // One more that sends a byte now and then: the limit is on the whole request.
+    HttpConnection trickle(port);
+    std::atomic<bool> trickling{true};
+    std::thread trickler([&] {
+        trickle.SendRaw("GET / HTTP/1.1\r\n");
+        for (int i = 0; i < 300 && trickling && trickle.SendRaw("X"); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    // Not waiting for any of them: a plain GET is answered now (a short client timeout).
+    HttpConnection client(port, std::chrono::seconds(3));
+    for (int i = 0; i < 5; ++i) {
+        const HttpReply res = client.Get("/");
+        ASSERT_TRUE(res) << res.error;
+        EXPECT_NE(res.body.find("Hello one"), std::string::npos);
+    }
+    // Requests that never finish are dropped after the read timeout; reload sockets stay.
+    for (auto& connection : slow) EXPECT_TRUE(connection->ClosedByServer(std::chrono::seconds(20)));
+    EXPECT_TRUE(trickle.ClosedByServer(std::chrono::seconds(20)));
+    trickling = false;
+    trickler.join();
+    Put("site/index.source", Source("Hello two"));
+    for (auto& socket : sockets) EXPECT_EQ(NextGeneration(*socket, 1), 2u);
+}
+
+TEST_F(ServeTest, AStopSignalEndsTheServerAtOnceWhateverTheClientsDo) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const int port = StartServe();
+        ASSERT_NE(port, 0) << serve_->Err();
+        // A large file that the client does not read, a reload socket, a request in the middle.
+        WriteFileAtomic(dir_ / "site/website/big.bin", std::string(8 * 1024 * 1024, 'x'));
+        HttpConnection stalled(port);
+        stalled.SendRaw("GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                        "\r\n\r\n");
+        ReloadSocketClient socket(port);
+        EXPECT_TRUE(socket.Open());
+        // A request that never ends: a byte now and then.
+        HttpConnection trickle(port);
+        std::atomic<bool> trickling{true};
+        std::thread trickler([&] {
+            trickle.SendRaw("GET / HTTP/1.1\r\n");
+            while (trickling && trickle.SendRaw("X")) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+        const auto start = Clock::now();
+        EXPECT_EQ(serve_->Stop(signal), 0) << serve_->Err();
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+        EXPECT_NE(serve_->Out().find("stopped\n"), std::string::npos);
+        trickling = false;
+        trickler.join();
+        serve_.reset();
+    }
+}
+
+TEST_F(ServeTest, ConnectionsBeyondTheLimitAreTurnedAwayAndTheServerRecovers) {
+    // With 200 descriptors the server takes 72 connections at once.
+    const int port = StartServe(200);
+    ASSERT_NE(port, 0) << serve_->Err();
+    std::vector<std::unique_ptr<HttpConnection>> connections;
+    for (int i = 0; i < 120; ++i) {
+        connections.push_back(std::make_unique<HttpConnection>(port, std::chrono::seconds(2)));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int turnedAway = 0;
+    for (auto& connection : connections) {
+        pollfd readable{connection->Fd(), POLLIN, 0};
+        if (::poll(&readable, 1, 0) == 1) {
+            const std::string raw = FirstRead(*connection);
+            if (raw.empty() || raw.rfind("HTTP/1.1 503", 0) == 0) ++turnedAway;
+        }
+    }
+    EXPECT_GE(turnedAway, 30);
+    EXPECT_LE(turnedAway, 120 - 60);
+    connections.clear();
+    EXPECT_TRUE(WaitFor([&] { return Get(port, "/").find("Hello one") != std::string::npos; }));
+
+    // Closed tabs give their reload sockets back: three rounds of 50 fit into 72. The pages
+    // send something first (the server reads and drops it), as other reload clients do.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<ReloadSocketClient>> tabs;
+        for (int i = 0; i < 50; ++i) {
+            tabs.push_back(std::make_unique<ReloadSocketClient>(port));
+            ASSERT_TRUE(tabs.back()->Open()) << i << ": " << tabs.back()->Error();
+            ASSERT_TRUE(tabs.back()->Next());
+            ASSERT_TRUE(tabs.back()->Send("{\"command\":\"hello\"}"));
+        }
+        tabs.clear();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+}
+
+TEST_F(ServeTest, TheListenQueueTakesABurstOfConnectionsWhileTheServerIsBusy) {
+    const int port = StartServe();
+    ASSERT_NE(port, 0) << serve_->Err();
+    ASSERT_EQ(::kill(serve_->Pid(), SIGSTOP), 0);
+    // The kernel completes connections while the server does not accept: as many as its
+    // listen queue holds.
+    constexpr int kBurst = 300;
+    std::vector<int> fds;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < kBurst; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fds.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int connected = 0;
+    for (const int fd : fds) {
+        pollfd writable{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::poll(&writable, 1, 0) == 1 &&
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) {
+            ++connected;
+        }
+    }
+    ::kill(serve_->Pid(), SIGCONT);
+    for (const int fd : fds) ::close(fd);
+    EXPECT_EQ(connected, kBurst);
+    EXPECT_NE(Get(port, "/").find("Hello one"), std::string::npos);
 }
 
 }  // namespace
