@@ -15,6 +15,7 @@ struct CliOptions {
     // generate, serve
     std::string projectDir = ".";
     bool quiet = false;
+    bool incremental = false;  // generate: only what changed since the last run
     // serve
     int port = 1313;  // the first port tried; 0 lets the system choose one
     bool open = false;

@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,7 +166,6 @@ class ServeLoop {
             if (fds[1].revents != 0) {
                 const std::vector<std::string> changed = watcher_.ReadChanges();
                 if (!changed.empty()) {
-                    changed_.insert(changed.begin(), changed.end());
                     pending_ = true;
                     lastEvent_ = Clock::now();
                 }
@@ -178,19 +176,7 @@ class ServeLoop {
     }
 
   private:
-    // The Markdown cache is taken when its time equals the source's in whole seconds, so a
-    // source saved twice within one second would keep the body of the first save. The caches
-    // of the sources changed since the last run are removed: those pages are converted afresh,
-    // as after any change a second later.
-    void DropCachesOfChangedSources() {
-        for (const std::string& file : changed_) {
-            if (HasPageExtension(file)) ::unlink(MarkdownCacheName(file).c_str());
-        }
-        changed_.clear();
-    }
-
     void LoadAndStartRun() {
-        DropCachesOfChangedSources();
         std::optional<GenerationInput> input;
         try {
             input = LoadGenerationInput(projectDir_, options_.projectDir, config_);
@@ -205,6 +191,7 @@ class ServeLoop {
     }
 
     void StartRun(GenerationInput input) {
+        input.incremental = true;
         // The watches of the last run stay while this one runs, so a save made meanwhile starts
         // another one; the run's own reads replace them when it ends.
         if (watched_.empty()) watcher_.Watch(WatchedSourceFiles(input, GenerationResult()));
@@ -285,7 +272,6 @@ class ServeLoop {
     Outcome outcome_;  // written by the worker, read after it was joined
     bool pending_ = false;
     std::vector<std::string> watched_;  // the watched files: what the last run read
-    std::set<std::string> changed_;  // watched files changed since the last run started
     Clock::time_point lastEvent_{};
     std::string homePath_ = "/";
     bool browserStarted_ = false;

@@ -26,7 +26,12 @@ void CopySideFile(Generation& g, const SiteNode& node, const std::string& file) 
     ReplaceVariables(VariableView(g.globals), lines, g.replaceContext);
     const std::string output = g.OutputFile(node.text);
     g.result.filesWritten.push_back(output);
-    WriteGeneratedFile(output, lines.Text());
+    g.produced.push_back(node.text);
+    // An incremental run leaves a copy that holds the same alone (no new time for a watcher).
+    if (g.input.incremental)
+        WriteGeneratedFileIfChanged(output, lines.Text());
+    else
+        WriteGeneratedFile(output, lines.Text());
     g.Log("G:     " + node.text + " copied");
 }
 

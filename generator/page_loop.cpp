@@ -21,6 +21,7 @@
 #include <thread>
 #include <utility>
 
+#include "file_io.h"
 #include "generation.h"
 
 namespace velko::gen {
@@ -150,10 +151,31 @@ void DropSource(Generation& g, std::size_t node) {
 
 }  // namespace
 
+// An incremental run computes only the pages that PageUnchanged does not vouch for; their
+// sources are read now when the tag step took them from the last run's record.
+void LoadSource(Generation& g, std::size_t node) {
+    if (g.sourceLoaded[node]) return;
+    try {
+        ReadFileIfExists(g.ProjectFile(g.nodes[node].text), g.pageSources[node], &g.pageFiles[node]);
+    } catch (const std::exception& error) {
+        RethrowForNode(g.nodes[node].text, error);
+    }
+    g.sourceLoaded[node] = 1;
+}
+
 void GenerateAllPages(Generation& g) {
     std::vector<int> pages;
-    for (std::size_t i = 0; i < g.nodes.size(); ++i)
-        if (g.nodes[i].isPage) pages.push_back(static_cast<int>(i));
+    std::vector<char> compute(g.nodes.size(), 0);
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+        if (!g.nodes[i].isPage) continue;
+        const int node = static_cast<int>(i);
+        if (StaysInsideOutput(g.nodes[i].text))
+            g.produced.push_back(PageOutputName(g.nodes[i].text));
+        if (g.input.incremental && PageUnchanged(g, node)) continue;
+        LoadSource(g, i);
+        pages.push_back(node);
+        compute[i] = 1;
+    }
 
     unsigned threads = g.input.threads;
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
@@ -168,7 +190,7 @@ void GenerateAllPages(Generation& g) {
         std::size_t k = 0;
         for (std::size_t i = 0; i < g.nodes.size(); ++i) {
             g.Step(static_cast<int>(i));
-            if (!g.nodes[i].isPage) continue;
+            if (!compute[i]) continue;
             const int node = static_cast<int>(i);
             PageResult result = parallel->Take(k++);
             if (result.unchecked || written.AnyOf(result.readKeys)) {
@@ -182,7 +204,7 @@ void GenerateAllPages(Generation& g) {
     }
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         g.Step(static_cast<int>(i));
-        if (!g.nodes[i].isPage) continue;
+        if (!compute[i]) continue;
         PageResult result = ComputePage(g, static_cast<int>(i), g.pageSources[i]);
         CommitPage(g, static_cast<int>(i), result);
         DropSource(g, i);

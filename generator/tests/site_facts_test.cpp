@@ -118,6 +118,10 @@ plain
     EXPECT_NE(failed.error.find("about.source"), std::string::npos);
     EXPECT_TRUE(std::binary_search(failed.filesRead.begin(), failed.filesRead.end(),
                                    p + "index.source"));
+    // index.source took its body from the Markdown cache without substituting: what that
+    // substitution read comes from the last run's record.
+    ASSERT_FALSE(failed.pages.empty());
+    EXPECT_EQ(failed.pages[0].filesRead, std::vector<std::string>{p + "part.txt"});
     EXPECT_EQ(failed.pagesWritten, 1);
 }
 

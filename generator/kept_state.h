@@ -1,0 +1,98 @@
+#pragma once
+
+// What a run keeps for the next one: per page the fingerprints of everything its substitutions
+// consulted, the names of those variables and files, the source's and the output's file stamps,
+// and the output files the generator has written. Internal to the generator.
+//
+// The file lives in the project directory beside the Markdown caches, never in the output
+// directory (which is published). A missing, unreadable, corrupt or foreign file only means
+// that nothing is known: every page is computed and every Markdown page converted again.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "file_io.h"
+
+namespace velko::gen {
+
+// The kept state's file name in the project directory.
+inline constexpr std::string_view kKeptStateName = "velko_generation.state";
+
+// A 64-bit hash of byte strings and numbers, fed piece by piece. Pieces are length-delimited,
+// so ("ab", "c") and ("a", "bc") differ.
+class Hasher {
+  public:
+    Hasher& Add(std::string_view bytes);
+    Hasher& Add(std::uint64_t number);
+    std::uint64_t Value() const;
+
+  private:
+    std::uint64_t state_ = 0x6A09E667F3BCC909ULL;
+};
+
+std::uint64_t HashBytes(std::string_view bytes);
+
+// What a stat tells about a file, enough to see that it changed: time in nanoseconds, size and
+// inode. Two equal stamps may still hide a change made within the file system's clock tick, so a
+// stamp is only trusted for a file that was older than the run that recorded it (KeptState).
+struct FileStamp {
+    long long modTimeNs = 0;
+    unsigned long long size = 0;
+    unsigned long long inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const FileInfo& info);
+// False when there is no such file (or it is a directory).
+bool StampFile(const std::string& path, FileStamp& stamp);
+
+// One page as the last run left it.
+struct PageRecord {
+    std::string key;  // node text, then "\n" and the number of earlier pages with that text
+    FileStamp sourceStamp;
+    std::uint64_t sourceHash = 0;  // the page source's bytes
+    std::string pageName;          // "*pagename*" of the source
+    std::string hidden;            // "*_hidden_*" of the source
+    // Fingerprints of the two substitutions (0: not known): the source's (with the Markdown
+    // conversion) and the template's. Equal fingerprints, computed over the names below with
+    // today's values, mean the same page.
+    std::uint64_t sourceFingerprint = 0;
+    std::uint64_t templateFingerprint = 0;
+    std::vector<std::string> sourceVariables;
+    std::vector<std::string> sourceFiles;
+    std::vector<std::string> templateVariables;
+    std::vector<std::string> templateFiles;
+    FileStamp outputStamp;  // the output file as the run left it
+    bool haveOutput = false;
+};
+
+struct KeptState {
+    std::string outPath;         // the output directory the records are about
+    std::uint64_t runHash = 0;   // the settings every page depends on
+    long long runStartNs = 0;    // when the run that wrote it started (the real-time clock)
+    std::vector<PageRecord> pages;
+    // Output files (relative to the output directory) that the generator has written and not
+    // removed since.
+    std::vector<std::string> written;
+
+    // The record of `key`, or null.
+    const PageRecord* Find(const std::string& key) const;
+    void Index();
+
+  private:
+    std::unordered_map<std::string, std::size_t> byKey_;
+};
+
+// Reads the kept state; false (and `state` empty) when the file is missing or not a whole,
+// intact state of this format.
+bool LoadKeptState(const std::string& path, KeptState& state);
+// Writes it atomically (a reader sees the old or the new file, never a part).
+void SaveKeptState(const std::string& path, const KeptState& state);
+
+// The real-time clock in nanoseconds. It only decides which file stamps may be trusted; no page
+// depends on it.
+long long RealTimeNs();
+
+}  // namespace velko::gen
