@@ -4,11 +4,11 @@
 #include "generator.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <unordered_set>
-#include <unistd.h>
 
 #include "file_io.h"
 #include "generation.h"
