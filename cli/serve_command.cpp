@@ -181,8 +181,11 @@ class ServeLoop {
         try {
             input = LoadGenerationInput(projectDir_, options_.projectDir, config_);
         } catch (const std::exception& error) {
-            // The project cannot be read now (project.velko removed or broken): the old
-            // watches stay, and a fix of the file starts the next run.
+            // The project cannot be read now (project.velko removed or broken, the directory
+            // deleted): the files of the last run stay watched, renewed so that a file or
+            // directory that is missing now is watched through the nearest directory above it
+            // that exists. Making it again starts the next run.
+            watcher_.Watch(watched_);
             status_.BeginRun();
             Report(status_.EndRun(error.what()), 0, Clock::duration{}, error.what());
             return;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <regex>
@@ -193,6 +194,54 @@ TEST_F(ServeTest, ASaveRegeneratesAndAFailedRunShowsItsErrorUntilItIsFixed) {
     EXPECT_NE(out.find("\ngeneration 1: 1 page in "), std::string::npos) << out;
     EXPECT_NE(out.find("\ngeneration 4: 1 page in "), std::string::npos) << out;
     EXPECT_EQ(out.find("G: === begin ==="), std::string::npos) << "--quiet prints no log lines";
+}
+
+// serve watches what the last run read: an imported file, one that did not exist yet, and a
+// global variable the cached Markdown body uses; and it picks up again after the project
+// directory was deleted and made anew.
+TEST_F(ServeTest, WatchesWhatTheRunReadAndAProjectDirectoryThatComesBack) {
+    WriteProject("site");
+    Put("site/project.velko", "velko.template\n\tstyle.css\nvariables.list\nindex.source\n");
+    Put("site/variables.list", "*who*=Ann\n");
+    Put("site/part.txt", "part one");
+    Put("site/index.source", Source("By *who*: **@import**((part.txt)) **@import**((later.txt))"));
+    CliProcess serve({"serve", "site", "--port", "0", "--quiet"}, dir_.Path(), dir_ / "serve");
+    const int port = serve.Port();
+    ASSERT_NE(port, 0) << serve.Out() << serve.Err();
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(30);
+    ASSERT_EQ(NextGeneration(client, 0), 1u) << serve.Err();
+    EXPECT_NE(Get(client, "/").find("By Ann: part one"), std::string::npos) << Get(client, "/");
+
+    const struct {
+        const char* file;
+        const char* content;
+        const char* shown;
+    } edits[] = {
+        {"site/part.txt", "part two", "By Ann: part two"},
+        {"site/later.txt", "and later", "and later"},
+        {"site/variables.list", "*who*=Bob\n", "By Bob: part two"},
+    };
+    std::uint64_t generation = 1;
+    for (const auto& edit : edits) {
+        Put(edit.file, edit.content);
+        generation = NextGeneration(client, generation);
+        ASSERT_NE(generation, 0u) << edit.file << serve.Err();
+        EXPECT_TRUE(WaitFor([&] { return Get(client, "/").find(edit.shown) != std::string::npos; }))
+            << edit.file << ": " << Get(client, "/");
+    }
+
+    std::filesystem::remove_all(dir_ / "site");
+    generation = NextGeneration(client, generation);
+    ASSERT_NE(generation, 0u) << "a deleted project directory starts a (failing) run";
+    WriteProject("site");
+    Put("site/index.source", Source("Back again"));
+    EXPECT_TRUE(WaitFor([&] { return Get(client, "/").find("Back again") != std::string::npos; }))
+        << serve.Err();
+    Put("site/index.source", Source("And edited"));
+    EXPECT_TRUE(WaitFor([&] { return Get(client, "/").find("And edited") != std::string::npos; }))
+        << serve.Err();
+    EXPECT_EQ(serve.Stop(SIGINT), 0);
 }
 
 TEST_F(ServeTest, ABusyPortMovesToTheNextAndOpenStartsTheBrowserThere) {
