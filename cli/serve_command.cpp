@@ -42,8 +42,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Quiet time after the last file event before a run starts: an editor's save is often several
-// events (write, rename, attributes), and a burst of saves makes one run.
-constexpr std::chrono::milliseconds kDebounce{100};
+// events (write, rename, attributes) within a few milliseconds, and a burst of saves makes one
+// run. Short, because an incremental run after one saved page takes less time than this wait
+// used to: a save that comes later only makes another such run.
+constexpr std::chrono::milliseconds kDebounce{20};
 // Ports tried from the first one on.
 constexpr int kPortAttempts = 20;
 

@@ -47,7 +47,18 @@ class PageNames {
     const std::string& Lookup(std::string_view text) const;
 
   private:
-    std::unordered_map<std::string, std::string> names_;
+    // ASCII case is ignored by the hash and the comparison, so a lookup copies nothing.
+    struct CaseBlindHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const;
+    };
+    struct CaseBlindEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const {
+            return EqualsIgnoreCase(a, b);
+        }
+    };
+    std::unordered_map<std::string, std::string, CaseBlindHash, CaseBlindEqual> names_;
     std::string empty_;
 };
 
@@ -133,13 +144,15 @@ class Generation {
     // What the last run kept and what this one keeps (kept_state.h).
     KeptState previous;
     std::vector<PageRecord> records;  // per node: this run's record of a page (key empty: none)
-    std::vector<const PageRecord*> lastRecords;  // per node: the last run's record, or null
+    std::vector<PageRecord*> lastRecords;  // per node: the last run's record (in previous), or null
     std::vector<char> sourceLoaded;              // per node: pageSources holds the source
     std::vector<std::string> produced;           // output files of this run's nodes, below OUT
     // Fingerprint inputs shared by all pages: the settings, the template with its divs, the
     // names (and kinds) of the global variable lines in order, and per global name a hash of
     // its values in order.
     std::uint64_t runHash = 0;
+    UniqueFd projectDirFd;  // the project directory and OUT, opened for looking at files
+    UniqueFd outDirFd;
     std::uint64_t templateHash = 0;
     std::uint64_t globalsStructure = 0;
     std::unordered_map<std::string, std::uint64_t> globalValues;

@@ -3,6 +3,7 @@
 
 #include "generator.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,12 +100,12 @@ constexpr long long kStampTrustMarginNs = 2'000'000'000LL;
 
 // An incremental run takes a page source's name, hidden tag and hash from the last run's record
 // without reading the file, when the file's stamp is the recorded one and old enough to trust.
-bool TakeTagsFromRecord(Generation& g, std::size_t i, const std::string& path, bool& exists) {
+bool TakeTagsFromRecord(Generation& g, std::size_t i, bool& exists) {
     const gen::PageRecord* last = g.lastRecords[i];
     exists = true;
     if (!g.input.incremental || last == nullptr) return false;
     gen::FileStamp stamp;
-    if (!gen::StampFile(path, stamp)) {
+    if (!gen::StampFile(g.nodes[i].text, stamp, g.projectDirFd.Get())) {
         exists = false;
         return true;
     }
@@ -139,7 +140,7 @@ void TagPages(Generation& g) {
         record.key = node.text + "\n" + std::to_string(seen[node.text]++);
         g.lastRecords[i] = g.previous.Find(record.key);
         bool exists = true;
-        if (TakeTagsFromRecord(g, i, path, exists)) {
+        if (TakeTagsFromRecord(g, i, exists)) {
             node.isPage = exists;
         } else {
             try {
@@ -264,6 +265,8 @@ std::uint64_t RunHash(const Generation& g) {
 void TakeKeptState(Generation& g) {
     g.runStartNs = gen::RealTimeNs();
     g.runHash = RunHash(g);
+    g.projectDirFd = UniqueFd(::open(g.projectDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    g.outDirFd = UniqueFd(::open(g.outPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     const std::string path = g.ProjectFile(gen::kKeptStateName);
     if (gen::LoadKeptState(path, g.previous)) ::unlink(path.c_str());
     if (g.previous.outPath != g.outPath) {
@@ -296,10 +299,10 @@ void KeepState(Generation& g, bool finished) {
     next.runHash = g.runHash;
     next.runStartNs = g.runStartNs;
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-        const gen::PageRecord& record = g.records[i];
+        gen::PageRecord& record = g.records[i];
         if (record.key.empty()) continue;
         if (record.sourceFingerprint != 0 && record.templateFingerprint != 0) {
-            next.pages.push_back(record);
+            next.pages.push_back(std::move(record));
         } else if (!finished && static_cast<int>(i) > g.lastCommitStarted &&
                    g.lastRecords[i] != nullptr) {
             next.pages.push_back(*g.lastRecords[i]);

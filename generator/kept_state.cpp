@@ -3,6 +3,7 @@
 
 #include "kept_state.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,16 +135,17 @@ FileStamp StampOf(const FileInfo& info) {
     return {info.modTimeNs, info.size, info.inode};
 }
 
-bool StampFile(const std::string& path, FileStamp& stamp) {
+bool StampFile(const std::string& path, FileStamp& stamp, int dirFd) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    const int at = dirFd >= 0 && !path.empty() && path.front() != '/' ? dirFd : AT_FDCWD;
+    if (::fstatat(at, path.c_str(), &st, 0) != 0 || S_ISDIR(st.st_mode)) return false;
     stamp.modTimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     stamp.size = static_cast<unsigned long long>(st.st_size);
     stamp.inode = st.st_ino;
     return true;
 }
 
-const PageRecord* KeptState::Find(const std::string& key) const {
+PageRecord* KeptState::Find(const std::string& key) {
     const auto found = byKey_.find(key);
     return found == byKey_.end() ? nullptr : &pages[found->second];
 }

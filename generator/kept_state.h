@@ -45,8 +45,9 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp StampOf(const FileInfo& info);
-// False when there is no such file (or it is a directory).
-bool StampFile(const std::string& path, FileStamp& stamp);
+// False when there is no such file (or it is a directory). With `dirFd` (an open directory), a
+// relative `path` is taken below it: the directories above are not looked up again.
+bool StampFile(const std::string& path, FileStamp& stamp, int dirFd = -1);
 
 // One page as the last run left it.
 struct PageRecord {
@@ -78,7 +79,7 @@ struct KeptState {
     std::vector<std::string> written;
 
     // The record of `key`, or null.
-    const PageRecord* Find(const std::string& key) const;
+    PageRecord* Find(const std::string& key);
     void Index();
 
   private:

@@ -124,20 +124,29 @@ enum class Substitution : std::uint64_t { Source = 1, Template = 2 };
 // Markdown source's conversion on the substituted text and the settings; and the imports on the
 // files they read. The page's own lines are its header (part of the source, whose hash is taken)
 // and the generated page variables from `firstGenerated` on; the global lines follow them.
-std::uint64_t Fingerprint(const Generation& g, int index, Substitution kind,
-                          const NameValueList& variables, std::size_t firstGenerated,
-                          const VariablesRead& variablesRead, const FilesRead& filesRead) {
+//
+// The names and kinds of the generated lines are the same for both substitutions of a page:
+// GeneratedStructure hashes them once.
+std::uint64_t GeneratedStructure(const NameValueList& variables, std::size_t firstGenerated) {
     Hasher h;
-    h.Add(g.runHash).Add(static_cast<std::uint64_t>(kind)).Add(g.nodes[index].text);
-    h.Add(g.records[index].sourceHash);
-    h.Add(kind == Substitution::Template ? g.templateHash : 0).Add(g.globalsStructure);
     for (std::size_t i = firstGenerated; i < variables.size(); ++i) {
         const std::string& line = variables[i];
         const std::size_t equals = line.find('=');
         h.Add(std::string_view(line).substr(0, equals == std::string::npos ? 0 : equals));
         h.Add(equals != std::string::npos && line.find("%%0%%", equals) != std::string::npos);
     }
-    h.Add(variablesRead.size());
+    return h.Value();
+}
+
+std::uint64_t Fingerprint(const Generation& g, int index, Substitution kind,
+                          const NameValueList& variables, std::size_t firstGenerated,
+                          std::uint64_t structure, const VariablesRead& variablesRead,
+                          const FilesRead& filesRead) {
+    Hasher h;
+    h.Add(g.runHash).Add(static_cast<std::uint64_t>(kind)).Add(g.nodes[index].text);
+    h.Add(g.records[index].sourceHash);
+    h.Add(kind == Substitution::Template ? g.templateHash : 0).Add(g.globalsStructure);
+    h.Add(structure).Add(variablesRead.size());
     for (const std::string& name : variablesRead) {
         Hasher values;
         for (std::size_t i = firstGenerated; i < variables.size(); ++i) {
@@ -183,7 +192,7 @@ bool WrittenByGenerator(const Generation& g, const std::string& file) {
 }  // namespace
 
 bool PageUnchanged(Generation& g, int index) {
-    const PageRecord* last = g.lastRecords[index];
+    PageRecord* last = g.lastRecords[index];
     PageRecord& now = g.records[index];
     if (last == nullptr || last->sourceFingerprint == 0 || last->templateFingerprint == 0 ||
         !last->haveOutput || last->sourceHash != now.sourceHash) {
@@ -195,29 +204,34 @@ bool PageUnchanged(Generation& g, int index) {
     const std::string& text = g.nodes[index].text;
     if (!StaysInsideOutput(text)) return false;
     FileStamp output;
-    if (!StampFile(g.OutputFile(PageOutputName(text)), output) || !(output == last->outputStamp))
+    if (!StampFile(PageOutputName(text), output, g.outDirFd.Get()) ||
+        !(output == last->outputStamp))
         return false;
     NameValueList generated;
     AddPageVariables(g, index, g.pageFiles[index].modTime, generated);
-    if (Fingerprint(g, index, Substitution::Source, generated, 0, last->sourceVariables,
-                    last->sourceFiles) != last->sourceFingerprint ||
-        Fingerprint(g, index, Substitution::Template, generated, 0, last->templateVariables,
-                    last->templateFiles) != last->templateFingerprint) {
+    const std::uint64_t structure = GeneratedStructure(generated, 0);
+    if (Fingerprint(g, index, Substitution::Source, generated, 0, structure,
+                    last->sourceVariables, last->sourceFiles) != last->sourceFingerprint ||
+        Fingerprint(g, index, Substitution::Template, generated, 0, structure,
+                    last->templateVariables, last->templateFiles) != last->templateFingerprint) {
         return false;
     }
-    now.sourceFingerprint = last->sourceFingerprint;
-    now.templateFingerprint = last->templateFingerprint;
-    now.sourceVariables = last->sourceVariables;
-    now.sourceFiles = last->sourceFiles;
-    now.templateVariables = last->templateVariables;
-    now.templateFiles = last->templateFiles;
+    // The record carries over; the last run's copy is not needed again (only pages that this
+    // run does not reach fall back on it), so its lists move.
+    PageRecord& kept = *last;
+    now.sourceFingerprint = kept.sourceFingerprint;
+    now.templateFingerprint = kept.templateFingerprint;
+    now.sourceVariables = std::move(kept.sourceVariables);
+    now.sourceFiles = std::move(kept.sourceFiles);
+    now.templateVariables = std::move(kept.templateVariables);
+    now.templateFiles = std::move(kept.templateFiles);
     now.outputStamp = output;
     now.haveOutput = true;
     PageResult carried;
-    carried.sourceVariables = last->sourceVariables;
-    carried.sourceFiles = last->sourceFiles;
-    carried.templateVariables = last->templateVariables;
-    carried.templateFiles = last->templateFiles;
+    carried.sourceVariables = now.sourceVariables;
+    carried.sourceFiles = now.sourceFiles;
+    carried.templateVariables = now.templateVariables;
+    carried.templateFiles = now.templateFiles;
     PageReads reads = ReadsOfPage(g, index, carried);
     reads.computed = false;
     g.result.filesRead.insert(g.result.filesRead.end(), reads.filesRead.begin(),
@@ -248,6 +262,7 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
 
         record.Log("G:       | add global vars");
         const VariableView view({&variables}, *g.preparedGlobals);
+        const std::uint64_t structure = GeneratedStructure(variables, firstGenerated);
 
         // A Markdown page whose cache is as new as its source takes its body from the cache, so
         // the substituted source would be thrown away: substitution is skipped then (the log
@@ -263,7 +278,7 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
             markdown && ModTimeIfFileExists(cache, cacheTime) && cacheTime == sourceTime &&
             last != nullptr && last->sourceFingerprint != 0 &&
             last->sourceHash == g.records[index].sourceHash &&
-            Fingerprint(g, index, Substitution::Source, variables, firstGenerated,
+            Fingerprint(g, index, Substitution::Source, variables, firstGenerated, structure,
                         last->sourceVariables, last->sourceFiles) == last->sourceFingerprint;
 
         record.Log("G:       | replace vars in source");
@@ -277,7 +292,7 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
             SortUnique(result.sourceVariables);
             SortUnique(result.sourceFiles);
             result.sourceFingerprint =
-                Fingerprint(g, index, Substitution::Source, variables, firstGenerated,
+                Fingerprint(g, index, Substitution::Source, variables, firstGenerated, structure,
                             result.sourceVariables, result.sourceFiles);
         }
         result.filesRead.insert(result.filesRead.end(), result.sourceFiles.begin(),
@@ -303,7 +318,7 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         SortUnique(result.templateVariables);
         SortUnique(result.templateFiles);
         result.templateFingerprint =
-            Fingerprint(g, index, Substitution::Template, variables, firstGenerated,
+            Fingerprint(g, index, Substitution::Template, variables, firstGenerated, structure,
                         result.templateVariables, result.templateFiles);
         result.filesRead.insert(result.filesRead.end(), result.templateFiles.begin(),
                                 result.templateFiles.end());

@@ -28,12 +28,21 @@ std::vector<SiteNode> FlattenTree(const PageTree& tree) {
     return nodes;
 }
 
+std::size_t PageNames::CaseBlindHash::operator()(std::string_view text) const {
+    std::size_t hash = 0xCBF29CE484222325ULL;  // FNV-1a over the lower-case bytes
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        hash = (hash ^ (u >= 'A' && u <= 'Z' ? u + 32 : u)) * 0x100000001B3ULL;
+    }
+    return hash;
+}
+
 void PageNames::Add(std::string_view nodeText, std::string name) {
-    names_.emplace(AsciiLower(nodeText), std::move(name));  // the first page of a text wins
+    names_.emplace(std::string(nodeText), std::move(name));  // the first page of a text wins
 }
 
 const std::string& PageNames::Lookup(std::string_view text) const {
-    const auto found = names_.find(AsciiLower(text));
+    const auto found = names_.find(text);
     return found == names_.end() ? empty_ : found->second;
 }
 
