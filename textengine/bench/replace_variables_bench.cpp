@@ -50,9 +50,15 @@ void BM_Replace(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fixture.page.Text().size()));
 }
 
+// The fast method with the reference's signature (no record of the variables used).
+void FastMethod(const velko::VariableView& variables, velko::LineList& lines,
+                const velko::ReplaceContext& context, velko::FilesRead* filesRead) {
+    velko::ReplaceVariables(variables, lines, context, filesRead);
+}
+
 }  // namespace
 
-BENCHMARK(BM_Replace<velko::ReplaceVariables>)
+BENCHMARK(BM_Replace<FastMethod>)
     ->Name("Fast")
     ->Args({2000, 20})
     ->Args({10, 10})
