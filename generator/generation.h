@@ -146,6 +146,7 @@ class Generation {
     std::vector<PageRecord> records;  // per node: this run's record of a page (key empty: none)
     std::vector<PageRecord*> lastRecords;  // per node: the last run's record (in previous), or null
     std::vector<char> sourceLoaded;              // per node: pageSources holds the source
+    std::vector<char> sharesFiles;  // per node: another page writes the same output and cache
     std::vector<std::string> produced;           // output files of this run's nodes, below OUT
     // Fingerprint inputs shared by all pages: the settings, the template with its divs, the
     // names (and kinds) of the global variable lines in order, and per global name a hash of

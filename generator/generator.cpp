@@ -342,6 +342,7 @@ void RunSteps(Generation& g) {
     g.records.resize(g.nodes.size());
     g.lastRecords.resize(g.nodes.size(), nullptr);
     g.sourceLoaded.resize(g.nodes.size(), 0);
+    g.sharesFiles.resize(g.nodes.size(), 0);
     g.pageReads.resize(g.nodes.size());
     g.progressMaximum = std::max(0, static_cast<int>(g.nodes.size()) - 1);
 

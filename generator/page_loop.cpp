@@ -19,6 +19,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "file_io.h"
@@ -166,12 +167,21 @@ void LoadSource(Generation& g, std::size_t node) {
 void GenerateAllPages(Generation& g) {
     std::vector<int> pages;
     std::vector<char> compute(g.nodes.size(), 0);
+    // Pages that share an output file (two nodes of one source) overwrite each other's page
+    // and Markdown cache: the file holds the last one's, so none of them is judged alone; all
+    // are computed, and converted afresh (SharesFiles).
+    std::unordered_map<std::string, int> pagesPerOutput;
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+        if (!g.nodes[i].isPage || !StaysInsideOutput(g.nodes[i].text)) continue;
+        g.produced.push_back(PageOutputName(g.nodes[i].text));
+        ++pagesPerOutput[g.produced.back()];
+    }
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         if (!g.nodes[i].isPage) continue;
         const int node = static_cast<int>(i);
-        if (StaysInsideOutput(g.nodes[i].text))
-            g.produced.push_back(PageOutputName(g.nodes[i].text));
-        if (g.input.incremental && PageUnchanged(g, node)) continue;
+        const auto output = pagesPerOutput.find(PageOutputName(g.nodes[i].text));
+        g.sharesFiles[i] = output != pagesPerOutput.end() && output->second > 1;
+        if (g.input.incremental && !g.sharesFiles[i] && PageUnchanged(g, node)) continue;
         LoadSource(g, i);
         pages.push_back(node);
         compute[i] = 1;

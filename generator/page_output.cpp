@@ -276,7 +276,7 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         const PageRecord* last = g.lastRecords[index];
         const bool useCache =
             markdown && ModTimeIfFileExists(cache, cacheTime) && cacheTime == sourceTime &&
-            last != nullptr && last->sourceFingerprint != 0 &&
+            last != nullptr && last->sourceFingerprint != 0 && !g.sharesFiles[index] &&
             last->sourceHash == g.records[index].sourceHash &&
             Fingerprint(g, index, Substitution::Source, variables, firstGenerated, structure,
                         last->sourceVariables, last->sourceFiles) == last->sourceFingerprint;

@@ -187,7 +187,15 @@ class IncrementalDifferential : public SiteTest {
                 WriteTree();
                 return "move of " + moved.front().text;
             }
-            case 8: {  // an insert, sometimes of a node whose file is still missing
+            case 8: {  // an insert, sometimes of a node whose file is still missing, or a second
+                       // node of a page that is already in the tree
+                if (!pages.empty() && Chance(15)) {
+                    const std::string name = nodes[OneOf(pages)].text;
+                    InsertAt(static_cast<std::size_t>(Pick(static_cast<int>(nodes.size()) + 1)),
+                             {{name, 0}});
+                    WriteTree();
+                    return "second node of " + name;
+                }
                 const std::string name = "p" + std::to_string(nextPage) + ".source";
                 if (!Chance(20)) Put(name, PageSource(nextPage));
                 ++nextPage;
