@@ -292,7 +292,8 @@ void RemoveStaleOutputs(Generation& g, const std::unordered_set<std::string>& pr
 
 // Writes this run's state. After an error, pages that the run did not reach keep their last
 // records (their caches and outputs are as that run left them); a page whose commit began
-// without finishing has none, so the next run computes it.
+// without finishing has none, so the next run computes it, and so has a page whose files
+// another page writes too.
 void KeepState(Generation& g, bool finished) {
     gen::KeptState next;
     next.outPath = g.outPath;
@@ -300,7 +301,9 @@ void KeepState(Generation& g, bool finished) {
     next.runStartNs = g.runStartNs;
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         gen::PageRecord& record = g.records[i];
-        if (record.key.empty()) continue;
+        // A page that shares its output and cache with another page has no record: the files
+        // hold the other page's work as often as its own.
+        if (record.key.empty() || g.sharesFiles[i]) continue;
         if (record.sourceFingerprint != 0 && record.templateFingerprint != 0) {
             next.pages.push_back(std::move(record));
         } else if (!finished && static_cast<int>(i) > g.lastCommitStarted &&
