@@ -207,7 +207,7 @@ class ServeLoop {
         worker_ = std::thread([this, input = std::move(input)] {
             const auto start = Clock::now();
             try {
-                outcome_.result = RunGeneration(input, options_.quiet, &cancel_, &outcome_.result);
+                RunGeneration(input, options_.quiet, &cancel_, &outcome_.result);
             } catch (const std::exception& error) {
                 outcome_.error = error.what();
             }

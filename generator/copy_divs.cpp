@@ -25,7 +25,7 @@ void CopySideFile(Generation& g, const SiteNode& node, const std::string& file) 
     lines.LoadFromFile(file);
     ReplaceVariables(VariableView(g.globals), lines, g.replaceContext);
     const std::string output = g.OutputFile(node.text);
-    g.result.filesWritten.push_back(output);
+    g.NoteWritten(output);
     g.produced.push_back(node.text);
     // An incremental run leaves a copy that holds the same alone (no new time for a watcher).
     if (g.input.incremental)

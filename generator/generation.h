@@ -42,7 +42,8 @@ std::vector<SiteNode> FlattenTree(const PageTree& tree);
 // first page of a text wins, as a name=value lookup would.
 class PageNames {
   public:
-    void Add(std::string_view nodeText, std::string name);
+    // Returns how many pages of that text (ignoring case) were added before.
+    int Add(std::string_view nodeText, std::string name);
     // Empty when the text names no page.
     const std::string& Lookup(std::string_view text) const;
 
@@ -58,7 +59,11 @@ class PageNames {
             return EqualsIgnoreCase(a, b);
         }
     };
-    std::unordered_map<std::string, std::string, CaseBlindHash, CaseBlindEqual> names_;
+    struct Entry {
+        std::string name;
+        int pages = 0;
+    };
+    std::unordered_map<std::string, Entry, CaseBlindHash, CaseBlindEqual> names_;
     std::string empty_;
 };
 
@@ -156,7 +161,13 @@ class Generation {
     UniqueFd outDirFd;
     std::uint64_t templateHash = 0;
     std::uint64_t globalsStructure = 0;
-    std::unordered_map<std::string, std::uint64_t> globalValues;
+    struct ViewHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+    std::unordered_map<std::string, std::uint64_t, ViewHash, std::equal_to<>> globalValues;
     NameValueList globals;                 // the global variable list, held once
     // The global variables prepared once for the page substitutions (made when `globals` is
     // complete, before the pages).
@@ -164,10 +175,17 @@ class Generation {
     LineList templateLines;
     ReplaceContext replaceContext;
     // What the run read and wrote so far (GenerationResult; filesRead unsorted until the end).
+    // The lists of files and the pages' reads are only kept when the caller asked for them.
     GenerationResult result;
+    bool keepReads = false;
 
     // Notes a file the run read or looked for.
-    void NoteRead(std::string path) { result.filesRead.push_back(std::move(path)); }
+    void NoteRead(std::string path) {
+        if (keepReads) result.filesRead.push_back(std::move(path));
+    }
+    void NoteWritten(std::string path) {
+        if (keepReads) result.filesWritten.push_back(std::move(path));
+    }
     std::vector<PageReads> pageReads;  // per node: the page's entry of the result (if any)
     int lastCommitStarted = -1;        // the last node whose page began to be committed
     long long runStartNs = 0;
@@ -216,10 +234,10 @@ struct PageResult {
     std::vector<PageAction> actions;
     // The variables and files the source's and the template's substitutions used, sorted, and
     // their fingerprints (PageRecord).
-    VariablesRead sourceVariables;
-    FilesRead sourceFiles;
-    VariablesRead templateVariables;
-    FilesRead templateFiles;
+    PackedList sourceVariables;
+    PackedList sourceFiles;
+    PackedList templateVariables;
+    PackedList templateFiles;
     std::uint64_t sourceFingerprint = 0;
     std::uint64_t templateFingerprint = 0;
     std::time_t cacheTime = 0;  // the Markdown cache's time (its source's)

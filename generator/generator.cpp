@@ -130,15 +130,17 @@ bool TakeTagsFromRecord(Generation& g, std::size_t i, bool& exists) {
 // incremental run reads only the sources that changed since the last run).
 void TagPages(Generation& g) {
     g.Log("G:     tag hidden sources \u2026");
-    std::unordered_map<std::string_view, int> seen;  // node text -> pages of that text so far
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         gen::SiteNode& node = g.nodes[i];
         if (!HasPageExtension(node.text)) continue;
         const std::string path = g.ProjectFile(node.text);
         g.NoteRead(path);
         gen::PageRecord& record = g.records[i];
-        record.key = node.text + "\n" + std::to_string(seen[node.text]++);
-        g.lastRecords[i] = g.previous.Find(record.key);
+        // The record of the text's first page tells the source's stamp and tags (a second node
+        // of the text reads the same file); the key gets the number of earlier pages of the
+        // text once the page is known to exist (PageNames counts them).
+        g.lastRecords[i] = g.previous.Find(node.text + "\n0");
+        record.key = node.text;
         bool exists = true;
         if (TakeTagsFromRecord(g, i, exists)) {
             node.isPage = exists;
@@ -161,7 +163,9 @@ void TagPages(Generation& g) {
             record.key.clear();
             continue;
         }
-        g.pageNames.Add(node.text, record.pageName);
+        const int earlier = g.pageNames.Add(node.text, record.pageName);
+        record.key += "\n" + std::to_string(earlier);
+        if (earlier > 0) g.lastRecords[i] = g.previous.Find(record.key);
         node.hidden = node.firstChild < 0 && AsciiLower(record.hidden) == "true";
     }
 }
@@ -319,7 +323,7 @@ void KeepState(Generation& g, bool finished) {
     const std::string path = g.ProjectFile(gen::kKeptStateName);
     try {
         gen::SaveKeptState(path, next);
-        g.result.filesWritten.push_back(path);
+        g.NoteWritten(path);
     } catch (const std::exception&) {
         // Without a kept state the next run is a full one; this run's pages are all written.
     }
@@ -367,6 +371,7 @@ void RunSteps(Generation& g) {
 void GenerateSite(const GenerationInput& input, GenerationObserver& observer,
                   GenerationResult* result) {
     Generation g(input, observer);
+    g.keepReads = result != nullptr;
     try {
         RunSteps(g);
     } catch (const std::exception& error) {

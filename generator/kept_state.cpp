@@ -107,6 +107,21 @@ class Reader {
 Hasher& Hasher::Add(std::string_view bytes) {
     Add(bytes.size());
     std::size_t i = 0;
+    if (bytes.size() >= 64) {
+        // Long texts (page sources, the menu) in four independent lanes, so the multiplications
+        // overlap; each lane is folded in at the end.
+        std::uint64_t lanes[4] = {state_, state_ ^ 0x243F6A8885A308D3ULL,
+                                  state_ ^ 0x13198A2E03707344ULL, state_ ^ 0xA4093822299F31D0ULL};
+        for (; i + 32 <= bytes.size(); i += 32) {
+            for (int lane = 0; lane < 4; ++lane) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes.data() + i + 8 * lane, 8);
+                lanes[lane] = (lanes[lane] ^ word) * 0x9E3779B97F4A7C15ULL;
+                lanes[lane] ^= lanes[lane] >> 29;
+            }
+        }
+        for (const std::uint64_t lane : lanes) state_ = Mix(state_ ^ lane) + 0x9E3779B97F4A7C15ULL;
+    }
     for (; i + 8 <= bytes.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes.data() + i, 8);
@@ -143,6 +158,34 @@ bool StampFile(const std::string& path, FileStamp& stamp, int dirFd) {
     stamp.size = static_cast<unsigned long long>(st.st_size);
     stamp.inode = st.st_ino;
     return true;
+}
+
+PackedList::PackedList(const std::vector<std::string>& items) {
+    std::size_t size = 0;
+    for (const std::string& item : items) size += 4 + item.size();
+    bytes_.reserve(size);
+    for (const std::string& item : items) {
+        for (int i = 0; i < 4; ++i) bytes_ += static_cast<char>(item.size() >> (8 * i));
+        bytes_ += item;
+    }
+}
+
+bool PackedList::Valid() const {
+    std::size_t at = 0;
+    while (at + 4 <= bytes_.size()) {
+        std::size_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size |= static_cast<std::size_t>(static_cast<unsigned char>(bytes_[at + i])) << (8 * i);
+        if (size > bytes_.size() - at - 4) return false;
+        at += 4 + size;
+    }
+    return at == bytes_.size();
+}
+
+std::vector<std::string> PackedList::Unpack() const {
+    std::vector<std::string> items;
+    ForEach([&](std::string_view item) { items.emplace_back(item); });
+    return items;
 }
 
 PageRecord* KeptState::Find(const std::string& key) {
@@ -185,10 +228,14 @@ bool LoadKeptState(const std::string& path, KeptState& state) {
         page.hidden = in.Text();
         page.sourceFingerprint = in.Number();
         page.templateFingerprint = in.Number();
-        page.sourceVariables = in.Texts();
-        page.sourceFiles = in.Texts();
-        page.templateVariables = in.Texts();
-        page.templateFiles = in.Texts();
+        for (PackedList* list : {&page.sourceVariables, &page.sourceFiles,
+                                 &page.templateVariables, &page.templateFiles}) {
+            *list = PackedList::FromBytes(in.Text());
+            if (!list->Valid()) {
+                state = KeptState();
+                return false;
+            }
+        }
         page.outputStamp = in.Stamp();
         page.haveOutput = in.Number() != 0;
         if (!in.Ok()) break;
@@ -216,15 +263,16 @@ void SaveKeptState(const std::string& path, const KeptState& state) {
         out.Text(page.hidden);
         out.Number(page.sourceFingerprint);
         out.Number(page.templateFingerprint);
-        out.Texts(page.sourceVariables);
-        out.Texts(page.sourceFiles);
-        out.Texts(page.templateVariables);
-        out.Texts(page.templateFiles);
+        for (const PackedList* list : {&page.sourceVariables, &page.sourceFiles,
+                                       &page.templateVariables, &page.templateFiles})
+            out.Text(list->Bytes());
         out.Stamp(page.outputStamp);
         out.Number(page.haveOutput ? 1 : 0);
     }
     out.Texts(state.written);
-    std::string data(kMagic);
+    std::string data;
+    data.reserve(kMagic.size() + out.Data().size() + 8);
+    data += kMagic;
     const std::uint64_t check = HashBytes(out.Data());
     data += out.Data();
     Writer tail;

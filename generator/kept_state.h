@@ -49,6 +49,38 @@ FileStamp StampOf(const FileInfo& info);
 // relative `path` is taken below it: the directories above are not looked up again.
 bool StampFile(const std::string& path, FileStamp& stamp, int dirFd = -1);
 
+// A list of strings held in one string: each entry is its length in four bytes followed by its
+// bytes. The kept state holds tens of thousands of short lists; one allocation each keeps the
+// heap small.
+class PackedList {
+  public:
+    PackedList() = default;
+    explicit PackedList(const std::vector<std::string>& items);
+    static PackedList FromBytes(std::string bytes) {
+        PackedList list;
+        list.bytes_ = std::move(bytes);
+        return list;
+    }
+    // False when the bytes are not a sequence of whole entries.
+    bool Valid() const;
+    const std::string& Bytes() const { return bytes_; }
+    std::vector<std::string> Unpack() const;
+    template <typename Visit>
+    void ForEach(Visit&& visit) const {
+        for (std::size_t at = 0; at + 4 <= bytes_.size();) {
+            const std::size_t size = static_cast<unsigned char>(bytes_[at]) |
+                                     static_cast<unsigned char>(bytes_[at + 1]) << 8 |
+                                     static_cast<unsigned char>(bytes_[at + 2]) << 16 |
+                                     static_cast<std::size_t>(static_cast<unsigned char>(bytes_[at + 3])) << 24;
+            visit(std::string_view(bytes_).substr(at + 4, size));
+            at += 4 + size;
+        }
+    }
+
+  private:
+    std::string bytes_;
+};
+
 // One page as the last run left it.
 struct PageRecord {
     std::string key;  // node text, then "\n" and the number of earlier pages with that text
@@ -61,10 +93,10 @@ struct PageRecord {
     // today's values, mean the same page.
     std::uint64_t sourceFingerprint = 0;
     std::uint64_t templateFingerprint = 0;
-    std::vector<std::string> sourceVariables;
-    std::vector<std::string> sourceFiles;
-    std::vector<std::string> templateVariables;
-    std::vector<std::string> templateFiles;
+    PackedList sourceVariables;
+    PackedList sourceFiles;
+    PackedList templateVariables;
+    PackedList templateFiles;
     FileStamp outputStamp;  // the output file as the run left it
     bool haveOutput = false;
 };
@@ -83,7 +115,7 @@ struct KeptState {
     void Index();
 
   private:
-    std::unordered_map<std::string, std::size_t> byKey_;
+    std::unordered_map<std::string_view, std::size_t> byKey_;  // views of the pages' keys
 };
 
 // Reads the kept state; false (and `state` empty) when the file is missing or not a whole,

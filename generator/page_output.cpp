@@ -140,14 +140,14 @@ std::uint64_t GeneratedStructure(const NameValueList& variables, std::size_t fir
 
 std::uint64_t Fingerprint(const Generation& g, int index, Substitution kind,
                           const NameValueList& variables, std::size_t firstGenerated,
-                          std::uint64_t structure, const VariablesRead& variablesRead,
-                          const FilesRead& filesRead) {
+                          std::uint64_t structure, const PackedList& variablesRead,
+                          const PackedList& filesRead) {
     Hasher h;
     h.Add(g.runHash).Add(static_cast<std::uint64_t>(kind)).Add(g.nodes[index].text);
     h.Add(g.records[index].sourceHash);
     h.Add(kind == Substitution::Template ? g.templateHash : 0).Add(g.globalsStructure);
-    h.Add(structure).Add(variablesRead.size());
-    for (const std::string& name : variablesRead) {
+    h.Add(structure).Add(variablesRead.Bytes());
+    variablesRead.ForEach([&](std::string_view name) {
         Hasher values;
         for (std::size_t i = firstGenerated; i < variables.size(); ++i) {
             const std::string& line = variables[i];
@@ -156,25 +156,28 @@ std::uint64_t Fingerprint(const Generation& g, int index, Substitution kind,
                 values.Add(std::string_view(line).substr(name.size() + 1));
         }
         const auto global = g.globalValues.find(name);
-        h.Add(name).Add(values.Value()).Add(global == g.globalValues.end() ? 0 : global->second);
-    }
-    h.Add(filesRead.size());
-    for (const std::string& file : filesRead) h.Add(file).Add(FileContentHash(file));
+        h.Add(values.Value()).Add(global == g.globalValues.end() ? 0 : global->second);
+    });
+    h.Add(filesRead.Bytes());
+    filesRead.ForEach([&](std::string_view file) { h.Add(FileContentHash(std::string(file))); });
     return h.Value();
 }
 
 // The page's entry in the run's result.
-PageReads ReadsOfPage(const Generation& g, int index, const PageResult& result) {
+PageReads ReadsOfPage(const Generation& g, int index, const PackedList& sourceVariables,
+                      const PackedList& sourceFiles, const PackedList& templateVariables,
+                      const PackedList& templateFiles) {
     PageReads reads;
     reads.nodeText = g.nodes[index].text;
     reads.outputFile = g.OutputFile(PageOutputName(reads.nodeText));
-    reads.filesRead = result.sourceFiles;
-    reads.filesRead.insert(reads.filesRead.end(), result.templateFiles.begin(),
-                           result.templateFiles.end());
+    auto append = [](std::vector<std::string>& to, const PackedList& list) {
+        list.ForEach([&](std::string_view item) { to.emplace_back(item); });
+    };
+    append(reads.filesRead, sourceFiles);
+    append(reads.filesRead, templateFiles);
     SortUnique(reads.filesRead);
-    reads.variablesRead = result.sourceVariables;
-    reads.variablesRead.insert(reads.variablesRead.end(), result.templateVariables.begin(),
-                               result.templateVariables.end());
+    append(reads.variablesRead, sourceVariables);
+    append(reads.variablesRead, templateVariables);
     SortUnique(reads.variablesRead);
     reads.usedClock = std::binary_search(reads.variablesRead.begin(), reads.variablesRead.end(),
                                          std::string("**gendate**"));
@@ -185,7 +188,7 @@ PageReads ReadsOfPage(const Generation& g, int index, const PageResult& result) 
 
 // True for a file that the generator itself writes (an output or a Markdown cache): a page that
 // reads one may see it change during the run, so such pages are always computed.
-bool WrittenByGenerator(const Generation& g, const std::string& file) {
+bool WrittenByGenerator(const Generation& g, std::string_view file) {
     return file.starts_with(g.outPath) || file.ends_with("_cached");
 }
 
@@ -198,9 +201,12 @@ bool PageUnchanged(Generation& g, int index) {
         !last->haveOutput || last->sourceHash != now.sourceHash) {
         return false;
     }
-    for (const auto* files : {&last->sourceFiles, &last->templateFiles})
-        for (const std::string& file : *files)
-            if (WrittenByGenerator(g, file)) return false;
+    bool readsGenerated = false;
+    for (const PackedList* files : {&last->sourceFiles, &last->templateFiles})
+        files->ForEach([&](std::string_view file) {
+            readsGenerated = readsGenerated || WrittenByGenerator(g, file);
+        });
+    if (readsGenerated) return false;
     const std::string& text = g.nodes[index].text;
     if (!StaysInsideOutput(text)) return false;
     FileStamp output;
@@ -227,12 +233,9 @@ bool PageUnchanged(Generation& g, int index) {
     now.templateFiles = std::move(kept.templateFiles);
     now.outputStamp = output;
     now.haveOutput = true;
-    PageResult carried;
-    carried.sourceVariables = now.sourceVariables;
-    carried.sourceFiles = now.sourceFiles;
-    carried.templateVariables = now.templateVariables;
-    carried.templateFiles = now.templateFiles;
-    PageReads reads = ReadsOfPage(g, index, carried);
+    if (!g.keepReads) return true;
+    PageReads reads = ReadsOfPage(g, index, now.sourceVariables, now.sourceFiles,
+                                  now.templateVariables, now.templateFiles);
     reads.computed = false;
     g.result.filesRead.insert(g.result.filesRead.end(), reads.filesRead.begin(),
                               reads.filesRead.end());
@@ -287,16 +290,19 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
             result.sourceFiles = last->sourceFiles;
             result.sourceFingerprint = last->sourceFingerprint;
         } else {
-            ReplaceVariables(view, source, g.replaceContext, &result.sourceFiles,
-                             &result.sourceVariables);
-            SortUnique(result.sourceVariables);
-            SortUnique(result.sourceFiles);
+            VariablesRead variablesRead;
+            FilesRead filesRead;
+            ReplaceVariables(view, source, g.replaceContext, &filesRead, &variablesRead);
+            SortUnique(variablesRead);
+            SortUnique(filesRead);
+            result.sourceVariables = PackedList(variablesRead);
+            result.sourceFiles = PackedList(filesRead);
             result.sourceFingerprint =
                 Fingerprint(g, index, Substitution::Source, variables, firstGenerated, structure,
                             result.sourceVariables, result.sourceFiles);
         }
-        result.filesRead.insert(result.filesRead.end(), result.sourceFiles.begin(),
-                                result.sourceFiles.end());
+        result.sourceFiles.ForEach(
+            [&](std::string_view file) { result.filesRead.emplace_back(file); });
 
         if (markdown) {
             record.Log("G:       | source is markdown");
@@ -313,15 +319,19 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
 
         record.Log("G:       | replace vars in template");
         std::string page;
+        VariablesRead templateVariables;
+        FilesRead templateFiles;
         const bool split = ReplaceVariablesToText(view, g.templateLines, page, g.replaceContext,
-                                                  &result.templateFiles, &result.templateVariables);
-        SortUnique(result.templateVariables);
-        SortUnique(result.templateFiles);
+                                                  &templateFiles, &templateVariables);
+        SortUnique(templateVariables);
+        SortUnique(templateFiles);
+        result.filesRead.insert(result.filesRead.end(), templateFiles.begin(),
+                                templateFiles.end());
+        result.templateVariables = PackedList(templateVariables);
+        result.templateFiles = PackedList(templateFiles);
         result.templateFingerprint =
             Fingerprint(g, index, Substitution::Template, variables, firstGenerated, structure,
                         result.templateVariables, result.templateFiles);
-        result.filesRead.insert(result.filesRead.end(), result.templateFiles.begin(),
-                                result.templateFiles.end());
         record.Log("G:       | insert in template");
         // The body goes in as one block (ending with its own line break) right after the first
         // line that is "<!-- content -->" (whole line, case ignored), or before the first line
@@ -365,9 +375,13 @@ void AddFileKeys(FileKeyMaker& maker, PageResult& result) {
 
 void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* written) {
     g.lastCommitStarted = index;
-    PageReads reads = ReadsOfPage(g, index, result);
-    g.result.filesRead.insert(g.result.filesRead.end(), reads.filesRead.begin(),
-                              reads.filesRead.end());
+    PageReads reads;
+    if (g.keepReads) {
+        reads = ReadsOfPage(g, index, result.sourceVariables, result.sourceFiles,
+                            result.templateVariables, result.templateFiles);
+        g.result.filesRead.insert(g.result.filesRead.end(), reads.filesRead.begin(),
+                                  reads.filesRead.end());
+    }
     FileStamp output;
     bool haveOutput = false;
     try {
@@ -391,17 +405,17 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
                     break;
             }
             if (wrote && written != nullptr) written->Add(action.keys);
-            g.result.filesWritten.push_back(action.path);
+            g.NoteWritten(action.path);
             if (action.kind == PageAction::Kind::WriteOutput) {
                 reads.written = wrote;
                 ++g.result.pagesWritten;
             }
         }
     } catch (const std::exception& error) {
-        g.pageReads[index] = std::move(reads);
+        if (g.keepReads) g.pageReads[index] = std::move(reads);
         RethrowForNode(g.nodes[index].text, error);
     }
-    g.pageReads[index] = std::move(reads);
+    if (g.keepReads) g.pageReads[index] = std::move(reads);
     if (result.error) std::rethrow_exception(result.error);
     // The page is on disk as computed: its record is what the next run compares against.
     PageRecord& record = g.records[index];

@@ -37,13 +37,16 @@ std::size_t PageNames::CaseBlindHash::operator()(std::string_view text) const {
     return hash;
 }
 
-void PageNames::Add(std::string_view nodeText, std::string name) {
-    names_.emplace(std::string(nodeText), std::move(name));  // the first page of a text wins
+int PageNames::Add(std::string_view nodeText, std::string name) {
+    const auto found = names_.find(nodeText);
+    if (found != names_.end()) return found->second.pages++;  // the first page of a text wins
+    names_.emplace(std::string(nodeText), Entry{std::move(name), 1});
+    return 0;
 }
 
 const std::string& PageNames::Lookup(std::string_view text) const {
     const auto found = names_.find(text);
-    return found == names_.end() ? empty_ : found->second;
+    return found == names_.end() ? empty_ : found->second.name;
 }
 
 std::string_view WithoutExtension(std::string_view text) {
