@@ -253,6 +253,9 @@ PageResult ComputePage(const Generation& generation, int node, std::string_view 
 // output file holds, so the page need not be computed. Then it enters this run's result and
 // records as it was.
 bool PageUnchanged(Generation& generation, int node);
+// Enters the pages that PageUnchanged vouched for into the run's result; called after the pages
+// are written, so a preview shows a saved page before this bookkeeping is done.
+void AddUnchangedPageReads(Generation& generation);
 // Fills the keys of the files that `result` read and of those it is to write.
 void AddFileKeys(FileKeyMaker& maker, PageResult& result);
 // With `written`, the keys of every file that the commit writes are added to it.

@@ -361,6 +361,7 @@ void RunSteps(Generation& g) {
     GenerateGlobalVariables(g);
     const bool haveTemplate = LoadTemplateAndSideFiles(g);
     GeneratePages(g, haveTemplate);
+    gen::AddUnchangedPageReads(g);
     KeepState(g, true);
     observer.Progress(0, g.progressMaximum);
     g.Log("G: === generate done ===");
@@ -375,6 +376,7 @@ void GenerateSite(const GenerationInput& input, GenerationObserver& observer,
     try {
         RunSteps(g);
     } catch (const std::exception& error) {
+        gen::AddUnchangedPageReads(g);
         if (g.runHash != 0) KeepState(g, false);
         if (result != nullptr) {
             g.result.error = error.what();

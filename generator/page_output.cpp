@@ -233,14 +233,24 @@ bool PageUnchanged(Generation& g, int index) {
     now.templateFiles = std::move(kept.templateFiles);
     now.outputStamp = output;
     now.haveOutput = true;
-    if (!g.keepReads) return true;
-    PageReads reads = ReadsOfPage(g, index, now.sourceVariables, now.sourceFiles,
-                                  now.templateVariables, now.templateFiles);
-    reads.computed = false;
-    g.result.filesRead.insert(g.result.filesRead.end(), reads.filesRead.begin(),
-                              reads.filesRead.end());
-    g.pageReads[index] = std::move(reads);
-    return true;
+    return true;  // its entry of the result is made after the pages (AddUnchangedPageReads)
+}
+
+void AddUnchangedPageReads(Generation& g) {
+    if (!g.keepReads) return;
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+        const PageRecord& record = g.records[i];
+        if (!g.pageReads[i].nodeText.empty() || record.key.empty() ||
+            record.sourceFingerprint == 0 || record.templateFingerprint == 0)
+            continue;
+        const int index = static_cast<int>(i);
+        PageReads reads = ReadsOfPage(g, index, record.sourceVariables, record.sourceFiles,
+                                      record.templateVariables, record.templateFiles);
+        reads.computed = false;
+        g.result.filesRead.insert(g.result.filesRead.end(), reads.filesRead.begin(),
+                                  reads.filesRead.end());
+        g.pageReads[i] = std::move(reads);
+    }
 }
 
 PageResult ComputePage(const Generation& g, int index, std::string_view sourceText) {
