@@ -105,7 +105,7 @@ plain
     EXPECT_TRUE(std::binary_search(result.filesRead.begin(), result.filesRead.end(),
                                    repoDir + "variables.repo"));
     for (const char* written : {"website/index.html", "website/about.html", "website/style.css",
-                                "index.source_cached"}) {
+                                "index.source_cached", "velko_generation.state"}) {
         EXPECT_TRUE(std::binary_search(result.filesWritten.begin(), result.filesWritten.end(),
                                        p + written))
             << written;
