@@ -3,7 +3,7 @@
 namespace velko::cli {
 
 const char* const kUsage =
-    "usage: velko-cli generate [PROJECT_DIR] [--quiet] [--check]\n"
+    "usage: velko-cli generate [PROJECT_DIR] [--incremental] [--quiet] [--check]\n"
     "       velko-cli check [PROJECT_DIR] [--external]\n"
     "       velko-cli serve [PROJECT_DIR] [--port N] [--open] [--quiet]\n"
     "       velko-cli markdown [--page NAME] [--class CLASS]\n"
@@ -13,7 +13,7 @@ const char* const kUsage =
 const char* const kHelp =
     "velko-cli: generates a Velko web site project without the workbench.\n"
     "\n"
-    "usage: velko-cli generate [PROJECT_DIR] [--quiet] [--check]\n"
+    "usage: velko-cli generate [PROJECT_DIR] [--incremental] [--quiet] [--check]\n"
     "       velko-cli check [PROJECT_DIR] [--external]\n"
     "       velko-cli serve [PROJECT_DIR] [--port N] [--open] [--quiet]\n"
     "       velko-cli markdown [--page NAME] [--class CLASS]\n"
@@ -24,6 +24,10 @@ const char* const kHelp =
     "  generate   Generates the site of the project in PROJECT_DIR (default: the current\n"
     "             directory, which must hold project.velko) exactly as the workbench's F5 does.\n"
     "             Every log line goes to stdout; a progress bar goes to stderr on a terminal.\n"
+    "             --incremental  compute only the pages whose inputs changed since the\n"
+    "                       last run and remove output files that no page or copied file\n"
+    "                       produces any more; the output is what a full run into a new\n"
+    "                       directory writes, the log shows only what was done\n"
     "             --quiet   print no log lines\n"
     "             --check   check the links of the site afterwards, as check does\n"
     "  check      Checks the site that generate wrote for PROJECT_DIR (its output_dir): every\n"
@@ -35,6 +39,7 @@ const char* const kHelp =
     "  serve      Generates the site of PROJECT_DIR as generate does and serves its output\n"
     "             directory on http://127.0.0.1:1313/ (or the first free port after it; the\n"
     "             address is printed). Saving a file the site is made of runs Generate again\n"
+    "             (incremental, as generate --incremental)\n"
     "             and makes the open pages reload; while a run has failed, the pages show its\n"
     "             error in a banner. Files on disk stay exactly as generate writes them.\n"
     "             Only requests for 127.0.0.1:PORT or localhost:PORT are answered.\n"
@@ -119,6 +124,8 @@ ParseResult ParseProjectCommand(const std::vector<std::string>& args, CommandKin
             result.options.checkLinks = true;
         } else if (!onlyOperands && check && arg == "--external") {
             result.options.externalLinks = true;
+        } else if (!onlyOperands && kind == CommandKind::Generate && arg == "--incremental") {
+            result.options.incremental = true;
         } else if (!onlyOperands && serve && arg == "--open") {
             result.options.open = true;
         } else if (!onlyOperands && serve && IsOption(arg, "--port")) {

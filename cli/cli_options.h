@@ -15,6 +15,7 @@ struct CliOptions {
     // generate, serve, check
     std::string projectDir = ".";
     bool quiet = false;
+    bool incremental = false;  // generate: only what changed since the last run
     // generate --check: check the links after the generation
     bool checkLinks = false;
     // check --external: list the external links too

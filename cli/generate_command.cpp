@@ -7,8 +7,9 @@ namespace velko::cli {
 int RunGenerate(const CliOptions& options) {
     const StartEnvironment env = CurrentStartEnvironment();
     const CliConfiguration config = FindConfiguration(env);
-    const GenerationInput input = LoadGenerationInput(
+    GenerationInput input = LoadGenerationInput(
         AbsoluteProjectDir(options.projectDir, env.startDir), options.projectDir, config);
+    input.incremental = options.incremental;
     RunGeneration(input, options.quiet);
     return options.checkLinks ? CheckGeneratedSite(input, false) : 0;
 }

@@ -117,22 +117,19 @@ GenerationInput LoadGenerationInput(const std::string& projectDir, const std::st
     return input;
 }
 
-GenerationResult RunGeneration(const GenerationInput& input, bool quiet,
-                               const std::atomic<bool>* cancel, GenerationResult* failedRun) {
+void RunGeneration(const GenerationInput& input, bool quiet, const std::atomic<bool>* cancel,
+                   GenerationResult* result) {
     ProgressBar bar(::isatty(STDERR_FILENO) == 1);
     CliObserver observer(quiet, ::isatty(STDOUT_FILENO) == 1, bar, cancel);
-    GenerationResult result;
     try {
-        GenerateSite(input, observer, &result);
+        GenerateSite(input, observer, result);
     } catch (...) {
-        if (failedRun != nullptr) *failedRun = std::move(result);
         observer.Flush();
         bar.Clear();
         throw;
     }
     observer.Flush();
     bar.Clear();
-    return result;
 }
 
 }  // namespace velko::cli

@@ -34,11 +34,10 @@ class GenerationCancelled : public std::runtime_error {
 
 // Runs Generate on `input`. Every log line goes to stdout unless `quiet`; a progress bar goes to
 // stderr when it is a terminal. When `cancel` is given and becomes true, the run stops between
-// two nodes with GenerationCancelled. Returns what the run read and wrote (also what it read
-// before an error, in the result given, when there is one); errors of the run arrive as
-// VelkoError after the log lines before them were printed.
-GenerationResult RunGeneration(const GenerationInput& input, bool quiet,
-                               const std::atomic<bool>* cancel = nullptr,
-                               GenerationResult* failedRun = nullptr);
+// two nodes with GenerationCancelled. With `result`, what the run read and wrote is put there
+// (also when an error stops it); errors of the run arrive as VelkoError after the log lines
+// before them were printed.
+void RunGeneration(const GenerationInput& input, bool quiet,
+                   const std::atomic<bool>* cancel = nullptr, GenerationResult* result = nullptr);
 
 }  // namespace velko::cli

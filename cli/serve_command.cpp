@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,8 +42,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Quiet time after the last file event before a run starts: an editor's save is often several
-// events (write, rename, attributes), and a burst of saves makes one run.
-constexpr std::chrono::milliseconds kDebounce{100};
+// events (write, rename, attributes) within a few milliseconds, and a burst of saves makes one
+// run. Short, because an incremental run after one saved page takes less time than this wait
+// used to: a save that comes later only makes another such run.
+constexpr std::chrono::milliseconds kDebounce{20};
 // Ports tried from the first one on.
 constexpr int kPortAttempts = 20;
 
@@ -167,7 +168,6 @@ class ServeLoop {
             if (fds[1].revents != 0) {
                 const std::vector<std::string> changed = watcher_.ReadChanges();
                 if (!changed.empty()) {
-                    changed_.insert(changed.begin(), changed.end());
                     pending_ = true;
                     lastEvent_ = Clock::now();
                 }
@@ -178,25 +178,16 @@ class ServeLoop {
     }
 
   private:
-    // The Markdown cache is taken when its time equals the source's in whole seconds, so a
-    // source saved twice within one second would keep the body of the first save. The caches
-    // of the sources changed since the last run are removed: those pages are converted afresh,
-    // as after any change a second later.
-    void DropCachesOfChangedSources() {
-        for (const std::string& file : changed_) {
-            if (HasPageExtension(file)) ::unlink(MarkdownCacheName(file).c_str());
-        }
-        changed_.clear();
-    }
-
     void LoadAndStartRun() {
-        DropCachesOfChangedSources();
         std::optional<GenerationInput> input;
         try {
             input = LoadGenerationInput(projectDir_, options_.projectDir, config_);
         } catch (const std::exception& error) {
-            // The project cannot be read now (project.velko removed or broken): the old
-            // watches stay, and a fix of the file starts the next run.
+            // The project cannot be read now (project.velko removed or broken, the directory
+            // deleted): the files of the last run stay watched, renewed so that a file or
+            // directory that is missing now is watched through the nearest directory above it
+            // that exists. Making it again starts the next run.
+            watcher_.Watch(watched_);
             status_.BeginRun();
             Report(status_.EndRun(error.what()), 0, Clock::duration{}, error.what());
             return;
@@ -205,6 +196,7 @@ class ServeLoop {
     }
 
     void StartRun(GenerationInput input) {
+        input.incremental = true;
         // The watches of the last run stay while this one runs, so a save made meanwhile starts
         // another one; the run's own reads replace them when it ends.
         if (watched_.empty()) watcher_.Watch(WatchedSourceFiles(input, GenerationResult()));
@@ -215,7 +207,7 @@ class ServeLoop {
         worker_ = std::thread([this, input = std::move(input)] {
             const auto start = Clock::now();
             try {
-                outcome_.result = RunGeneration(input, options_.quiet, &cancel_, &outcome_.result);
+                RunGeneration(input, options_.quiet, &cancel_, &outcome_.result);
             } catch (const std::exception& error) {
                 outcome_.error = error.what();
             }
@@ -285,7 +277,6 @@ class ServeLoop {
     Outcome outcome_;  // written by the worker, read after it was joined
     bool pending_ = false;
     std::vector<std::string> watched_;  // the watched files: what the last run read
-    std::set<std::string> changed_;  // watched files changed since the last run started
     Clock::time_point lastEvent_{};
     std::string homePath_ = "/";
     bool browserStarted_ = false;

@@ -25,8 +25,13 @@ void CopySideFile(Generation& g, const SiteNode& node, const std::string& file) 
     lines.LoadFromFile(file);
     ReplaceVariables(VariableView(g.globals), lines, g.replaceContext);
     const std::string output = g.OutputFile(node.text);
-    g.result.filesWritten.push_back(output);
-    WriteGeneratedFile(output, lines.Text());
+    g.NoteWritten(output);
+    g.produced.push_back(node.text);
+    // An incremental run leaves a copy that holds the same alone (no new time for a watcher).
+    if (g.input.incremental)
+        WriteGeneratedFileIfChanged(output, lines.Text());
+    else
+        WriteGeneratedFile(output, lines.Text());
     g.Log("G:     " + node.text + " copied");
 }
 

@@ -14,6 +14,7 @@
 
 #include "file_io.h"
 #include "generator.h"
+#include "kept_state.h"
 #include "site_facts.h"
 #include "line_list.h"
 #include "name_value_list.h"
@@ -41,12 +42,28 @@ std::vector<SiteNode> FlattenTree(const PageTree& tree);
 // first page of a text wins, as a name=value lookup would.
 class PageNames {
   public:
-    void Add(std::string_view nodeText, std::string name);
+    // Returns how many pages of that text (ignoring case) were added before.
+    int Add(std::string_view nodeText, std::string name);
     // Empty when the text names no page.
     const std::string& Lookup(std::string_view text) const;
 
   private:
-    std::unordered_map<std::string, std::string> names_;
+    // ASCII case is ignored by the hash and the comparison, so a lookup copies nothing.
+    struct CaseBlindHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const;
+    };
+    struct CaseBlindEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const {
+            return EqualsIgnoreCase(a, b);
+        }
+    };
+    struct Entry {
+        std::string name;
+        int pages = 0;
+    };
+    std::unordered_map<std::string, Entry, CaseBlindHash, CaseBlindEqual> names_;
     std::string empty_;
 };
 
@@ -63,13 +80,15 @@ void CheckStaysInsideOutput(std::string_view text, std::string_view what);
 // Writes a generated file (page, copy, Markdown cache) in place; with `modTime`, the file gets
 // that modification time (whole seconds). A write that fails removes the file, so no half file
 // is left behind. The file is not flushed to disk: every generated file can be made again.
+// With `stamp`, the written file's stamp is given there.
 void WriteGeneratedFile(const std::string& path, std::string_view data,
-                        const std::time_t* modTime = nullptr);
+                        const std::time_t* modTime = nullptr, FileStamp* stamp = nullptr);
 
 // Writes a generated page unless the file already holds exactly that data (then it is left as
 // it is, its time included): rewriting a file in place costs the file system far more than
 // reading it. Returns whether it wrote.
-bool WriteGeneratedFileIfChanged(const std::string& path, std::string_view data);
+bool WriteGeneratedFileIfChanged(const std::string& path, std::string_view data,
+                                 FileStamp* stamp = nullptr);
 
 // The modification time of a file; false when there is no such file.
 bool ModTimeIfFileExists(const std::string& path, std::time_t& modTime);
@@ -126,6 +145,29 @@ class Generation {
     PageNames pageNames;
     std::vector<std::string> pageSources;  // per node: the page source read by the hidden tag
     std::vector<FileInfo> pageFiles;       // per node: the page source's time, device and inode
+
+    // What the last run kept and what this one keeps (kept_state.h).
+    KeptState previous;
+    std::vector<PageRecord> records;  // per node: this run's record of a page (key empty: none)
+    std::vector<PageRecord*> lastRecords;  // per node: the last run's record (in previous), or null
+    std::vector<char> sourceLoaded;              // per node: pageSources holds the source
+    std::vector<char> sharesFiles;  // per node: another page writes the same output and cache
+    std::vector<std::string> produced;           // output files of this run's nodes, below OUT
+    // Fingerprint inputs shared by all pages: the settings, the template with its divs, the
+    // names (and kinds) of the global variable lines in order, and per global name a hash of
+    // its values in order.
+    std::uint64_t runHash = 0;
+    UniqueFd projectDirFd;  // the project directory and OUT, opened for looking at files
+    UniqueFd outDirFd;
+    std::uint64_t templateHash = 0;
+    std::uint64_t globalsStructure = 0;
+    struct ViewHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+    std::unordered_map<std::string, std::uint64_t, ViewHash, std::equal_to<>> globalValues;
     NameValueList globals;                 // the global variable list, held once
     // The global variables prepared once for the page substitutions (made when `globals` is
     // complete, before the pages).
@@ -133,10 +175,20 @@ class Generation {
     LineList templateLines;
     ReplaceContext replaceContext;
     // What the run read and wrote so far (GenerationResult; filesRead unsorted until the end).
+    // The lists of files and the pages' reads are only kept when the caller asked for them.
     GenerationResult result;
+    bool keepReads = false;
 
     // Notes a file the run read or looked for.
-    void NoteRead(std::string path) { result.filesRead.push_back(std::move(path)); }
+    void NoteRead(std::string path) {
+        if (keepReads) result.filesRead.push_back(std::move(path));
+    }
+    void NoteWritten(std::string path) {
+        if (keepReads) result.filesWritten.push_back(std::move(path));
+    }
+    std::vector<PageReads> pageReads;  // per node: the page's entry of the result (if any)
+    int lastCommitStarted = -1;        // the last node whose page began to be committed
+    long long runStartNs = 0;
 
     // A project file: `name` relative to the project directory, or as it is when absolute.
     std::string ProjectFile(std::string_view name) const;
@@ -180,8 +232,14 @@ struct PageAction {
 };
 struct PageResult {
     std::vector<PageAction> actions;
-    // The variables the source's and the template's substitutions used (VariablesRead).
-    VariablesRead variablesRead;
+    // The variables and files the source's and the template's substitutions used, sorted, and
+    // their fingerprints (PageRecord).
+    PackedList sourceVariables;
+    PackedList sourceFiles;
+    PackedList templateVariables;
+    PackedList templateFiles;
+    std::uint64_t sourceFingerprint = 0;
+    std::uint64_t templateFingerprint = 0;
     std::time_t cacheTime = 0;  // the Markdown cache's time (its source's)
     std::exception_ptr error;   // raised by CommitPage after the actions
     // Every file that the steps read or looked for besides the page source: the Markdown cache
@@ -191,6 +249,13 @@ struct PageResult {
     bool unchecked = false;  // computed ahead without its keys: to be computed again
 };
 PageResult ComputePage(const Generation& generation, int node, std::string_view sourceText);
+// In an incremental run: true when the page's record shows that its output would be what the
+// output file holds, so the page need not be computed. Then it enters this run's result and
+// records as it was.
+bool PageUnchanged(Generation& generation, int node);
+// Enters the pages that PageUnchanged vouched for into the run's result; called after the pages
+// are written, so a preview shows a saved page before this bookkeeping is done.
+void AddUnchangedPageReads(Generation& generation);
 // Fills the keys of the files that `result` read and of those it is to write.
 void AddFileKeys(FileKeyMaker& maker, PageResult& result);
 // With `written`, the keys of every file that the commit writes are added to it.

@@ -3,10 +3,13 @@
 
 #include "generator.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <unordered_set>
 
 #include "file_io.h"
 #include "generation.h"
@@ -90,24 +93,80 @@ void LoadUserVariables(Generation& g) {
     g.Log("G:   \u2026 done");
 }
 
+// A file changed within this time before a run started may share its stamp with the version
+// that run read (file times move in clock ticks, and some file systems keep whole seconds): its
+// stamp is not trusted, the file is read.
+constexpr long long kStampTrustMarginNs = 2'000'000'000LL;
+
+// An incremental run takes a page source's name, hidden tag and hash from the last run's record
+// without reading the file, when the file's stamp is the recorded one and old enough to trust.
+bool TakeTagsFromRecord(Generation& g, std::size_t i, bool& exists) {
+    const gen::PageRecord* last = g.lastRecords[i];
+    exists = true;
+    if (!g.input.incremental || last == nullptr) return false;
+    gen::FileStamp stamp;
+    if (!gen::StampFile(g.nodes[i].text, stamp, g.projectDirFd.Get())) {
+        exists = false;
+        return true;
+    }
+    if (!(stamp == last->sourceStamp) ||
+        stamp.modTimeNs >= g.previous.runStartNs - kStampTrustMarginNs) {
+        return false;
+    }
+    gen::PageRecord& now = g.records[i];
+    now.sourceStamp = stamp;
+    now.sourceHash = last->sourceHash;
+    now.pageName = last->pageName;
+    now.hidden = last->hidden;
+    long long seconds = stamp.modTimeNs / 1'000'000'000LL;
+    if (stamp.modTimeNs < 0 && stamp.modTimeNs % 1'000'000'000LL != 0) --seconds;
+    g.pageFiles[i].modTime = static_cast<std::time_t>(seconds);
+    g.pageFiles[i].inode = stamp.inode;
+    return true;
+}
+
 // Step 9: pages, their names and hidden marks. A page is a ".source" node whose file exists;
-// each page source is read once here and kept, with its time, for the page steps.
+// each page source is read once here and kept, with its time, for the page steps (an
+// incremental run reads only the sources that changed since the last run).
 void TagPages(Generation& g) {
     g.Log("G:     tag hidden sources \u2026");
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         gen::SiteNode& node = g.nodes[i];
         if (!HasPageExtension(node.text)) continue;
-        g.NoteRead(g.ProjectFile(node.text));
-        try {
-            node.isPage =
-                ReadFileIfExists(g.ProjectFile(node.text), g.pageSources[i], &g.pageFiles[i]);
-        } catch (const std::exception& error) {
-            gen::RethrowForNode(node.text, error);
+        const std::string path = g.ProjectFile(node.text);
+        g.NoteRead(path);
+        gen::PageRecord& record = g.records[i];
+        // The record of the text's first page tells the source's stamp and tags (a second node
+        // of the text reads the same file); the key gets the number of earlier pages of the
+        // text once the page is known to exist (PageNames counts them).
+        g.lastRecords[i] = g.previous.Find(node.text + "\n0");
+        record.key = node.text;
+        bool exists = true;
+        if (TakeTagsFromRecord(g, i, exists)) {
+            node.isPage = exists;
+        } else {
+            try {
+                node.isPage = ReadFileIfExists(path, g.pageSources[i], &g.pageFiles[i]);
+            } catch (const std::exception& error) {
+                gen::RethrowForNode(node.text, error);
+            }
+            if (node.isPage) {
+                g.sourceLoaded[i] = 1;
+                record.sourceStamp = gen::StampOf(g.pageFiles[i]);
+                record.sourceHash = gen::HashBytes(g.pageSources[i]);
+                SourceTags tags = ReadSourceTags(g.pageSources[i]);
+                record.pageName = std::move(tags.pageName);
+                record.hidden = std::move(tags.hidden);
+            }
         }
-        if (!node.isPage) continue;
-        SourceTags tags = ReadSourceTags(g.pageSources[i]);
-        g.pageNames.Add(node.text, std::move(tags.pageName));
-        node.hidden = node.firstChild < 0 && AsciiLower(tags.hidden) == "true";
+        if (!node.isPage) {
+            record.key.clear();
+            continue;
+        }
+        const int earlier = g.pageNames.Add(node.text, record.pageName);
+        record.key += "\n" + std::to_string(earlier);
+        if (earlier > 0) g.lastRecords[i] = g.previous.Find(record.key);
+        node.hidden = node.firstChild < 0 && AsciiLower(record.hidden) == "true";
     }
 }
 
@@ -154,10 +213,33 @@ bool LoadTemplateAndSideFiles(Generation& g) {
     return haveTemplate;
 }
 
+// The fingerprint inputs that all pages share: the template with its divs, the names of the
+// global lines in order (with whether each is parameterised), and per global name its values.
+void HashSharedInputs(Generation& g) {
+    gen::Hasher templateHash;
+    for (const std::string& line : g.templateLines) templateHash.Add(line);
+    g.templateHash = templateHash.Value();
+    gen::Hasher structure;
+    std::unordered_map<std::string, gen::Hasher> values;
+    for (const std::string& line : g.globals) {
+        const std::size_t equals = line.find('=');
+        const std::string_view name =
+            std::string_view(line).substr(0, equals == std::string::npos ? 0 : equals);
+        structure.Add(name).Add(equals != std::string::npos &&
+                                line.find("%%0%%", equals) != std::string::npos);
+        if (equals != std::string::npos)
+            values[std::string(name)].Add(std::string_view(line).substr(equals + 1));
+    }
+    g.globalsStructure = structure.Value();
+    g.globalValues.reserve(values.size());
+    for (const auto& [name, hasher] : values) g.globalValues.emplace(name, hasher.Value());
+}
+
 // Steps 18 to 32.
 void GeneratePages(Generation& g, bool haveTemplate) {
     if (haveTemplate) {
         g.Log("G:   do pages \u2026");
+        HashSharedInputs(g);
         g.preparedGlobals = std::make_unique<CompiledVariableList>(g.globals);
         gen::GenerateAllPages(g);
         g.Log("G:     \u2026 done");
@@ -165,12 +247,97 @@ void GeneratePages(Generation& g, bool haveTemplate) {
     g.Log("G:   \u2026 website done");
 }
 
-// Sorts the files read and written and drops doubles.
-void FinishResult(GenerationResult& result) {
+// The settings every page depends on besides its variables: a change of one of them makes the
+// last run's records worthless.
+std::uint64_t RunHash(const Generation& g) {
+    gen::Hasher h;
+    h.Add("velko pages 1").Add(g.projectDir).Add(g.outPath).Add(g.out);
+    h.Add(g.prefs.cssVelko).Add(g.prefs.cssVelkoMd);
+    const FormatSettings& f = g.input.format;
+    h.Add(f.shortDateFormat).Add(f.longDateFormat).Add(f.shortTimeFormat).Add(f.longTimeFormat);
+    h.Add(std::string_view(&f.dateSeparator, 1)).Add(std::string_view(&f.timeSeparator, 1));
+    h.Add(f.decimalSeparator).Add(f.timeAMString).Add(f.timePMString);
+    for (const auto* names : {&f.shortDayNames, &f.longDayNames})
+        for (const std::string& name : *names) h.Add(name);
+    for (const auto* names : {&f.shortMonthNames, &f.longMonthNames})
+        for (const std::string& name : *names) h.Add(name);
+    return h.Value();
+}
+
+// Reads the last run's state and removes its file: while this run changes Markdown caches and
+// outputs, no state on disk vouches for them; the run writes its own at the end (KeepState).
+void TakeKeptState(Generation& g) {
+    g.runStartNs = gen::RealTimeNs();
+    g.runHash = RunHash(g);
+    g.projectDirFd = UniqueFd(::open(g.projectDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    g.outDirFd = UniqueFd(::open(g.outPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::string path = g.ProjectFile(gen::kKeptStateName);
+    if (gen::LoadKeptState(path, g.previous)) ::unlink(path.c_str());
+    if (g.previous.outPath != g.outPath) {
+        g.previous = gen::KeptState();  // about another output directory: nothing to go on
+    } else if (g.previous.runHash != g.runHash) {
+        g.previous.pages.clear();  // other settings: only the list of written files counts
+        g.previous.Index();
+    }
+}
+
+// An incremental run that went through removes the output files of earlier runs that no node
+// produces now; only files that the kept state lists as written by the generator.
+void RemoveStaleOutputs(Generation& g, const std::unordered_set<std::string>& produced) {
+    for (const std::string& name : g.previous.written) {
+        if (produced.count(name) || !StaysInsideOutput(name)) continue;
+        const std::string path = g.OutputFile(name);
+        if (::unlink(path.c_str()) == 0) {
+            g.Log("G:   removed " + g.out + name);
+            g.result.filesRemoved.push_back(path);
+        }
+    }
+}
+
+// Writes this run's state. After an error, pages that the run did not reach keep their last
+// records (their caches and outputs are as that run left them); a page whose commit began
+// without finishing has none, so the next run computes it, and so has a page whose files
+// another page writes too.
+void KeepState(Generation& g, bool finished) {
+    gen::KeptState next;
+    next.outPath = g.outPath;
+    next.runHash = g.runHash;
+    next.runStartNs = g.runStartNs;
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+        gen::PageRecord& record = g.records[i];
+        // A page that shares its output and cache with another page has no record: the files
+        // hold the other page's work as often as its own.
+        if (record.key.empty() || g.sharesFiles[i]) continue;
+        if (record.sourceFingerprint != 0 && record.templateFingerprint != 0) {
+            next.pages.push_back(std::move(record));
+        } else if (!finished && static_cast<int>(i) > g.lastCommitStarted &&
+                   g.lastRecords[i] != nullptr) {
+            next.pages.push_back(*g.lastRecords[i]);
+        }
+    }
+    std::unordered_set<std::string> produced(g.produced.begin(), g.produced.end());
+    if (finished && g.input.incremental) RemoveStaleOutputs(g, produced);
+    else produced.insert(g.previous.written.begin(), g.previous.written.end());
+    next.written.assign(produced.begin(), produced.end());
+    std::sort(next.written.begin(), next.written.end());
+    const std::string path = g.ProjectFile(gen::kKeptStateName);
+    try {
+        gen::SaveKeptState(path, next);
+        g.NoteWritten(path);
+    } catch (const std::exception&) {
+        // Without a kept state the next run is a full one; this run's pages are all written.
+    }
+}
+
+// Sorts the files read and written and drops doubles; the pages in tree order.
+void FinishResult(Generation& g) {
+    GenerationResult& result = g.result;
     for (std::vector<std::string>* files : {&result.filesRead, &result.filesWritten}) {
         std::sort(files->begin(), files->end());
         files->erase(std::unique(files->begin(), files->end()), files->end());
     }
+    for (PageReads& reads : g.pageReads)
+        if (!reads.nodeText.empty()) result.pages.push_back(std::move(reads));
 }
 
 void RunSteps(Generation& g) {
@@ -179,15 +346,23 @@ void RunSteps(Generation& g) {
     g.nodes = gen::FlattenTree(input.tree);
     g.pageSources.resize(g.nodes.size());
     g.pageFiles.resize(g.nodes.size());
+    g.records.resize(g.nodes.size());
+    g.lastRecords.resize(g.nodes.size(), nullptr);
+    g.sourceLoaded.resize(g.nodes.size(), 0);
+    g.sharesFiles.resize(g.nodes.size(), 0);
+    g.pageReads.resize(g.nodes.size());
     g.progressMaximum = std::max(0, static_cast<int>(g.nodes.size()) - 1);
 
     g.Log("G: === begin ===");
     observer.Progress(0, g.progressMaximum);
     CreateOutputDirectory(g);
+    TakeKeptState(g);
     LoadUserVariables(g);
     GenerateGlobalVariables(g);
     const bool haveTemplate = LoadTemplateAndSideFiles(g);
     GeneratePages(g, haveTemplate);
+    gen::AddUnchangedPageReads(g);
+    KeepState(g, true);
     observer.Progress(0, g.progressMaximum);
     g.Log("G: === generate done ===");
 }
@@ -197,18 +372,21 @@ void RunSteps(Generation& g) {
 void GenerateSite(const GenerationInput& input, GenerationObserver& observer,
                   GenerationResult* result) {
     Generation g(input, observer);
+    g.keepReads = result != nullptr;
     try {
         RunSteps(g);
     } catch (const std::exception& error) {
+        gen::AddUnchangedPageReads(g);
+        if (g.runHash != 0) KeepState(g, false);
         if (result != nullptr) {
             g.result.error = error.what();
-            FinishResult(g.result);
+            FinishResult(g);
             *result = std::move(g.result);
         }
         throw;
     }
     if (result != nullptr) {
-        FinishResult(g.result);
+        FinishResult(g);
         *result = std::move(g.result);
     }
 }

@@ -34,6 +34,11 @@ struct GenerationInput {
     // Threads that compute pages: 0 = one per core, 1 = the calling thread only. The log lines,
     // the observer calls and every file written are the same whatever the number.
     unsigned threads = 0;
+    // An incremental run computes only the pages whose inputs changed since the last run (as
+    // its kept state tells), removes the output files of earlier runs that no node produces
+    // any more, and logs only what it does. Its output directory ends up as a full run into a
+    // fresh directory would leave it. A full run (false) computes and logs every page.
+    bool incremental = false;
 };
 
 // Receives what Generate reports while it runs. Every call is made on the thread that called

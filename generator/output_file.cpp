@@ -11,6 +11,7 @@
 
 #include "file_io.h"
 #include "generation.h"
+#include "kept_state.h"
 
 namespace velko::gen {
 
@@ -25,12 +26,20 @@ namespace {
 
 // True when `path` is a regular file holding exactly `data`. Any failure to read it counts as a
 // difference: the write that follows reports it.
-bool FileHolds(const std::string& path, std::string_view data) {
+void SetStamp(const struct stat& st, FileStamp* stamp) {
+    if (stamp == nullptr) return;
+    stamp->modTimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp->size = static_cast<unsigned long long>(st.st_size);
+    stamp->inode = st.st_ino;
+}
+
+bool FileHolds(const std::string& path, std::string_view data, FileStamp* stamp) {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.IsOpen()) return false;
     struct stat st;
     bool same = ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
                 static_cast<std::size_t>(st.st_size) == data.size();
+    if (same) SetStamp(st, stamp);
     char buffer[65536];
     std::size_t done = 0;
     while (same) {
@@ -49,14 +58,15 @@ bool FileHolds(const std::string& path, std::string_view data) {
 
 }  // namespace
 
-bool WriteGeneratedFileIfChanged(const std::string& path, std::string_view data) {
-    if (FileHolds(path, data)) return false;
-    WriteGeneratedFile(path, data);
+bool WriteGeneratedFileIfChanged(const std::string& path, std::string_view data,
+                                 FileStamp* stamp) {
+    if (FileHolds(path, data, stamp)) return false;
+    WriteGeneratedFile(path, data, nullptr, stamp);
     return true;
 }
 
 void WriteGeneratedFile(const std::string& path, std::string_view data,
-                        const std::time_t* modTime) {
+                        const std::time_t* modTime, FileStamp* stamp) {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!fd.IsOpen()) ThrowFileError("write", path, errno);
     bool written = WriteAll(fd.Get(), data);
@@ -66,6 +76,11 @@ void WriteGeneratedFile(const std::string& path, std::string_view data,
         times[0].tv_nsec = 0;
         times[1] = times[0];
         written = ::futimens(fd.Get(), times) == 0;
+    }
+    if (written && stamp != nullptr) {
+        struct stat st;
+        written = ::fstat(fd.Get(), &st) == 0;
+        if (written) SetStamp(st, stamp);
     }
     if (!written || !fd.Close()) {
         const int error = errno;

@@ -19,8 +19,10 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
+#include "file_io.h"
 #include "generation.h"
 
 namespace velko::gen {
@@ -150,10 +152,40 @@ void DropSource(Generation& g, std::size_t node) {
 
 }  // namespace
 
+// An incremental run computes only the pages that PageUnchanged does not vouch for; their
+// sources are read now when the tag step took them from the last run's record.
+void LoadSource(Generation& g, std::size_t node) {
+    if (g.sourceLoaded[node]) return;
+    try {
+        ReadFileIfExists(g.ProjectFile(g.nodes[node].text), g.pageSources[node], &g.pageFiles[node]);
+    } catch (const std::exception& error) {
+        RethrowForNode(g.nodes[node].text, error);
+    }
+    g.sourceLoaded[node] = 1;
+}
+
 void GenerateAllPages(Generation& g) {
     std::vector<int> pages;
-    for (std::size_t i = 0; i < g.nodes.size(); ++i)
-        if (g.nodes[i].isPage) pages.push_back(static_cast<int>(i));
+    std::vector<char> compute(g.nodes.size(), 0);
+    // Pages that share an output file (two nodes of one source) overwrite each other's page
+    // and Markdown cache: the file holds the last one's, so none of them is judged alone; all
+    // are computed, and converted afresh (SharesFiles).
+    std::unordered_map<std::string, int> pagesPerOutput;
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+        if (!g.nodes[i].isPage || !StaysInsideOutput(g.nodes[i].text)) continue;
+        g.produced.push_back(PageOutputName(g.nodes[i].text));
+        ++pagesPerOutput[g.produced.back()];
+    }
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+        if (!g.nodes[i].isPage) continue;
+        const int node = static_cast<int>(i);
+        const auto output = pagesPerOutput.find(PageOutputName(g.nodes[i].text));
+        g.sharesFiles[i] = output != pagesPerOutput.end() && output->second > 1;
+        if (g.input.incremental && !g.sharesFiles[i] && PageUnchanged(g, node)) continue;
+        LoadSource(g, i);
+        pages.push_back(node);
+        compute[i] = 1;
+    }
 
     unsigned threads = g.input.threads;
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
@@ -168,7 +200,7 @@ void GenerateAllPages(Generation& g) {
         std::size_t k = 0;
         for (std::size_t i = 0; i < g.nodes.size(); ++i) {
             g.Step(static_cast<int>(i));
-            if (!g.nodes[i].isPage) continue;
+            if (!compute[i]) continue;
             const int node = static_cast<int>(i);
             PageResult result = parallel->Take(k++);
             if (result.unchecked || written.AnyOf(result.readKeys)) {
@@ -182,7 +214,7 @@ void GenerateAllPages(Generation& g) {
     }
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         g.Step(static_cast<int>(i));
-        if (!g.nodes[i].isPage) continue;
+        if (!compute[i]) continue;
         PageResult result = ComputePage(g, static_cast<int>(i), g.pageSources[i]);
         CommitPage(g, static_cast<int>(i), result);
         DropSource(g, i);

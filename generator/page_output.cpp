@@ -99,7 +99,159 @@ std::size_t BodyPositionInLines(const LineList& lines) {
     return at;
 }
 
+template <typename List>
+void SortUnique(List& list) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+// A file's content as a fingerprint input; a missing file has one value of its own.
+std::uint64_t FileContentHash(const std::string& path) {
+    std::string data;
+    try {
+        if (!ReadFileIfExists(path, data)) return Hasher().Add(std::uint64_t{0}).Value();
+    } catch (const std::exception&) {
+        return Hasher().Add(std::uint64_t{1}).Value();  // unreadable: the substitution fails
+    }
+    return Hasher().Add(std::uint64_t{2}).Add(data).Value();
+}
+
+enum class Substitution : std::uint64_t { Source = 1, Template = 2 };
+
+// The fingerprint of one substitution of a page: everything its result depends on. The
+// substitution's result depends on its text, on the names (and kinds) of the variable lines in
+// their order, and on the values of the variables whose names occurred (VariablesRead); a
+// Markdown source's conversion on the substituted text and the settings; and the imports on the
+// files they read. The page's own lines are its header (part of the source, whose hash is taken)
+// and the generated page variables from `firstGenerated` on; the global lines follow them.
+//
+// The names and kinds of the generated lines are the same for both substitutions of a page:
+// GeneratedStructure hashes them once.
+std::uint64_t GeneratedStructure(const NameValueList& variables, std::size_t firstGenerated) {
+    Hasher h;
+    for (std::size_t i = firstGenerated; i < variables.size(); ++i) {
+        const std::string& line = variables[i];
+        const std::size_t equals = line.find('=');
+        h.Add(std::string_view(line).substr(0, equals == std::string::npos ? 0 : equals));
+        h.Add(equals != std::string::npos && line.find("%%0%%", equals) != std::string::npos);
+    }
+    return h.Value();
+}
+
+std::uint64_t Fingerprint(const Generation& g, int index, Substitution kind,
+                          const NameValueList& variables, std::size_t firstGenerated,
+                          std::uint64_t structure, const PackedList& variablesRead,
+                          const PackedList& filesRead) {
+    Hasher h;
+    h.Add(g.runHash).Add(static_cast<std::uint64_t>(kind)).Add(g.nodes[index].text);
+    h.Add(g.records[index].sourceHash);
+    h.Add(kind == Substitution::Template ? g.templateHash : 0).Add(g.globalsStructure);
+    h.Add(structure).Add(variablesRead.Bytes());
+    variablesRead.ForEach([&](std::string_view name) {
+        Hasher values;
+        for (std::size_t i = firstGenerated; i < variables.size(); ++i) {
+            const std::string& line = variables[i];
+            if (line.size() > name.size() && line[name.size()] == '=' &&
+                line.compare(0, name.size(), name) == 0)
+                values.Add(std::string_view(line).substr(name.size() + 1));
+        }
+        const auto global = g.globalValues.find(name);
+        h.Add(values.Value()).Add(global == g.globalValues.end() ? 0 : global->second);
+    });
+    h.Add(filesRead.Bytes());
+    filesRead.ForEach([&](std::string_view file) { h.Add(FileContentHash(std::string(file))); });
+    return h.Value();
+}
+
+// The page's entry in the run's result.
+PageReads ReadsOfPage(const Generation& g, int index, const PackedList& sourceVariables,
+                      const PackedList& sourceFiles, const PackedList& templateVariables,
+                      const PackedList& templateFiles) {
+    PageReads reads;
+    reads.nodeText = g.nodes[index].text;
+    reads.outputFile = g.OutputFile(PageOutputName(reads.nodeText));
+    auto append = [](std::vector<std::string>& to, const PackedList& list) {
+        list.ForEach([&](std::string_view item) { to.emplace_back(item); });
+    };
+    append(reads.filesRead, sourceFiles);
+    append(reads.filesRead, templateFiles);
+    SortUnique(reads.filesRead);
+    append(reads.variablesRead, sourceVariables);
+    append(reads.variablesRead, templateVariables);
+    SortUnique(reads.variablesRead);
+    reads.usedClock = std::binary_search(reads.variablesRead.begin(), reads.variablesRead.end(),
+                                         std::string("**gendate**"));
+    reads.computed = true;
+    return reads;
+}
+
+
+// True for a file that the generator itself writes (an output or a Markdown cache): a page that
+// reads one may see it change during the run, so such pages are always computed.
+bool WrittenByGenerator(const Generation& g, std::string_view file) {
+    return file.starts_with(g.outPath) || file.ends_with("_cached");
+}
+
 }  // namespace
+
+bool PageUnchanged(Generation& g, int index) {
+    PageRecord* last = g.lastRecords[index];
+    PageRecord& now = g.records[index];
+    if (last == nullptr || last->sourceFingerprint == 0 || last->templateFingerprint == 0 ||
+        !last->haveOutput || last->sourceHash != now.sourceHash) {
+        return false;
+    }
+    bool readsGenerated = false;
+    for (const PackedList* files : {&last->sourceFiles, &last->templateFiles})
+        files->ForEach([&](std::string_view file) {
+            readsGenerated = readsGenerated || WrittenByGenerator(g, file);
+        });
+    if (readsGenerated) return false;
+    const std::string& text = g.nodes[index].text;
+    if (!StaysInsideOutput(text)) return false;
+    FileStamp output;
+    if (!StampFile(PageOutputName(text), output, g.outDirFd.Get()) ||
+        !(output == last->outputStamp))
+        return false;
+    NameValueList generated;
+    AddPageVariables(g, index, g.pageFiles[index].modTime, generated);
+    const std::uint64_t structure = GeneratedStructure(generated, 0);
+    if (Fingerprint(g, index, Substitution::Source, generated, 0, structure,
+                    last->sourceVariables, last->sourceFiles) != last->sourceFingerprint ||
+        Fingerprint(g, index, Substitution::Template, generated, 0, structure,
+                    last->templateVariables, last->templateFiles) != last->templateFingerprint) {
+        return false;
+    }
+    // The record carries over; the last run's copy is not needed again (only pages that this
+    // run does not reach fall back on it), so its lists move.
+    PageRecord& kept = *last;
+    now.sourceFingerprint = kept.sourceFingerprint;
+    now.templateFingerprint = kept.templateFingerprint;
+    now.sourceVariables = std::move(kept.sourceVariables);
+    now.sourceFiles = std::move(kept.sourceFiles);
+    now.templateVariables = std::move(kept.templateVariables);
+    now.templateFiles = std::move(kept.templateFiles);
+    now.outputStamp = output;
+    now.haveOutput = true;
+    return true;  // its entry of the result is made after the pages (AddUnchangedPageReads)
+}
+
+void AddUnchangedPageReads(Generation& g) {
+    if (!g.keepReads) return;
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+        const PageRecord& record = g.records[i];
+        if (!g.pageReads[i].nodeText.empty() || record.key.empty() ||
+            record.sourceFingerprint == 0 || record.templateFingerprint == 0)
+            continue;
+        const int index = static_cast<int>(i);
+        PageReads reads = ReadsOfPage(g, index, record.sourceVariables, record.sourceFiles,
+                                      record.templateVariables, record.templateFiles);
+        reads.computed = false;
+        g.result.filesRead.insert(g.result.filesRead.end(), reads.filesRead.begin(),
+                                  reads.filesRead.end());
+        g.pageReads[i] = std::move(reads);
+    }
+}
 
 PageResult ComputePage(const Generation& g, int index, std::string_view sourceText) {
     const SiteNode& node = g.nodes[index];
@@ -114,6 +266,7 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         NameValueList variables;
         LineList source = LineList::FromText(sourceText);
         TakeHeader(file, source, variables);
+        const std::size_t firstGenerated = variables.size();
         const bool markdown = source[1].find("<!-- MarkDown -->") != std::string::npos;
 
         record.Log("G:       | generate local vars");
@@ -122,21 +275,44 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
 
         record.Log("G:       | add global vars");
         const VariableView view({&variables}, *g.preparedGlobals);
+        const std::uint64_t structure = GeneratedStructure(variables, firstGenerated);
 
         // A Markdown page whose cache is as new as its source takes its body from the cache, so
         // the substituted source would be thrown away: substitution is skipped then (the log
-        // line stays).
+        // line stays). The cache holds the body of the run that wrote it, so it is only taken
+        // when the last run's record shows that everything the substitution consulted then
+        // (the source, the variables it used, the files it imported) is still the same.
         const std::string cache =
             markdown ? g.ProjectFile(MarkdownCacheName(node.text)) : std::string();
         if (markdown) result.filesRead.push_back(cache);
         std::time_t cacheTime = 0;
+        const PageRecord* last = g.lastRecords[index];
         const bool useCache =
-            markdown && ModTimeIfFileExists(cache, cacheTime) && cacheTime == sourceTime;
+            markdown && ModTimeIfFileExists(cache, cacheTime) && cacheTime == sourceTime &&
+            last != nullptr && last->sourceFingerprint != 0 && !g.sharesFiles[index] &&
+            last->sourceHash == g.records[index].sourceHash &&
+            Fingerprint(g, index, Substitution::Source, variables, firstGenerated, structure,
+                        last->sourceVariables, last->sourceFiles) == last->sourceFingerprint;
 
         record.Log("G:       | replace vars in source");
-        if (!useCache)
-            ReplaceVariables(view, source, g.replaceContext, &result.filesRead,
-                             &result.variablesRead);
+        if (useCache) {
+            result.sourceVariables = last->sourceVariables;
+            result.sourceFiles = last->sourceFiles;
+            result.sourceFingerprint = last->sourceFingerprint;
+        } else {
+            VariablesRead variablesRead;
+            FilesRead filesRead;
+            ReplaceVariables(view, source, g.replaceContext, &filesRead, &variablesRead);
+            SortUnique(variablesRead);
+            SortUnique(filesRead);
+            result.sourceVariables = PackedList(variablesRead);
+            result.sourceFiles = PackedList(filesRead);
+            result.sourceFingerprint =
+                Fingerprint(g, index, Substitution::Source, variables, firstGenerated, structure,
+                            result.sourceVariables, result.sourceFiles);
+        }
+        result.sourceFiles.ForEach(
+            [&](std::string_view file) { result.filesRead.emplace_back(file); });
 
         if (markdown) {
             record.Log("G:       | source is markdown");
@@ -153,8 +329,19 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
 
         record.Log("G:       | replace vars in template");
         std::string page;
+        VariablesRead templateVariables;
+        FilesRead templateFiles;
         const bool split = ReplaceVariablesToText(view, g.templateLines, page, g.replaceContext,
-                                                  &result.filesRead, &result.variablesRead);
+                                                  &templateFiles, &templateVariables);
+        SortUnique(templateVariables);
+        SortUnique(templateFiles);
+        result.filesRead.insert(result.filesRead.end(), templateFiles.begin(),
+                                templateFiles.end());
+        result.templateVariables = PackedList(templateVariables);
+        result.templateFiles = PackedList(templateFiles);
+        result.templateFingerprint =
+            Fingerprint(g, index, Substitution::Template, variables, firstGenerated, structure,
+                        result.templateVariables, result.templateFiles);
         record.Log("G:       | insert in template");
         // The body goes in as one block (ending with its own line break) right after the first
         // line that is "<!-- content -->" (whole line, case ignored), or before the first line
@@ -195,33 +382,18 @@ void AddFileKeys(FileKeyMaker& maker, PageResult& result) {
     }
 }
 
-namespace {
-
-// The page's entry in the run's result.
-PageReads ReadsOfPage(const Generation& g, int index, const PageResult& result) {
-    PageReads reads;
-    reads.nodeText = g.nodes[index].text;
-    reads.outputFile = g.OutputFile(PageOutputName(reads.nodeText));
-    const std::string cache = g.ProjectFile(MarkdownCacheName(reads.nodeText));
-    for (const std::string& file : result.filesRead)
-        if (file != cache) reads.filesRead.push_back(file);
-    std::sort(reads.filesRead.begin(), reads.filesRead.end());
-    reads.filesRead.erase(std::unique(reads.filesRead.begin(), reads.filesRead.end()),
-                          reads.filesRead.end());
-    reads.variablesRead = result.variablesRead;
-    std::sort(reads.variablesRead.begin(), reads.variablesRead.end());
-    reads.usedClock = std::binary_search(reads.variablesRead.begin(), reads.variablesRead.end(),
-                                         std::string("**gendate**"));
-    reads.computed = true;
-    return reads;
-}
-
-}  // namespace
 
 void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* written) {
-    PageReads reads = ReadsOfPage(g, index, result);
-    g.result.filesRead.insert(g.result.filesRead.end(), reads.filesRead.begin(),
-                              reads.filesRead.end());
+    g.lastCommitStarted = index;
+    PageReads reads;
+    if (g.keepReads) {
+        reads = ReadsOfPage(g, index, result.sourceVariables, result.sourceFiles,
+                            result.templateVariables, result.templateFiles);
+        g.result.filesRead.insert(g.result.filesRead.end(), reads.filesRead.begin(),
+                                  reads.filesRead.end());
+    }
+    FileStamp output;
+    bool haveOutput = false;
     try {
         for (PageAction& action : result.actions) {
             bool wrote = true;
@@ -236,24 +408,35 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
                     // In a new output directory every page is a new file: nothing to compare.
                     // A file left as it was counts as not written: reading it gives the same.
                     if (g.outExisted)
-                        wrote = WriteGeneratedFileIfChanged(action.path, action.text);
+                        wrote = WriteGeneratedFileIfChanged(action.path, action.text, &output);
                     else
-                        WriteGeneratedFile(action.path, action.text);
+                        WriteGeneratedFile(action.path, action.text, nullptr, &output);
+                    haveOutput = true;
                     break;
             }
             if (wrote && written != nullptr) written->Add(action.keys);
-            g.result.filesWritten.push_back(action.path);
+            g.NoteWritten(action.path);
             if (action.kind == PageAction::Kind::WriteOutput) {
                 reads.written = wrote;
                 ++g.result.pagesWritten;
             }
         }
     } catch (const std::exception& error) {
-        g.result.pages.push_back(std::move(reads));
+        if (g.keepReads) g.pageReads[index] = std::move(reads);
         RethrowForNode(g.nodes[index].text, error);
     }
-    g.result.pages.push_back(std::move(reads));
+    if (g.keepReads) g.pageReads[index] = std::move(reads);
     if (result.error) std::rethrow_exception(result.error);
+    // The page is on disk as computed: its record is what the next run compares against.
+    PageRecord& record = g.records[index];
+    record.sourceFingerprint = result.sourceFingerprint;
+    record.templateFingerprint = result.templateFingerprint;
+    record.sourceVariables = std::move(result.sourceVariables);
+    record.sourceFiles = std::move(result.sourceFiles);
+    record.templateVariables = std::move(result.templateVariables);
+    record.templateFiles = std::move(result.templateFiles);
+    record.outputStamp = output;
+    record.haveOutput = haveOutput;
 }
 
 }  // namespace velko::gen

@@ -28,13 +28,25 @@ std::vector<SiteNode> FlattenTree(const PageTree& tree) {
     return nodes;
 }
 
-void PageNames::Add(std::string_view nodeText, std::string name) {
-    names_.emplace(AsciiLower(nodeText), std::move(name));  // the first page of a text wins
+std::size_t PageNames::CaseBlindHash::operator()(std::string_view text) const {
+    std::size_t hash = 0xCBF29CE484222325ULL;  // FNV-1a over the lower-case bytes
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        hash = (hash ^ (u >= 'A' && u <= 'Z' ? u + 32 : u)) * 0x100000001B3ULL;
+    }
+    return hash;
+}
+
+int PageNames::Add(std::string_view nodeText, std::string name) {
+    const auto found = names_.find(nodeText);
+    if (found != names_.end()) return found->second.pages++;  // the first page of a text wins
+    names_.emplace(std::string(nodeText), Entry{std::move(name), 1});
+    return 0;
 }
 
 const std::string& PageNames::Lookup(std::string_view text) const {
-    const auto found = names_.find(AsciiLower(text));
-    return found == names_.end() ? empty_ : found->second;
+    const auto found = names_.find(text);
+    return found == names_.end() ? empty_ : found->second.name;
 }
 
 std::string_view WithoutExtension(std::string_view text) {

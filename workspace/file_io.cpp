@@ -97,7 +97,11 @@ bool ReadFileIfExists(const std::string& path, std::string& content, FileInfo* i
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0) ThrowFileError("read", path, errno);
     if (S_ISDIR(st.st_mode)) return false;
-    if (info != nullptr) *info = {st.st_mtim.tv_sec, st.st_dev, st.st_ino};
+    if (info != nullptr) {
+        *info = {st.st_mtim.tv_sec, st.st_dev, st.st_ino,
+                 static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+                 static_cast<unsigned long long>(st.st_size)};
+    }
     ReadOpenFile(fd.Get(), st, path, content);
     return true;
 }

@@ -20,6 +20,8 @@ struct FileInfo {
     std::time_t modTime = 0;  // whole seconds
     unsigned long long device = 0;
     unsigned long long inode = 0;
+    long long modTimeNs = 0;  // the modification time in nanoseconds
+    unsigned long long size = 0;
 };
 
 // Reads the whole file as bytes with one open, one fstat and normally one read; false (and

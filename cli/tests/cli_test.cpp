@@ -105,7 +105,7 @@ TEST_F(CliTest, HelpAndVersionPrintToStdoutAndSucceed) {
          {std::vector<std::string>{"--help"}, {"-h"}, {"generate", "--help"}, {"new", "--help"}}) {
         const CliResult r = Run(args);
         EXPECT_EQ(r.exitCode, 0) << args[0];
-        EXPECT_NE(r.out.find("usage: velko-cli generate [PROJECT_DIR] [--quiet]"),
+        EXPECT_NE(r.out.find("usage: velko-cli generate [PROJECT_DIR] [--incremental] [--quiet]"),
                   std::string::npos);
         EXPECT_NE(r.out.find("velko-cli new --cms|--simple DIR"), std::string::npos);
         EXPECT_EQ(r.err, "");
@@ -325,6 +325,38 @@ TEST_F(CliTest, SourceDateEpochFixesTheGenerationTimeInLocalTime) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.err.find("velko-cli: warning: SOURCE_DATE_EPOCH"), std::string::npos) << r.err;
     EXPECT_EQ(Read("p/website/index.html").find("2023-11-1"), std::string::npos);
+}
+
+// --incremental computes only the changed page, removes the page of a node taken out of the
+// tree, and writes again a page deleted from the output by hand; plain generate logs every page.
+TEST_F(CliTest, IncrementalGenerateDoesOnlyWhatChanged) {
+    WriteProject("p", "Body");
+    Write("p/project.velko", "velko.template\nvariables.list\nindex.source\nother.source\n");
+    Write("p/other.source", "*pagename*=Other\n<!-- x -->\n<p>other</p>\n");
+    ASSERT_EQ(Run({"generate", "p"}).exitCode, 0);
+    const std::string otherPage = Read("p/website/other.html");
+
+    CliResult r = Run({"generate", "p", "--incremental"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find("| save as"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("G: === generate done ==="), std::string::npos) << r.out;
+
+    Write("p/index.source", "*pagename*=Home\n<!-- head -->\n<!-- MarkDown -->\n\nNew body\n");
+    ::unlink((dir_ + "/p/website/other.html").c_str());
+    r = Run({"generate", "p", "--incremental"});
+    EXPECT_NE(r.out.find("G:       | save as website/index.html"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("G:       | save as website/other.html"), std::string::npos) << r.out;
+    EXPECT_NE(Read("p/website/index.html").find("New body"), std::string::npos);
+    EXPECT_EQ(Read("p/website/other.html"), otherPage);
+
+    Write("p/project.velko", "velko.template\nvariables.list\nindex.source\n");
+    r = Run({"generate", "p", "--incremental"});
+    EXPECT_NE(r.out.find("G:   removed website/other.html"), std::string::npos) << r.out;
+    EXPECT_FALSE(Exists("p/website/other.html"));
+    EXPECT_TRUE(Exists("p/website/index.html"));
+
+    r = Run({"generate", "p"});
+    EXPECT_NE(r.out.find("G:       | save as website/index.html"), std::string::npos) << r.out;
 }
 
 TEST_F(CliTest, GenerateErrorsExit1WithTheMessageOnStderr) {

@@ -60,12 +60,15 @@ TEST_F(FileWatcherTest, WatchesWhatARunReadsAndNotWhatItWrites) {
         p + "sub/later.source", p + "variables.list", p + "velko.template",
         dir_ / "repo/variables.repo",
     };
-    EXPECT_EQ(WatchedSourceFiles(input_, RunGeneration(input_, /*quiet=*/true)), expected);
+    GenerationResult result;
+    RunGeneration(input_, /*quiet=*/true, nullptr, &result);
+    EXPECT_EQ(WatchedSourceFiles(input_, result), expected);
 }
 
 TEST_F(FileWatcherTest, ARunsOwnWritesAreNotChangesButEditsAre) {
     FileWatcher watcher;
-    const GenerationResult first = RunGeneration(input_, /*quiet=*/true);
+    GenerationResult first;
+    RunGeneration(input_, /*quiet=*/true, nullptr, &first);
     watcher.Watch(WatchedSourceFiles(input_, first));
     RunGeneration(input_, /*quiet=*/true);
     ASSERT_TRUE(FileExists(dir_ / "project/index.source_cached"));

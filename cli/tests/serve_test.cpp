@@ -13,6 +13,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -143,6 +146,54 @@ TEST_F(ServeTest, ASaveRegeneratesAndAFailedRunShowsItsErrorUntilItIsFixed) {
     EXPECT_NE(out.find("\ngeneration 1: 1 page in "), std::string::npos) << out;
     EXPECT_NE(out.find("\ngeneration 4: 1 page in "), std::string::npos) << out;
     EXPECT_EQ(out.find("G: === begin ==="), std::string::npos) << "--quiet prints no log lines";
+}
+
+// serve watches what the last run read: an imported file, one that did not exist yet, and a
+// global variable the cached Markdown body uses; and it picks up again after the project
+// directory was deleted and made anew.
+TEST_F(ServeTest, WatchesWhatTheRunReadAndAProjectDirectoryThatComesBack) {
+    WriteProject("site");
+    Put("site/project.velko", "velko.template\n\tstyle.css\nvariables.list\nindex.source\n");
+    Put("site/variables.list", "*who*=Ann\n");
+    Put("site/part.txt", "part one");
+    Put("site/index.source", Source("By *who*: **@import**((part.txt)) **@import**((later.txt))"));
+    CliProcess serve({"serve", "site", "--port", "0", "--quiet"}, dir_.Path(), dir_ / "serve");
+    const int port = serve.Port();
+    ASSERT_NE(port, 0) << serve.Out() << serve.Err();
+    ReloadSocketClient socket(port);
+    ASSERT_TRUE(socket.Open()) << socket.Error();
+    ASSERT_EQ(NextGeneration(socket, 0), 1u) << serve.Err();
+    EXPECT_NE(Get(port, "/").find("By Ann: part one"), std::string::npos) << Get(port, "/");
+
+    const struct {
+        const char* file;
+        const char* content;
+        const char* shown;
+    } edits[] = {
+        {"site/part.txt", "part two", "By Ann: part two"},
+        {"site/later.txt", "and later", "and later"},
+        {"site/variables.list", "*who*=Bob\n", "By Bob: part two"},
+    };
+    std::uint64_t generation = 1;
+    for (const auto& edit : edits) {
+        Put(edit.file, edit.content);
+        generation = NextGeneration(socket, generation);
+        ASSERT_NE(generation, 0u) << edit.file << serve.Err();
+        EXPECT_TRUE(WaitFor([&] { return Get(port, "/").find(edit.shown) != std::string::npos; }))
+            << edit.file << ": " << Get(port, "/");
+    }
+
+    std::filesystem::remove_all(dir_ / "site");
+    generation = NextGeneration(socket, generation);
+    ASSERT_NE(generation, 0u) << "a deleted project directory starts a (failing) run";
+    WriteProject("site");
+    Put("site/index.source", Source("Back again"));
+    EXPECT_TRUE(WaitFor([&] { return Get(port, "/").find("Back again") != std::string::npos; }))
+        << serve.Err();
+    Put("site/index.source", Source("And edited"));
+    EXPECT_TRUE(WaitFor([&] { return Get(port, "/").find("And edited") != std::string::npos; }))
+        << serve.Err();
+    EXPECT_EQ(serve.Stop(SIGINT), 0);
 }
 
 TEST_F(ServeTest, ABusyPortMovesToTheNextAndOpenStartsTheBrowserThere) {

@@ -61,9 +61,7 @@ TEST_F(SiteTest, MarkdownCacheOverTwoRuns) {
     EXPECT_THAT(cached, ::testing::HasSubstr("Generated 45000.5"));
     EXPECT_NE(firstPage.find(cached), std::string::npos);
 
-    // Second run, a day later: the body comes from the cache with the first run's date; the
-    // template shows the new one.
-    generationTime += 86400;
+    // Second run, nothing changed: the body comes from the cache.
     steps = PageSteps(Generate());
     EXPECT_THAT(
         steps,
@@ -72,9 +70,15 @@ TEST_F(SiteTest, MarkdownCacheOverTwoRuns) {
                     "G:       | replace vars in source", "G:       | source is markdown",
                     "G:       | cached markdown ", "G:       | replace vars in template",
                     "G:       | insert in template", "G:       | save as website/index.html"));
-    const std::string secondPage = Read("website/index.html");
-    EXPECT_THAT(secondPage, ::testing::StartsWith("<p>45001.5</p>\n"));
-    EXPECT_THAT(secondPage, ::testing::HasSubstr("Generated 45000.5"));
+    EXPECT_EQ(Read("website/index.html"), firstPage);
+
+    // A day later: the body used "**gendate**", so the cache no longer holds what a conversion
+    // would give: it is converted again and shows the new date, as the template does.
+    generationTime += 86400;
+    EXPECT_THAT(Generate(), Contains("G:       | markdown cached"));
+    const std::string thirdPage = Read("website/index.html");
+    EXPECT_THAT(thirdPage, ::testing::StartsWith("<p>45001.5</p>\n"));
+    EXPECT_THAT(thirdPage, ::testing::HasSubstr("Generated 45001.5"));
 
     // A changed source (another time) or a deleted cache converts again.
     SetFileModTime(PathOf("index.source"), sourceTime + 1);
@@ -86,9 +90,64 @@ TEST_F(SiteTest, MarkdownCacheOverTwoRuns) {
     EXPECT_THAT(Generate(), Contains("G:       | cached markdown "));
 }
 
-// With a valid cache the page source is not substituted (its result would be thrown away), so a
-// call in the source that would stop Generate no longer does once the cache exists.
-TEST_F(SiteTest, ValidMarkdownCacheSkipsSubstitutingTheSource) {
+// The cache is judged by what the conversion depended on, not by times alone: a source changed
+// within the same second (same time), a changed variable that the body uses, a changed import,
+// or a lost record of them converts again; a variable the body does not use keeps the cache.
+TEST_F(SiteTest, MarkdownCacheFollowsWhatTheBodyUsed) {
+    Files(R"(
+-- project.velko --
+velko.template
+index.source
+-- velko.template --
+<p>*footer*</p>
+<!-- content -->
+-- variables.list --
+*author*=Ann
+*footer*=one
+-- part.txt --
+first part
+-- index.source --
+*pagename*=Home
+<!-- Insert variables before and sourcecode behind -->
+<!-- MarkDown -->
+By *author*: **@import**((part.txt))
+)");
+    const std::time_t sourceTime = 1678000000;
+    SetFileModTime(PathOf("index.source"), sourceTime);
+    Generate();
+    const struct {
+        const char* what;
+        const char* file;
+        const char* content;
+        bool converted;
+        const char* shown;
+    } steps[] = {
+        {"a variable the body does not use", "variables.list", "*author*=Ann\n*footer*=two\n",
+         false, "<p>two</p>"},
+        {"a variable the body uses", "variables.list", "*author*=Bob\n*footer*=two\n", true,
+         "By Bob: first part"},
+        {"nothing", nullptr, nullptr, false, "By Bob: first part"},
+        {"an imported file", "part.txt", "second part\n", true, "By Bob: second part"},
+        {"the source in the same second", "index.source",
+         "*pagename*=Home\n<!-- x -->\n<!-- MarkDown -->\nNew *author*\n", true, "New Bob"},
+        {"the kept state lost", kKeptState, nullptr, true, "New Bob"},
+    };
+    for (const auto& step : steps) {
+        if (step.file != nullptr && step.content != nullptr) Write(step.file, step.content);
+        if (step.file != nullptr && step.content == nullptr)
+            std::filesystem::remove(PathOf(step.file));
+        SetFileModTime(PathOf("index.source"), sourceTime);
+        const std::vector<std::string> log = Generate();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "G:       | markdown cached"),
+                  step.converted ? 1 : 0)
+            << step.what;
+        EXPECT_THAT(Read("website/index.html"), ::testing::HasSubstr(step.shown)) << step.what;
+    }
+}
+
+// A source changed within the same second keeps its time, but its cache no longer vouches for
+// it: the source is substituted again, so a call in it that stops Generate does so at once.
+TEST_F(SiteTest, SourceChangedInTheSameSecondIsSubstitutedAgain) {
     Files(kMarkdownPage);
     const std::time_t sourceTime = 1678000000;
     SetFileModTime(PathOf("index.source"), sourceTime);
@@ -101,9 +160,6 @@ TEST_F(SiteTest, ValidMarkdownCacheSkipsSubstitutingTheSource) {
 Broken **@datetime**((45000|dd at hh))
 )");
     SetFileModTime(PathOf("index.source"), sourceTime);
-    EXPECT_THAT(Generate(), Contains("G:       | cached markdown "));
-    EXPECT_THAT(Read("website/index.html"), ::testing::HasSubstr("Generated 45000.5"));
-    SetFileModTime(PathOf("index.source"), sourceTime + 1);
     EXPECT_THAT(GenerateError(), ::testing::HasSubstr("node 'index.source'"));
 }
 

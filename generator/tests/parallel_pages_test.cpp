@@ -46,7 +46,9 @@ class ParallelPagesTest : public SiteTest {
     Run GenerateWith(unsigned threads) {
         std::filesystem::remove_all(projectDir + "/website");
         for (const auto& entry : std::filesystem::directory_iterator(projectDir))
-            if (entry.path().string().ends_with("_cached")) std::filesystem::remove(entry.path());
+            if (entry.path().string().ends_with("_cached") ||
+                entry.path().filename() == kKeptState)
+                std::filesystem::remove(entry.path());
         GenerationInput input = Input();
         input.threads = threads;
         SlowFirstCommit recorder;
@@ -236,6 +238,7 @@ TEST_F(ParallelPagesTest, ThreadsThatCannotStartLeaveThePagesToTheCaller) {
     for (const std::string& dir : {root_, projectDir}) ::chmod(dir.c_str(), 0777);
     for (int i = 0; i < 8; ++i)
         std::filesystem::remove(PathOf("p" + std::to_string(i) + ".source_cached"));
+    std::filesystem::remove(PathOf(kKeptState));
     const int status = RunUnprivileged([&] {
         // One task for this user at most: every new thread fails to start.
         const rlimit single{1, 1};

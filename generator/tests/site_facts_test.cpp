@@ -105,7 +105,7 @@ plain
     EXPECT_TRUE(std::binary_search(result.filesRead.begin(), result.filesRead.end(),
                                    repoDir + "variables.repo"));
     for (const char* written : {"website/index.html", "website/about.html", "website/style.css",
-                                "index.source_cached"}) {
+                                "index.source_cached", "velko_generation.state"}) {
         EXPECT_TRUE(std::binary_search(result.filesWritten.begin(), result.filesWritten.end(),
                                        p + written))
             << written;
@@ -118,6 +118,10 @@ plain
     EXPECT_NE(failed.error.find("about.source"), std::string::npos);
     EXPECT_TRUE(std::binary_search(failed.filesRead.begin(), failed.filesRead.end(),
                                    p + "index.source"));
+    // index.source took its body from the Markdown cache without substituting: what that
+    // substitution read comes from the last run's record.
+    ASSERT_FALSE(failed.pages.empty());
+    EXPECT_EQ(failed.pages[0].filesRead, std::vector<std::string>{p + "part.txt"});
     EXPECT_EQ(failed.pagesWritten, 1);
 }
 

@@ -141,11 +141,14 @@ class SiteTest : public ::testing::Test {
     RecordingObserver observer;
 };
 
-// Every regular file below `dir`, by its relative path.
+// The generator's kept state in the project directory (it holds the time its run started).
+inline constexpr const char* kKeptState = "velko_generation.state";
+
+// Every regular file below `dir`, by its relative path, except the kept state.
 inline std::map<std::string, std::string> ReadTree(const std::string& dir) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-        if (!entry.is_regular_file()) continue;
+        if (!entry.is_regular_file() || entry.path().filename() == kKeptState) continue;
         files[std::filesystem::relative(entry.path(), dir).string()] = ReadFile(entry.path());
     }
     return files;

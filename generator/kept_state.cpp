@@ -1,0 +1,298 @@
+// The kept state's file: a magic line, the records as length-prefixed fields, and a hash of all
+// that, so that a file cut short or changed by hand is seen as corrupt and ignored.
+
+#include "kept_state.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "generation.h"
+
+namespace velko::gen {
+
+namespace {
+
+constexpr std::string_view kMagic = "velko generation state 1\n";
+
+std::uint64_t Mix(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+class Writer {
+  public:
+    void Number(std::uint64_t n) {
+        char bytes[8];
+        for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(n >> (8 * i));
+        data_.append(bytes, 8);
+    }
+    void Text(std::string_view text) {
+        Number(text.size());
+        data_ += text;
+    }
+    void Texts(const std::vector<std::string>& texts) {
+        Number(texts.size());
+        for (const std::string& text : texts) Text(text);
+    }
+    void Stamp(const FileStamp& stamp) {
+        Number(static_cast<std::uint64_t>(stamp.modTimeNs));
+        Number(stamp.size);
+        Number(stamp.inode);
+    }
+    std::string& Data() { return data_; }
+
+  private:
+    std::string data_;
+};
+
+// Reads what Writer wrote; every read past the end or of an impossible length fails the
+// reader, and the caller then drops the whole state.
+class Reader {
+  public:
+    explicit Reader(std::string_view data) : data_(data) {}
+    bool Ok() const { return ok_; }
+    std::uint64_t Number() {
+        if (data_.size() - at_ < 8) return Fail();
+        std::uint64_t n = 0;
+        for (int i = 0; i < 8; ++i)
+            n |= static_cast<std::uint64_t>(static_cast<unsigned char>(data_[at_ + i])) << (8 * i);
+        at_ += 8;
+        return n;
+    }
+    std::string Text() {
+        const std::uint64_t size = Number();
+        if (!ok_ || size > data_.size() - at_) return Fail(), std::string();
+        std::string text(data_.substr(at_, size));
+        at_ += size;
+        return text;
+    }
+    std::vector<std::string> Texts() {
+        const std::uint64_t count = Number();
+        std::vector<std::string> texts;
+        if (!ok_ || count > (data_.size() - at_) / 8) return Fail(), texts;
+        texts.reserve(count);
+        for (std::uint64_t i = 0; i < count && ok_; ++i) texts.push_back(Text());
+        return texts;
+    }
+    FileStamp Stamp() {
+        FileStamp stamp;
+        stamp.modTimeNs = static_cast<long long>(Number());
+        stamp.size = Number();
+        stamp.inode = Number();
+        return stamp;
+    }
+    bool AtEnd() const { return at_ == data_.size(); }
+
+  private:
+    std::uint64_t Fail() {
+        ok_ = false;
+        at_ = data_.size();
+        return 0;
+    }
+    std::string_view data_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+Hasher& Hasher::Add(std::string_view bytes) {
+    Add(bytes.size());
+    std::size_t i = 0;
+    if (bytes.size() >= 64) {
+        // Long texts (page sources, the menu) in four independent lanes, so the multiplications
+        // overlap; each lane is folded in at the end.
+        std::uint64_t lanes[4] = {state_, state_ ^ 0x243F6A8885A308D3ULL,
+                                  state_ ^ 0x13198A2E03707344ULL, state_ ^ 0xA4093822299F31D0ULL};
+        for (; i + 32 <= bytes.size(); i += 32) {
+            for (int lane = 0; lane < 4; ++lane) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes.data() + i + 8 * lane, 8);
+                lanes[lane] = (lanes[lane] ^ word) * 0x9E3779B97F4A7C15ULL;
+                lanes[lane] ^= lanes[lane] >> 29;
+            }
+        }
+        for (const std::uint64_t lane : lanes) state_ = Mix(state_ ^ lane) + 0x9E3779B97F4A7C15ULL;
+    }
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        state_ = Mix(state_ ^ word) + 0x9E3779B97F4A7C15ULL;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+    state_ = Mix(state_ ^ tail ^ 0xA5) + 0x9E3779B97F4A7C15ULL;
+    return *this;
+}
+
+Hasher& Hasher::Add(std::uint64_t number) {
+    state_ = Mix(state_ ^ number) + 0xD1B54A32D192ED03ULL;
+    return *this;
+}
+
+std::uint64_t Hasher::Value() const {
+    return Mix(state_ ^ 0x2545F4914F6CDD1DULL);
+}
+
+std::uint64_t HashBytes(std::string_view bytes) {
+    return Hasher().Add(bytes).Value();
+}
+
+FileStamp StampOf(const FileInfo& info) {
+    return {info.modTimeNs, info.size, info.inode};
+}
+
+bool StampFile(const std::string& path, FileStamp& stamp, int dirFd) {
+    struct stat st;
+    const int at = dirFd >= 0 && !path.empty() && path.front() != '/' ? dirFd : AT_FDCWD;
+    if (::fstatat(at, path.c_str(), &st, 0) != 0 || S_ISDIR(st.st_mode)) return false;
+    stamp.modTimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp.size = static_cast<unsigned long long>(st.st_size);
+    stamp.inode = st.st_ino;
+    return true;
+}
+
+PackedList::PackedList(const std::vector<std::string>& items) {
+    std::size_t size = 0;
+    for (const std::string& item : items) size += 4 + item.size();
+    bytes_.reserve(size);
+    for (const std::string& item : items) {
+        for (int i = 0; i < 4; ++i) bytes_ += static_cast<char>(item.size() >> (8 * i));
+        bytes_ += item;
+    }
+}
+
+bool PackedList::Valid() const {
+    std::size_t at = 0;
+    while (at + 4 <= bytes_.size()) {
+        std::size_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size |= static_cast<std::size_t>(static_cast<unsigned char>(bytes_[at + i])) << (8 * i);
+        if (size > bytes_.size() - at - 4) return false;
+        at += 4 + size;
+    }
+    return at == bytes_.size();
+}
+
+std::vector<std::string> PackedList::Unpack() const {
+    std::vector<std::string> items;
+    ForEach([&](std::string_view item) { items.emplace_back(item); });
+    return items;
+}
+
+PageRecord* KeptState::Find(const std::string& key) {
+    const auto found = byKey_.find(key);
+    return found == byKey_.end() ? nullptr : &pages[found->second];
+}
+
+void KeptState::Index() {
+    byKey_.clear();
+    byKey_.reserve(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) byKey_.emplace(pages[i].key, i);
+}
+
+bool LoadKeptState(const std::string& path, KeptState& state) {
+    state = KeptState();
+    std::string data;
+    try {
+        if (!ReadFileIfExists(path, data)) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (data.size() < kMagic.size() + 8 || data.compare(0, kMagic.size(), kMagic) != 0)
+        return false;
+    const std::string_view body(data.data() + kMagic.size(), data.size() - kMagic.size() - 8);
+    Reader check(std::string_view(data).substr(data.size() - 8));
+    if (check.Number() != HashBytes(body)) return false;
+
+    Reader in(body);
+    state.outPath = in.Text();
+    state.runHash = in.Number();
+    state.runStartNs = static_cast<long long>(in.Number());
+    const std::uint64_t count = in.Number();
+    if (count > body.size()) return false;
+    state.pages.resize(count);
+    for (PageRecord& page : state.pages) {
+        page.key = in.Text();
+        page.sourceStamp = in.Stamp();
+        page.sourceHash = in.Number();
+        page.pageName = in.Text();
+        page.hidden = in.Text();
+        page.sourceFingerprint = in.Number();
+        page.templateFingerprint = in.Number();
+        for (PackedList* list : {&page.sourceVariables, &page.sourceFiles,
+                                 &page.templateVariables, &page.templateFiles}) {
+            *list = PackedList::FromBytes(in.Text());
+            if (!list->Valid()) {
+                state = KeptState();
+                return false;
+            }
+        }
+        page.outputStamp = in.Stamp();
+        page.haveOutput = in.Number() != 0;
+        if (!in.Ok()) break;
+    }
+    state.written = in.Texts();
+    if (!in.Ok() || !in.AtEnd()) {
+        state = KeptState();
+        return false;
+    }
+    state.Index();
+    return true;
+}
+
+void SaveKeptState(const std::string& path, const KeptState& state) {
+    Writer out;
+    out.Text(state.outPath);
+    out.Number(state.runHash);
+    out.Number(static_cast<std::uint64_t>(state.runStartNs));
+    out.Number(state.pages.size());
+    for (const PageRecord& page : state.pages) {
+        out.Text(page.key);
+        out.Stamp(page.sourceStamp);
+        out.Number(page.sourceHash);
+        out.Text(page.pageName);
+        out.Text(page.hidden);
+        out.Number(page.sourceFingerprint);
+        out.Number(page.templateFingerprint);
+        for (const PackedList* list : {&page.sourceVariables, &page.sourceFiles,
+                                       &page.templateVariables, &page.templateFiles})
+            out.Text(list->Bytes());
+        out.Stamp(page.outputStamp);
+        out.Number(page.haveOutput ? 1 : 0);
+    }
+    out.Texts(state.written);
+    std::string data;
+    data.reserve(kMagic.size() + out.Data().size() + 8);
+    data += kMagic;
+    const std::uint64_t check = HashBytes(out.Data());
+    data += out.Data();
+    Writer tail;
+    tail.Number(check);
+    data += tail.Data();
+    // Written beside and renamed over the old file; not flushed: a state lost in a crash only
+    // costs a full run.
+    const std::string temporary = path + ".new";
+    WriteGeneratedFile(temporary, data);
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        ThrowFileError("write", path, error);
+    }
+}
+
+long long RealTimeNs() {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+}  // namespace velko::gen
