@@ -132,7 +132,9 @@ TEST_F(CheckCommandTest, TheHelpListsCheckAndItsOption) {
         const CliRun run = Cli({help});
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_NE(run.out.find("velko-cli check [PROJECT_DIR] [--external]\n"), std::string::npos);
-        EXPECT_NE(run.out.find("velko-cli generate [PROJECT_DIR] [--quiet] [--check]\n"), std::string::npos);
+        EXPECT_NE(run.out.find("velko-cli generate [PROJECT_DIR] [--incremental] [--quiet] "
+                               "[--check]\n"),
+                  std::string::npos);
     }
 }
 
@@ -142,7 +144,9 @@ TEST_F(CheckCommandTest, WrongUsageExits2) {
                                                {"check", "a", "b"},
                                                {"check", "--quiet"},
                                                {"generate", "--external"},
-                                               {"serve", "--check"}}) {
+                                               {"serve", "--check"},
+                                               {"check", "--incremental"},
+                                               {"serve", "--incremental"}}) {
         const CliRun run = Cli(args);
         EXPECT_EQ(run.exitCode, 2) << args[1];
         EXPECT_NE(run.err.find("usage:"), std::string::npos);
