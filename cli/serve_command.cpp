@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +30,7 @@
 #include "generation_run.h"
 #include "http_server.h"
 #include "page_tree.h"
+#include "percent_encode.h"
 #include "settings.h"
 #include "start_program.h"
 #include "velko_error.h"
@@ -86,19 +86,7 @@ std::string HomePath(const PageTree& tree) {
         }
     }
     if (name.empty() || name == "index.html" || name.front() == '/') return "/";
-    static const char* const hex = "0123456789ABCDEF";
-    std::string path = "/";
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            path += c;
-        } else {
-            path += '%';
-            path += hex[u >> 4];
-            path += hex[u & 15];
-        }
-    }
-    return path;
+    return "/" + PercentEncode(name, "/-_.~");
 }
 
 std::string OutputDirOf(const GenerationInput& input) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "percent_encode.h"
 #include "settings.h"
 #include "site_facts.h"
 #include "start_program.h"
@@ -104,21 +105,7 @@ std::string DocumentationDirFor(const std::string& executable) {
 }
 
 std::string FileUrl(const std::string& absolutePath) {
-    static constexpr std::string_view kKept = "-._~!$&'()*+,;=:@/[]";
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (const char c : absolutePath) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-            (byte >= '0' && byte <= '9') || kKept.find(c) != std::string_view::npos) {
-            url += c;
-        } else {
-            url += '%';
-            url += kHex[byte >> 4];
-            url += kHex[byte & 15];
-        }
-    }
-    return url;
+    return "file://" + PercentEncode(absolutePath, "-._~!$&'()*+,;=:@/[]");
 }
 
 HelpAddresses HelpAddressesFor(const std::string& documentationDir) {
