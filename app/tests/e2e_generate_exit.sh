@@ -99,8 +99,9 @@ tree_lacks() {
 }
 
 # The tree: E and Enter in the chooser insert "new.source" as the last top-level node; End and
-# Enter open it (its default text), Ctrl+S writes it; F2, a new name and Enter rename the node
-# and its file; Q moves it up, above latin.html.
+# Enter open it (its default text, not saved yet); F2, a new name typed with a leading blank and
+# Enter rename the node (the blank dropped) after saving the page, so its text goes along; Q moves
+# it up, above latin.html.
 timeout 10 xdotool key --clearmodifiers F3 e
 sleep 1
 timeout 10 xdotool key --clearmodifiers Return
@@ -108,16 +109,15 @@ focus
 tree_has "new.source" || fail "E did not insert new.source: $(cat "$project/project.velko")"
 timeout 10 xdotool key --clearmodifiers F3 End Return
 sleep 0.5
-timeout 10 xdotool key --clearmodifiers ctrl+s
-for _ in $(seq 1 25); do [ -f "$project/new.source" ] && break; sleep 0.2; done
-[ -f "$project/new.source" ] || fail "new.source was not written"
+[ -e "$project/new.source" ] && fail "new.source was written before a save"
 timeout 10 xdotool key --clearmodifiers F3 F2
 sleep 0.5
 timeout 10 xdotool key --clearmodifiers ctrl+a
-timeout 10 xdotool type --delay 30 renamed.source
+timeout 10 xdotool type --delay 30 ' renamed.source'
 timeout 10 xdotool key --clearmodifiers Return
 tree_has "renamed.source" || fail "F2 did not rename: $(cat "$project/project.velko")"
 [ -f "$project/renamed.source" ] && [ ! -e "$project/new.source" ] || fail "the file was not renamed"
+grep -q 'pagename' "$project/renamed.source" || fail "the page's text did not go with the rename"
 timeout 10 xdotool key --clearmodifiers q
 for _ in $(seq 1 25); do
   [ "$(tr -d '\r' < "$project/project.velko" | tail -n 2 | head -n 1)" = "renamed.source" ] && break
