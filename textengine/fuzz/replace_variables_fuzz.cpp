@@ -33,7 +33,7 @@ struct Outcome {
 template <typename Method>
 Outcome Run(Method method, const velko::VariableView& view, const velko::LineList& lines,
             const velko::ReplaceContext& context) {
-    Outcome outcome{lines};
+    Outcome outcome{lines, {}};
     try {
         method(view, outcome.lines, context, &outcome.files);
     } catch (const velko::VelkoError&) {
@@ -61,8 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context.maxTextBytes = 64 << 10;
     context.maxCalls = 500;
 
-    const Outcome fast = Run(velko::ReplaceVariables, view, lines, context);
-    const Outcome reference = Run(velko::ReplaceVariablesReference, view, lines, context);
+    // Called through lambdas: the two methods differ in their further, defaulted parameters.
+    const Outcome fast = Run([](auto&&... args) { velko::ReplaceVariables(args...); }, view, lines,
+                             context);
+    const Outcome reference =
+        Run([](auto&&... args) { velko::ReplaceVariablesReference(args...); }, view, lines, context);
     if (fast.failed != reference.failed ||
         (!fast.failed && (fast.lines != reference.lines || fast.files != reference.files))) {
         std::fprintf(stderr, "fast and reference methods differ\n");
