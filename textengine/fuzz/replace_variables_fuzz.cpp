@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "call_parts.h"
 #include "variables.h"
 #include "velko_error.h"
 
@@ -52,7 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = split == std::string_view::npos ? input : input.substr(split + 6);
 
     velko::NameValueList variables = velko::NameValueList::FromText(variablesText);
-    const velko::NameValueList builtins{"**@datetime**=", "**@if**=", "**@for**=", "**@import**="};
+    static const velko::NameValueList builtins = [] {
+        velko::NameValueList list;
+        for (const velko::calls::BuiltinFunction& function : velko::calls::BuiltinFunctions())
+            list.push_back(std::string(function.name) + "=");
+        return list;
+    }();
     const velko::VariableView view{&variables, &builtins};
     velko::LineList lines = velko::LineList::FromText(text);
 
