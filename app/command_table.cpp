@@ -1,6 +1,7 @@
 #include "command_table.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "editor_commands.h"
 #include "generate_command.h"
@@ -16,35 +17,43 @@ namespace {
 using E = EnabledWhen;
 using S = ShortcutScope;
 
-// The run of a row: the named method of the command class (or of the window) that does the work.
-template <void (ProjectCommands::*method)()>
-void Project(TfrmMain& window, const CommandRow&) {
-    (window.workbench().Project().*method)();
+// The part of the window that owns a command's method: one of the workbench's command classes,
+// the workbench itself or the window.
+template <typename Owner>
+Owner& PartOf(TfrmMain& window) {
+    Workbench& wb = window.workbench();
+    if constexpr (std::is_same_v<Owner, ProjectCommands>) {
+        return wb.Project();
+    } else if constexpr (std::is_same_v<Owner, GenerateCommand>) {
+        return wb.Generate();
+    } else if constexpr (std::is_same_v<Owner, TreeCommands>) {
+        return wb.TreeCmds();
+    } else if constexpr (std::is_same_v<Owner, EditorCommands>) {
+        return wb.Editor();
+    } else if constexpr (std::is_same_v<Owner, ProgramCommands>) {
+        return wb.Programs();
+    } else if constexpr (std::is_same_v<Owner, Workbench>) {
+        return wb;
+    } else {
+        static_assert(std::is_same_v<Owner, TfrmMain>, "a command's method has no owner here");
+        return window;
+    }
 }
-template <void (GenerateCommand::*method)()>
-void Generate(TfrmMain& window, const CommandRow&) {
-    (window.workbench().Generate().*method)();
+
+template <typename Method>
+struct MethodOwner;
+template <typename Owner>
+struct MethodOwner<void (Owner::*)()> {
+    using type = Owner;
+};
+
+// The run of a row: the named method, called on the part that owns it.
+template <auto method>
+void Run(TfrmMain& window, const CommandRow&) {
+    using Owner = typename MethodOwner<decltype(method)>::type;
+    (PartOf<Owner>(window).*method)();
 }
-template <void (TreeCommands::*method)()>
-void Tree(TfrmMain& window, const CommandRow&) {
-    (window.workbench().TreeCmds().*method)();
-}
-template <void (EditorCommands::*method)()>
-void Editor(TfrmMain& window, const CommandRow&) {
-    (window.workbench().Editor().*method)();
-}
-template <void (ProgramCommands::*method)()>
-void Programs(TfrmMain& window, const CommandRow&) {
-    (window.workbench().Programs().*method)();
-}
-template <void (Workbench::*method)()>
-void Bench(TfrmMain& window, const CommandRow&) {
-    (window.workbench().*method)();
-}
-template <void (TfrmMain::*method)()>
-void Window(TfrmMain& window, const CommandRow&) {
-    (window.*method)();
-}
+
 // The help pages of the Velko submenu, one per row tag.
 void HelpVelko(TfrmMain& window, const CommandRow& row) {
     window.workbench().Programs().miHelpVelkoClick(row.tag);
@@ -65,71 +74,71 @@ const std::vector<CommandRow>& CommandTable() {
     static const std::vector<CommandRow> table = {
         // Project menu.
         {"miProjChange", "&Change …", "Ctrl+O", "document-open", "change project",
-         Project<&ProjectCommands::miProjChangeClick>, E::Always,
+         Run<&ProjectCommands::miProjChangeClick>, E::Always,
          At(In("miProject"), Button(P, "sbProjectOpen", 5))},
-        {"miEditConfig", "&Edit config", "", "", "", Project<&ProjectCommands::miEditConfigClick>,
+        {"miEditConfig", "&Edit config", "", "", "", Run<&ProjectCommands::miEditConfigClick>,
          E::Always, At(In("miProject"))},
         {"miProjGen", "&Generate", "F5", "system-run", "generate",
-         Generate<&GenerateCommand::miGenerateClick>, E::Always,
+         Run<&GenerateCommand::miGenerateClick>, E::Always,
          At(AfterSeparator("miProject", "miProjSep1"), Button(P, "sbProjectGenerate", 1))},
         {"miProjShow", "&Show", "F9", "web-browser", "show HTML",
-         Tree<&TreeCommands::miProjShowClick>, E::ProjectOpen,
+         Run<&TreeCommands::miProjShowClick>, E::ProjectOpen,
          At(In("miProject"), Button(P, "sbProjectShow", 1))},
-        {"miProjTidyUp", "&Tidy up", "", "", "", Tree<&TreeCommands::miProjTidyUpClick>,
+        {"miProjTidyUp", "&Tidy up", "", "", "", Run<&TreeCommands::miProjTidyUpClick>,
          E::ProjectOpen, At(In("miProject"))},
-        {"miProjExit", "E&xit", "", "application-exit", "", Tree<&TreeCommands::miProjExitClick>,
+        {"miProjExit", "E&xit", "", "application-exit", "", Run<&TreeCommands::miProjExitClick>,
          E::Always, At(AfterSeparator("miProject", "miProjSep2"))},
         // Editor menu, the editor's tool strip and the clipboard entries of its context menu.
-        {"sbEditorMore", "⇱", "", "", "show more options ...", Window<&TfrmMain::sbEditorMoreClick>,
+        {"sbEditorMore", "⇱", "", "", "show more options ...", Run<&TfrmMain::sbEditorMoreClick>,
          E::Always, At(Button(Ed, "sbEditorMore", 1))},
-        {"miEditSave", "&Save", "Ctrl+S", "document-save", "",
-         Bench<&Workbench::miEditSaveMenuClick>, E::Always, At(In("miEditor"))},
-        {"miEditCut", "&Cut", "", "edit-cut", "cut", Editor<&EditorCommands::sbEditorCutClick>,
+        {"miEditSave", "&Save", "Ctrl+S", "document-save", "", Run<&Workbench::miEditSaveMenuClick>,
+         E::Always, At(In("miEditor"))},
+        {"miEditCut", "&Cut", "", "edit-cut", "cut", Run<&EditorCommands::sbEditorCutClick>,
          E::Always,
          At(AfterSeparator("miEditor", "miEditSep1"), In("pmEditor"),
             Button(Ed, "sbEditorCut", 13))},
-        {"miEditCopy", "C&opy", "", "edit-copy", "copy", Editor<&EditorCommands::sbEditorCopyClick>,
+        {"miEditCopy", "C&opy", "", "edit-copy", "copy", Run<&EditorCommands::sbEditorCopyClick>,
          E::Always, At(In("miEditor"), In("pmEditor"), Button(Ed, "sbEditorCopy", 0))},
         {"miEditPaste", "&Paste", "", "edit-paste", "paste",
-         Editor<&EditorCommands::sbEditorPasteClick>, E::Always,
+         Run<&EditorCommands::sbEditorPasteClick>, E::Always,
          At(In("miEditor"), In("pmEditor"), Button(Ed, "sbEditorPaste", 0))},
         {"miEditFind", "&Find …", "Ctrl+F", "edit-find", "search ...",
-         Editor<&EditorCommands::sbEditorFindClick>, E::Always,
+         Run<&EditorCommands::sbEditorFindClick>, E::Always,
          At(AfterSeparator("miEditor", "miEditSep2"), Button(Ed, "sbEditorFind", 13))},
         {"miEditFindNext", "Find &next", "Ctrl+L", "", "",
-         Editor<&EditorCommands::miEditFindNextClick>, E::Always, At(In("miEditor"))},
+         Run<&EditorCommands::miEditFindNextClick>, E::Always, At(In("miEditor"))},
         {"miEditReplace", "&Replace …", "Ctrl+H", "edit-find-replace", "replace ...",
-         Editor<&EditorCommands::sbEditorReplaceClick>, E::Always,
+         Run<&EditorCommands::sbEditorReplaceClick>, E::Always,
          At(In("miEditor"), Button(Ed, "sbEditorReplace", 1))},
         {"miEditInsColor", "&Color …", "Shift+Alt+C", "color-select", "insert Color ...",
-         Editor<&EditorCommands::sbEditorColorClick>, E::Always,
+         Run<&EditorCommands::sbEditorColorClick>, E::Always,
          At(In("miEditInsert"), Button(Ed, "sbEditorColor", 17))},
-        {"MenuItem6", "&Object", "Shift+Alt+O", "", "",
-         Editor<&EditorCommands::sbEditorObjectClick>, E::Always, At(In("miEditInsert"))},
+        {"MenuItem6", "&Object", "Shift+Alt+O", "", "", Run<&EditorCommands::sbEditorObjectClick>,
+         E::Always, At(In("miEditInsert"))},
         // The editor's context menu has entries of its own where the caption differs from the
         // main menu's.
         {"pmiEditorInsertColor", "Insert co&lor", "", "", "",
-         Editor<&EditorCommands::sbEditorColorClick>, E::Always,
+         Run<&EditorCommands::sbEditorColorClick>, E::Always,
          At(AfterSeparator("pmEditor", "pmiEditorSep1"))},
         {"pmiEditorInsertImage", "Insert &object", "", "insert-image",
-         "insert Object (Image,Table,…) ...", Editor<&EditorCommands::sbEditorObjectClick>,
-         E::Always, At(In("pmEditor"), Button(Ed, "sbEditorObject", 1))},
+         "insert Object (Image,Table,…) ...", Run<&EditorCommands::sbEditorObjectClick>, E::Always,
+         At(In("pmEditor"), Button(Ed, "sbEditorObject", 1))},
         {"miEditInsRef", "&Reference", "Shift+Alt+R", "insert-link",
          "internal link to page selected in project tree",
-         Editor<&EditorCommands::sbEditorInternalLinkClick>, E::Always,
+         Run<&EditorCommands::sbEditorInternalLinkClick>, E::Always,
          At(In("miEditInsert"), Button(Ed, "sbEditorInternalLink", 1))},
         {"pmiEditorInsertRef", "Insert &reference", "", "", "",
-         Editor<&EditorCommands::sbEditorInternalLinkClick>, E::Always, At(In("pmEditor"))},
+         Run<&EditorCommands::sbEditorInternalLinkClick>, E::Always, At(In("pmEditor"))},
         {"pmiEditorInsertTab", "Insert &tab", "Ctrl+Tab", "", "",
-         Window<&TfrmMain::pmiEditorInsertTabClick>, E::Always, At(In("pmEditor")), S::Editor},
+         Run<&TfrmMain::pmiEditorInsertTabClick>, E::Always, At(In("pmEditor")), S::Editor},
         {"pmiEditorHelpRef", "&Help reference", "", "", "",
-         Programs<&ProgramCommands::miHelpReferenceClick>, E::Always,
+         Run<&ProgramCommands::miHelpReferenceClick>, E::Always,
          At(AfterSeparator("pmEditor", "pmiEditorSep2"))},
-        {"miEditFocusPrj", "Focus &Project", "F3", "", "", Window<&TfrmMain::miEditFocusPrjClick>,
+        {"miEditFocusPrj", "Focus &Project", "F3", "", "", Run<&TfrmMain::miEditFocusPrjClick>,
          E::Always, At(AfterSeparator("miEditor", "miEditSep3"))},
         // Help menu.
         {"miHelpReference", "&Reference (HML/CSS/…)", "Ctrl+F1", "", "",
-         Programs<&ProgramCommands::miHelpReferenceClick>, E::Always, At(In("miHelp"))},
+         Run<&ProgramCommands::miHelpReferenceClick>, E::Always, At(In("miHelp"))},
         {"MenuItem1", "&Velko", "F1", "", "", HelpVelko, E::Always, At(In("MenuItem5")), S::Window,
          0},
         {"MenuItem2", "&Project", "", "", "", HelpVelko, E::Always, At(In("MenuItem5")), S::Window,
@@ -139,53 +148,52 @@ const std::vector<CommandRow>& CommandTable() {
         {"MenuItem4", "&Markdown", "", "", "", HelpVelko, E::Always, At(In("MenuItem5")), S::Window,
          3},
         {"miHelpEditorKeys", "&Editor …", "Shift+F1", "input-keyboard", "",
-         Programs<&ProgramCommands::miHelpEditorKeysClick>, E::Always, At(In("miHelp"))},
+         Run<&ProgramCommands::miHelpEditorKeysClick>, E::Always, At(In("miHelp"))},
         {"miHelpAbout", "&About …", "Ctrl+Shift+F1", "", "",
-         Programs<&ProgramCommands::miHelpAboutClick>, E::Always,
+         Run<&ProgramCommands::miHelpAboutClick>, E::Always,
          At(AfterSeparator("miHelp", "miHelpSep2"))},
         // Tree context menu: its shortcuts act while the tree has the focus.
         {"pmiProjectRename", "&Rename", "F2; R", "edit-rename", "rename",
-         Tree<&TreeCommands::pmiProjectRenameClick>, E::ProjectOpen,
+         Run<&TreeCommands::pmiProjectRenameClick>, E::ProjectOpen,
          At(In("pmProject"), Button(P, "sbProjectRenameEntry", 9)), S::Tree},
         {"pmiProjectInsert", "Ins&ert", "E", "list-add", "insert",
-         Tree<&TreeCommands::pmiProjectInsertClick>, E::ProjectOpen,
+         Run<&TreeCommands::pmiProjectInsertClick>, E::ProjectOpen,
          At(In("pmProject"), Button(P, "sbProjectInsertEntry", 3)), S::Tree},
         {"pmiProjectDelete", "&Delete", "D", "list-remove", "delete",
-         Tree<&TreeCommands::pmiProjectDeleteClick>, E::ProjectOpen,
+         Run<&TreeCommands::pmiProjectDeleteClick>, E::ProjectOpen,
          At(In("pmProject"), Button(P, "sbProjectDeleteEntry", 0)), S::Tree},
-        {"pmiProjectUp", "Move &up", "Q", "go-up", "up", Tree<&TreeCommands::pmiProjectUpClick>,
+        {"pmiProjectUp", "Move &up", "Q", "go-up", "up", Run<&TreeCommands::pmiProjectUpClick>,
          E::ProjectOpen,
          At(AfterSeparator("pmProject", "pmiProjectSep1"), Button(P, "sbProjectEntryUp", 9)),
          S::Tree},
         {"pmiProjectDown", "Move d&own", "A", "go-down", "down",
-         Tree<&TreeCommands::pmiProjectDownClick>, E::ProjectOpen,
+         Run<&TreeCommands::pmiProjectDownClick>, E::ProjectOpen,
          At(In("pmProject"), Button(P, "sbProjectEntryDown", 1)), S::Tree},
         {"pmiProjectParent", "Move to &parent", "Y", "go-previous", "parent",
-         Tree<&TreeCommands::pmiProjectParentClick>, E::ProjectOpen,
+         Run<&TreeCommands::pmiProjectParentClick>, E::ProjectOpen,
          At(In("pmProject"), Button(P, "sbProjectEntryParent", 1)), S::Tree},
         {"pmiProjectChild", "Move to &child", "X", "go-next", "child",
-         Tree<&TreeCommands::pmiProjectChildClick>, E::ProjectOpen,
+         Run<&TreeCommands::pmiProjectChildClick>, E::ProjectOpen,
          At(In("pmProject"), Button(P, "sbProjectEntryChild", 1)), S::Tree},
         {"pmiProjectExpandAll", "Expand &all", "3", "", "",
-         Tree<&TreeCommands::pmiProjectExpandAllClick>, E::ProjectOpen,
+         Run<&TreeCommands::pmiProjectExpandAllClick>, E::ProjectOpen,
          At(AfterSeparator("pmProject", "pmiProjectSep2")), S::Tree},
-        {"pmiProjectExpand", "E&xpand", "2", "", "", Tree<&TreeCommands::pmiProjectExpandClick>,
+        {"pmiProjectExpand", "E&xpand", "2", "", "", Run<&TreeCommands::pmiProjectExpandClick>,
          E::ProjectOpen, At(In("pmProject")), S::Tree},
         {"pmiProjectCollapse", "Co&llapse", "1", "", "",
-         Tree<&TreeCommands::pmiProjectCollapseClick>, E::ProjectOpen, At(In("pmProject")),
-         S::Tree},
+         Run<&TreeCommands::pmiProjectCollapseClick>, E::ProjectOpen, At(In("pmProject")), S::Tree},
         // Log context menu.
-        {"pmiLogClear", "&Clear", "", "", "", Bench<&Workbench::pmiLogClearClick>, E::Always,
+        {"pmiLogClear", "&Clear", "", "", "", Run<&Workbench::pmiLogClearClick>, E::Always,
          At(In("pmLog"))},
         // Buttons of their own beside the search box, the replace list and the progress bar.
         {"sbEditorFindDirect", "Start search", "", "edit-find", "Start search",
-         Editor<&EditorCommands::sbEditorFindDirectClick>, E::Always,
+         Run<&EditorCommands::sbEditorFindDirectClick>, E::Always,
          At(Button("gbEditorSearch", "sbEditorFindDirect", 0))},
         {"sbEditorReplaceList", "Start replace", "", "edit-find-replace", "Start replace",
-         Editor<&EditorCommands::sbEditorReplaceListClick>, E::Always,
+         Run<&EditorCommands::sbEditorReplaceListClick>, E::Always,
          At(Button("gbEditorReplaceList", "sbEditorReplaceList", 0))},
         {"sbGenerateCancel", "Cancel Generate", "Esc", "process-stop",
-         "stop Generate after the current page (Esc)", Generate<&GenerateCommand::CancelClick>,
+         "stop Generate after the current page (Esc)", Run<&GenerateCommand::CancelClick>,
          E::Generating, At(Button("pnlEditor", "sbGenerateCancel", 0))},
     };
     return table;
