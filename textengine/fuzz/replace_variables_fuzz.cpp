@@ -67,8 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context.maxTextBytes = 64 << 10;
     context.maxCalls = 500;
 
-    const Outcome fast = Run(velko::ReplaceVariables, view, lines, context);
-    const Outcome reference = Run(velko::ReplaceVariablesReference, view, lines, context);
+    // Lambdas, not the functions themselves: a function pointer drops their default arguments.
+    const Outcome fast =
+        Run([](const velko::VariableView& v, velko::LineList& l, const velko::ReplaceContext& c,
+               velko::FilesRead* files) { velko::ReplaceVariables(v, l, c, files); },
+            view, lines, context);
+    const Outcome reference =
+        Run([](const velko::VariableView& v, velko::LineList& l, const velko::ReplaceContext& c,
+               velko::FilesRead* files) { velko::ReplaceVariablesReference(v, l, c, files); },
+            view, lines, context);
     if (fast.failed != reference.failed ||
         (!fast.failed && (fast.lines != reference.lines || fast.files != reference.files))) {
         std::fprintf(stderr, "fast and reference methods differ\n");
