@@ -1,12 +1,72 @@
 #include "command_table.h"
 
+#include <algorithm>
+#include <type_traits>
+
+#include "editor_commands.h"
+#include "generate_command.h"
+#include "main_window.h"
+#include "program_commands.h"
+#include "project_commands.h"
+#include "tree_commands.h"
+
 namespace velko {
 
 namespace {
 
-using H = Handler;
 using E = EnabledWhen;
 using S = ShortcutScope;
+
+// The part of the window that owns a command's method: one of the workbench's command classes,
+// the workbench itself or the window.
+template <typename Owner>
+Owner& PartOf(TfrmMain& window) {
+    Workbench& wb = window.workbench();
+    if constexpr (std::is_same_v<Owner, ProjectCommands>) {
+        return wb.Project();
+    } else if constexpr (std::is_same_v<Owner, GenerateCommand>) {
+        return wb.Generate();
+    } else if constexpr (std::is_same_v<Owner, TreeCommands>) {
+        return wb.TreeCmds();
+    } else if constexpr (std::is_same_v<Owner, EditorCommands>) {
+        return wb.Editor();
+    } else if constexpr (std::is_same_v<Owner, ProgramCommands>) {
+        return wb.Programs();
+    } else if constexpr (std::is_same_v<Owner, Workbench>) {
+        return wb;
+    } else {
+        static_assert(std::is_same_v<Owner, TfrmMain>, "a command's method has no owner here");
+        return window;
+    }
+}
+
+template <typename Method>
+struct MethodOwner;
+template <typename Owner>
+struct MethodOwner<void (Owner::*)()> {
+    using type = Owner;
+};
+
+// The run of a row: the named method, called on the part that owns it.
+template <auto method>
+void Run(TfrmMain& window, const CommandRow&) {
+    using Owner = typename MethodOwner<decltype(method)>::type;
+    (PartOf<Owner>(window).*method)();
+}
+
+// The help pages of the Velko submenu, one per row tag.
+void HelpVelko(TfrmMain& window, const CommandRow& row) {
+    window.workbench().Programs().miHelpVelkoClick(row.tag);
+}
+
+// The placements of a row.
+template <typename... Places>
+std::vector<Placement> At(Places... places) {
+    return {places...};
+}
+
+constexpr const char* P = kProjectStrip;
+constexpr const char* Ed = kEditorStrip;
 
 }  // namespace
 
@@ -14,80 +74,127 @@ const std::vector<CommandRow>& CommandTable() {
     static const std::vector<CommandRow> table = {
         // Project menu.
         {"miProjChange", "&Change …", "Ctrl+O", "document-open", "change project",
-         H::miProjChangeClick, E::Always},
-        {"miEditConfig", "&Edit config", "", "", "", H::miEditConfigClick, E::Always},
-        {"miProjGen", "&Generate", "F5", "system-run", "generate", H::miGenerateClick, E::Always},
-        {"miProjShow", "&Show", "F9", "web-browser", "show HTML", H::miProjShowClick,
-         E::ProjectOpen},
-        {"miProjTidyUp", "&Tidy up", "", "", "", H::miProjTidyUpClick, E::ProjectOpen},
-        {"miProjExit", "E&xit", "", "application-exit", "", H::miProjExitClick, E::Always},
-        // Editor menu.
-        {"miEditSave", "&Save", "Ctrl+S", "document-save", "", H::miEditSaveClick, E::Always},
-        {"miEditCut", "&Cut", "", "edit-cut", "cut", H::sbEditorCutClick, E::Always},
-        {"miEditCopy", "C&opy", "", "edit-copy", "copy", H::sbEditorCopyClick, E::Always},
-        {"miEditPaste", "&Paste", "", "edit-paste", "paste", H::sbEditorPasteClick, E::Always},
-        {"miEditFind", "&Find …", "Ctrl+F", "edit-find", "search ...", H::sbEditorFindClick,
-         E::Always},
-        {"miEditFindNext", "Find &next", "Ctrl+L", "", "", H::miEditFindNextClick, E::Always},
+         Run<&ProjectCommands::miProjChangeClick>, E::Always,
+         At(In("miProject"), Button(P, "sbProjectOpen", 5))},
+        {"miEditConfig", "&Edit config", "", "", "", Run<&ProjectCommands::miEditConfigClick>,
+         E::Always, At(In("miProject"))},
+        {"miProjGen", "&Generate", "F5", "system-run", "generate",
+         Run<&GenerateCommand::miGenerateClick>, E::Always,
+         At(AfterSeparator("miProject", "miProjSep1"), Button(P, "sbProjectGenerate", 1))},
+        {"miProjShow", "&Show", "F9", "web-browser", "show HTML",
+         Run<&TreeCommands::miProjShowClick>, E::ProjectOpen,
+         At(In("miProject"), Button(P, "sbProjectShow", 1))},
+        {"miProjTidyUp", "&Tidy up", "", "", "", Run<&TreeCommands::miProjTidyUpClick>,
+         E::ProjectOpen, At(In("miProject"))},
+        {"miProjExit", "E&xit", "", "application-exit", "", Run<&TreeCommands::miProjExitClick>,
+         E::Always, At(AfterSeparator("miProject", "miProjSep2"))},
+        // Editor menu, the editor's tool strip and the clipboard entries of its context menu.
+        {"sbEditorMore", "⇱", "", "", "show more options ...", Run<&TfrmMain::sbEditorMoreClick>,
+         E::Always, At(Button(Ed, "sbEditorMore", 1))},
+        {"miEditSave", "&Save", "Ctrl+S", "document-save", "", Run<&Workbench::miEditSaveMenuClick>,
+         E::Always, At(In("miEditor"))},
+        {"miEditCut", "&Cut", "", "edit-cut", "cut", Run<&EditorCommands::sbEditorCutClick>,
+         E::Always,
+         At(AfterSeparator("miEditor", "miEditSep1"), In("pmEditor"),
+            Button(Ed, "sbEditorCut", 13))},
+        {"miEditCopy", "C&opy", "", "edit-copy", "copy", Run<&EditorCommands::sbEditorCopyClick>,
+         E::Always, At(In("miEditor"), In("pmEditor"), Button(Ed, "sbEditorCopy", 0))},
+        {"miEditPaste", "&Paste", "", "edit-paste", "paste",
+         Run<&EditorCommands::sbEditorPasteClick>, E::Always,
+         At(In("miEditor"), In("pmEditor"), Button(Ed, "sbEditorPaste", 0))},
+        {"miEditFind", "&Find …", "Ctrl+F", "edit-find", "search ...",
+         Run<&EditorCommands::sbEditorFindClick>, E::Always,
+         At(AfterSeparator("miEditor", "miEditSep2"), Button(Ed, "sbEditorFind", 13))},
+        {"miEditFindNext", "Find &next", "Ctrl+L", "", "",
+         Run<&EditorCommands::miEditFindNextClick>, E::Always, At(In("miEditor"))},
         {"miEditReplace", "&Replace …", "Ctrl+H", "edit-find-replace", "replace ...",
-         H::sbEditorReplaceClick, E::Always},
+         Run<&EditorCommands::sbEditorReplaceClick>, E::Always,
+         At(In("miEditor"), Button(Ed, "sbEditorReplace", 1))},
         {"miEditInsColor", "&Color …", "Shift+Alt+C", "color-select", "insert Color ...",
-         H::sbEditorColorClick, E::Always},
-        {"MenuItem6", "&Object", "Shift+Alt+O", "", "", H::sbEditorObjectClick, E::Always},
-        {"miEditInsRef", "&Reference", "Shift+Alt+R", "insert-link",
-         "internal link to page selected in project tree", H::sbEditorInternalLinkClick, E::Always},
-        {"miEditFocusPrj", "Focus &Project", "F3", "", "", H::miEditFocusPrjClick, E::Always},
-        // Help menu.
-        {"miHelpReference", "&Reference (HML/CSS/…)", "Ctrl+F1", "", "", H::miHelpReferenceClick,
-         E::Always},
-        {"MenuItem1", "&Velko", "F1", "", "", H::miHelpVelkoClick, E::Always, S::Window, 0},
-        {"MenuItem2", "&Project", "", "", "", H::miHelpVelkoClick, E::Always, S::Window, 1},
-        {"MenuItem3", "&Usage", "", "", "", H::miHelpVelkoClick, E::Always, S::Window, 2},
-        {"MenuItem4", "&Markdown", "", "", "", H::miHelpVelkoClick, E::Always, S::Window, 3},
-        {"miHelpEditorKeys", "&Editor …", "Shift+F1", "input-keyboard", "",
-         H::miHelpEditorKeysClick, E::Always},
-        {"miHelpAbout", "&About …", "Ctrl+Shift+F1", "", "", H::miHelpAboutClick, E::Always},
-        // Tree context menu: its shortcuts act while the tree has the focus.
-        {"pmiProjectRename", "&Rename", "F2; R", "edit-rename", "rename", H::pmiProjectRenameClick,
-         E::ProjectOpen, S::Tree},
-        {"pmiProjectInsert", "Ins&ert", "E", "list-add", "insert", H::pmiProjectInsertClick,
-         E::ProjectOpen, S::Tree},
-        {"pmiProjectDelete", "&Delete", "D", "list-remove", "delete", H::pmiProjectDeleteClick,
-         E::ProjectOpen, S::Tree},
-        {"pmiProjectUp", "Move &up", "Q", "go-up", "up", H::pmiProjectUpClick, E::ProjectOpen,
-         S::Tree},
-        {"pmiProjectDown", "Move d&own", "A", "go-down", "down", H::pmiProjectDownClick,
-         E::ProjectOpen, S::Tree},
-        {"pmiProjectParent", "Move to &parent", "Y", "go-previous", "parent",
-         H::pmiProjectParentClick, E::ProjectOpen, S::Tree},
-        {"pmiProjectChild", "Move to &child", "X", "go-next", "child", H::pmiProjectChildClick,
-         E::ProjectOpen, S::Tree},
-        {"pmiProjectExpandAll", "Expand &all", "3", "", "", H::pmiProjectExpandAllClick,
-         E::ProjectOpen, S::Tree},
-        {"pmiProjectExpand", "E&xpand", "2", "", "", H::pmiProjectExpandClick, E::ProjectOpen,
-         S::Tree},
-        {"pmiProjectCollapse", "Co&llapse", "1", "", "", H::pmiProjectCollapseClick, E::ProjectOpen,
-         S::Tree},
-        // Editor context menu (entries of their own where the caption differs from the main
-        // menu's).
-        {"pmiEditorInsertColor", "Insert co&lor", "", "", "", H::sbEditorColorClick, E::Always},
+         Run<&EditorCommands::sbEditorColorClick>, E::Always,
+         At(In("miEditInsert"), Button(Ed, "sbEditorColor", 17))},
+        {"MenuItem6", "&Object", "Shift+Alt+O", "", "", Run<&EditorCommands::sbEditorObjectClick>,
+         E::Always, At(In("miEditInsert"))},
+        // The editor's context menu has entries of its own where the caption differs from the
+        // main menu's.
+        {"pmiEditorInsertColor", "Insert co&lor", "", "", "",
+         Run<&EditorCommands::sbEditorColorClick>, E::Always,
+         At(AfterSeparator("pmEditor", "pmiEditorSep1"))},
         {"pmiEditorInsertImage", "Insert &object", "", "insert-image",
-         "insert Object (Image,Table,…) ...", H::sbEditorObjectClick, E::Always},
-        {"pmiEditorInsertRef", "Insert &reference", "", "", "", H::sbEditorInternalLinkClick,
-         E::Always},
-        {"pmiEditorInsertTab", "Insert &tab", "Ctrl+Tab", "", "", H::pmiEditorInsertTabClick,
-         E::Always, S::Editor},
-        {"pmiEditorHelpRef", "&Help reference", "", "", "", H::miHelpReferenceClick, E::Always},
+         "insert Object (Image,Table,…) ...", Run<&EditorCommands::sbEditorObjectClick>, E::Always,
+         At(In("pmEditor"), Button(Ed, "sbEditorObject", 1))},
+        {"miEditInsRef", "&Reference", "Shift+Alt+R", "insert-link",
+         "internal link to page selected in project tree",
+         Run<&EditorCommands::sbEditorInternalLinkClick>, E::Always,
+         At(In("miEditInsert"), Button(Ed, "sbEditorInternalLink", 1))},
+        {"pmiEditorInsertRef", "Insert &reference", "", "", "",
+         Run<&EditorCommands::sbEditorInternalLinkClick>, E::Always, At(In("pmEditor"))},
+        {"pmiEditorInsertTab", "Insert &tab", "Ctrl+Tab", "", "",
+         Run<&TfrmMain::pmiEditorInsertTabClick>, E::Always, At(In("pmEditor")), S::Editor},
+        {"pmiEditorHelpRef", "&Help reference", "", "", "",
+         Run<&ProgramCommands::miHelpReferenceClick>, E::Always,
+         At(AfterSeparator("pmEditor", "pmiEditorSep2"))},
+        {"miEditFocusPrj", "Focus &Project", "F3", "", "", Run<&TfrmMain::miEditFocusPrjClick>,
+         E::Always, At(AfterSeparator("miEditor", "miEditSep3"))},
+        // Help menu.
+        {"miHelpReference", "&Reference (HML/CSS/…)", "Ctrl+F1", "", "",
+         Run<&ProgramCommands::miHelpReferenceClick>, E::Always, At(In("miHelp"))},
+        {"MenuItem1", "&Velko", "F1", "", "", HelpVelko, E::Always, At(In("MenuItem5")), S::Window,
+         0},
+        {"MenuItem2", "&Project", "", "", "", HelpVelko, E::Always, At(In("MenuItem5")), S::Window,
+         1},
+        {"MenuItem3", "&Usage", "", "", "", HelpVelko, E::Always, At(In("MenuItem5")), S::Window,
+         2},
+        {"MenuItem4", "&Markdown", "", "", "", HelpVelko, E::Always, At(In("MenuItem5")), S::Window,
+         3},
+        {"miHelpEditorKeys", "&Editor …", "Shift+F1", "input-keyboard", "",
+         Run<&ProgramCommands::miHelpEditorKeysClick>, E::Always, At(In("miHelp"))},
+        {"miHelpAbout", "&About …", "Ctrl+Shift+F1", "", "",
+         Run<&ProgramCommands::miHelpAboutClick>, E::Always,
+         At(AfterSeparator("miHelp", "miHelpSep2"))},
+        // Tree context menu: its shortcuts act while the tree has the focus.
+        {"pmiProjectRename", "&Rename", "F2; R", "edit-rename", "rename",
+         Run<&TreeCommands::pmiProjectRenameClick>, E::ProjectOpen,
+         At(In("pmProject"), Button(P, "sbProjectRenameEntry", 9)), S::Tree},
+        {"pmiProjectInsert", "Ins&ert", "E", "list-add", "insert",
+         Run<&TreeCommands::pmiProjectInsertClick>, E::ProjectOpen,
+         At(In("pmProject"), Button(P, "sbProjectInsertEntry", 3)), S::Tree},
+        {"pmiProjectDelete", "&Delete", "D", "list-remove", "delete",
+         Run<&TreeCommands::pmiProjectDeleteClick>, E::ProjectOpen,
+         At(In("pmProject"), Button(P, "sbProjectDeleteEntry", 0)), S::Tree},
+        {"pmiProjectUp", "Move &up", "Q", "go-up", "up", Run<&TreeCommands::pmiProjectUpClick>,
+         E::ProjectOpen,
+         At(AfterSeparator("pmProject", "pmiProjectSep1"), Button(P, "sbProjectEntryUp", 9)),
+         S::Tree},
+        {"pmiProjectDown", "Move d&own", "A", "go-down", "down",
+         Run<&TreeCommands::pmiProjectDownClick>, E::ProjectOpen,
+         At(In("pmProject"), Button(P, "sbProjectEntryDown", 1)), S::Tree},
+        {"pmiProjectParent", "Move to &parent", "Y", "go-previous", "parent",
+         Run<&TreeCommands::pmiProjectParentClick>, E::ProjectOpen,
+         At(In("pmProject"), Button(P, "sbProjectEntryParent", 1)), S::Tree},
+        {"pmiProjectChild", "Move to &child", "X", "go-next", "child",
+         Run<&TreeCommands::pmiProjectChildClick>, E::ProjectOpen,
+         At(In("pmProject"), Button(P, "sbProjectEntryChild", 1)), S::Tree},
+        {"pmiProjectExpandAll", "Expand &all", "3", "", "",
+         Run<&TreeCommands::pmiProjectExpandAllClick>, E::ProjectOpen,
+         At(AfterSeparator("pmProject", "pmiProjectSep2")), S::Tree},
+        {"pmiProjectExpand", "E&xpand", "2", "", "", Run<&TreeCommands::pmiProjectExpandClick>,
+         E::ProjectOpen, At(In("pmProject")), S::Tree},
+        {"pmiProjectCollapse", "Co&llapse", "1", "", "",
+         Run<&TreeCommands::pmiProjectCollapseClick>, E::ProjectOpen, At(In("pmProject")), S::Tree},
         // Log context menu.
-        {"pmiLogClear", "&Clear", "", "", "", H::pmiLogClearClick, E::Always},
-        // Commands shown by a button only.
-        {"sbEditorMore", "⇱", "", "", "show more options ...", H::sbEditorMoreClick, E::Always},
+        {"pmiLogClear", "&Clear", "", "", "", Run<&Workbench::pmiLogClearClick>, E::Always,
+         At(In("pmLog"))},
+        // Buttons of their own beside the search box, the replace list and the progress bar.
         {"sbEditorFindDirect", "Start search", "", "edit-find", "Start search",
-         H::sbEditorFindDirectClick, E::Always},
+         Run<&EditorCommands::sbEditorFindDirectClick>, E::Always,
+         At(Button("gbEditorSearch", "sbEditorFindDirect", 0))},
         {"sbEditorReplaceList", "Start replace", "", "edit-find-replace", "Start replace",
-         H::sbEditorReplaceListClick, E::Always},
+         Run<&EditorCommands::sbEditorReplaceListClick>, E::Always,
+         At(Button("gbEditorReplaceList", "sbEditorReplaceList", 0))},
         {"sbGenerateCancel", "Cancel Generate", "Esc", "process-stop",
-         "stop Generate after the current page (Esc)", H::GenerateCancelClick, E::Generating},
+         "stop Generate after the current page (Esc)", Run<&GenerateCommand::CancelClick>,
+         E::Generating, At(Button("pnlEditor", "sbGenerateCancel", 0))},
     };
     return table;
 }
@@ -98,81 +205,97 @@ const CommandRow* FindCommand(std::string_view name) {
     return nullptr;
 }
 
-const std::vector<MenuItem>& MainMenu() {
-    static const std::vector<MenuItem> menu = {
-        Submenu("miProject", "&Project",
-                {Entry("miProjChange"), Entry("miEditConfig"), Separator("miProjSep1"),
-                 Entry("miProjGen"), Entry("miProjShow"), Entry("miProjTidyUp"),
-                 Separator("miProjSep2"), Entry("miProjExit")}),
-        Submenu("miEditor", "&Editor",
-                {Entry("miEditSave"), Separator("miEditSep1"), Entry("miEditCut"),
-                 Entry("miEditCopy"), Entry("miEditPaste"), Separator("miEditSep2"),
-                 Entry("miEditFind"), Entry("miEditFindNext"), Entry("miEditReplace"),
-                 Submenu("miEditInsert", "&Insert",
-                         {Entry("miEditInsColor"), Entry("MenuItem6"), Entry("miEditInsRef")}),
-                 Separator("miEditSep3"), Entry("miEditFocusPrj")}),
+const std::vector<MenuDef>& Menus() {
+    static const std::vector<MenuDef> menus = {
+        {"miProject", "&Project", "mmVelko"},
+        {"miEditor", "&Editor", "mmVelko"},
+        {"miEditInsert", "&Insert", "miEditor"},
         // Filled with the user's commands each time a project is opened.
-        Submenu("miCommand", "&Command", {}),
-        Submenu("miHelp", "&Help",
-                {Entry("miHelpReference"), Separator("miHelpSep1"),
-                 Submenu("MenuItem5", "&Velko",
-                         {Entry("MenuItem1"), Entry("MenuItem2"), Entry("MenuItem3"),
-                          Entry("MenuItem4")}),
-                 Entry("miHelpEditorKeys"), Separator("miHelpSep2"), Entry("miHelpAbout")}),
+        {"miCommand", "&Command", "mmVelko"},
+        {"miHelp", "&Help", "mmVelko"},
+        {"MenuItem5", "&Velko", "miHelp", "miHelpSep1"},
+        {"pmProject", "", ""},
+        {"pmEditor", "", ""},
+        {"pmLog", "", ""},
     };
+    return menus;
+}
+
+namespace {
+
+const MenuDef* FindMenu(std::string_view name) {
+    for (const MenuDef& menu : Menus())
+        if (name == menu.name) return &menu;
+    return nullptr;
+}
+
+// The child of `menu` that holds `inner` (itself, or a submenu above it); nullptr for none.
+const MenuDef* ChildHolding(std::string_view menu, std::string_view inner) {
+    for (const MenuDef* def = FindMenu(inner); def != nullptr; def = FindMenu(def->parent))
+        if (menu == def->parent) return def;
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<MenuItem> MenuItems(std::string_view menu) {
+    std::vector<MenuItem> items;
+    std::vector<std::string_view> submenusShown;
+    for (const CommandRow& row : CommandTable()) {
+        for (const Placement& place : row.placements) {
+            if (place.button != nullptr) continue;
+            if (menu == place.where) {
+                if (place.separatorBefore != nullptr)
+                    items.push_back({MenuItem::Separator, place.separatorBefore});
+                items.push_back({MenuItem::Entry, row.name});
+                continue;
+            }
+            const MenuDef* child = ChildHolding(menu, place.where);
+            if (child == nullptr || std::find(submenusShown.begin(), submenusShown.end(),
+                                              child->name) != submenusShown.end())
+                continue;
+            submenusShown.push_back(child->name);
+            if (child->separatorBefore != nullptr)
+                items.push_back({MenuItem::Separator, child->separatorBefore});
+            items.push_back(
+                {MenuItem::Submenu, child->name, child->caption, MenuItems(child->name)});
+        }
+    }
+    return items;
+}
+
+const std::vector<MenuItem>& MainMenu() {
+    static const std::vector<MenuItem> menu = [] {
+        std::vector<MenuItem> top;
+        for (const MenuDef& def : Menus())
+            if (std::string_view(def.parent) == "mmVelko")
+                top.push_back({MenuItem::Submenu, def.name, def.caption, MenuItems(def.name)});
+        return top;
+    }();
     return menu;
 }
 
 const std::vector<MenuItem>& ProjectContextMenu() {
-    static const std::vector<MenuItem> menu = {
-        Entry("pmiProjectRename"),    Entry("pmiProjectInsert"), Entry("pmiProjectDelete"),
-        Separator("pmiProjectSep1"),  Entry("pmiProjectUp"),     Entry("pmiProjectDown"),
-        Entry("pmiProjectParent"),    Entry("pmiProjectChild"),  Separator("pmiProjectSep2"),
-        Entry("pmiProjectExpandAll"), Entry("pmiProjectExpand"), Entry("pmiProjectCollapse"),
-    };
+    static const std::vector<MenuItem> menu = MenuItems("pmProject");
     return menu;
 }
 
 const std::vector<MenuItem>& EditorContextMenu() {
-    // The clipboard entries share the main menu's actions: same captions, same commands.
-    static const std::vector<MenuItem> menu = {
-        Entry("miEditCut"),          Entry("miEditCopy"),           Entry("miEditPaste"),
-        Separator("pmiEditorSep1"),  Entry("pmiEditorInsertColor"), Entry("pmiEditorInsertImage"),
-        Entry("pmiEditorInsertRef"), Entry("pmiEditorInsertTab"),   Separator("pmiEditorSep2"),
-        Entry("pmiEditorHelpRef"),
-    };
+    static const std::vector<MenuItem> menu = MenuItems("pmEditor");
     return menu;
 }
 
 const std::vector<MenuItem>& LogContextMenu() {
-    static const std::vector<MenuItem> menu = {Entry("pmiLogClear")};
+    static const std::vector<MenuItem> menu = MenuItems("pmLog");
     return menu;
 }
 
-const std::vector<ToolButtonItem>& ProjectToolButtons() {
-    static const std::vector<ToolButtonItem> buttons = {
-        {"sbProjectOpen", "miProjChange", 5},
-        {"sbProjectGenerate", "miProjGen", 1},
-        {"sbProjectShow", "miProjShow", 1},
-        {"sbProjectRenameEntry", "pmiProjectRename", 9},
-        {"sbProjectInsertEntry", "pmiProjectInsert", 3},
-        {"sbProjectDeleteEntry", "pmiProjectDelete", 0},
-        {"sbProjectEntryUp", "pmiProjectUp", 9},
-        {"sbProjectEntryDown", "pmiProjectDown", 1},
-        {"sbProjectEntryParent", "pmiProjectParent", 1},
-        {"sbProjectEntryChild", "pmiProjectChild", 1},
-    };
-    return buttons;
-}
-
-const std::vector<ToolButtonItem>& EditorToolButtons() {
-    static const std::vector<ToolButtonItem> buttons = {
-        {"sbEditorMore", "sbEditorMore", 1},         {"sbEditorCut", "miEditCut", 13},
-        {"sbEditorCopy", "miEditCopy", 0},           {"sbEditorPaste", "miEditPaste", 0},
-        {"sbEditorFind", "miEditFind", 13},          {"sbEditorReplace", "miEditReplace", 1},
-        {"sbEditorColor", "miEditInsColor", 17},     {"sbEditorObject", "pmiEditorInsertImage", 1},
-        {"sbEditorInternalLink", "miEditInsRef", 1},
-    };
+std::vector<ToolButtonItem> ToolButtons(std::string_view strip) {
+    std::vector<ToolButtonItem> buttons;
+    for (const CommandRow& row : CommandTable())
+        for (const Placement& place : row.placements)
+            if (place.button != nullptr && strip == place.where)
+                buttons.push_back({place.button, row.name, place.gapBefore});
     return buttons;
 }
 

@@ -97,10 +97,7 @@ TfrmMain::TfrmMain(Interaction* interaction, std::optional<StartEnvironment> env
     // The tool strips show the actions of the command table.
     for (QToolButton* button : findChildren<QToolButton*>()) {
         const QByteArray command = button->property("command").toByteArray();
-        if (command.isEmpty()) continue;
-        QAction* action = FindAction(QString::fromLatin1(command));
-        if (!action) qFatal("tool button %s: no such command", command.constData());
-        button->setDefaultAction(action);
+        if (!command.isEmpty()) button->setDefaultAction(CommandAction(command.constData()));
     }
     ConnectEvents();
     UpdateCommandStates();

@@ -82,6 +82,8 @@ class TfrmMain : public QMainWindow,
     QLabel* StatusPanel(int panel) const { return panel == 0 ? sbVelkoPanel0_ : sbVelkoPanel1_; }
     // The action of a command row, a "&Command" entry or a menu; nullptr if none.
     QAction* FindAction(const QString& name) const;
+    // The action of a command row that must exist; a wrong name stops the program at start-up.
+    QAction* CommandAction(const char* name) const;
     QToolButton* FindButton(const QString& name) const;
 
     // The small handlers of the window.
@@ -140,7 +142,6 @@ class TfrmMain : public QMainWindow,
     QFrame* BuildToolStrip(QWidget* parent, const char* name,
                            const std::vector<ToolButtonItem>& buttons);
     // Commands (main_window_commands.cpp).
-    void BindHandlers();
     void BuildActions();
     void BuildMenus();
     void FillMenu(QMenu* menu, const std::vector<MenuItem>& items);
@@ -157,8 +158,6 @@ class TfrmMain : public QMainWindow,
 
     std::unique_ptr<QtInteraction> ownInteraction_;
     std::unique_ptr<Workbench> workbench_;
-    std::array<std::function<void(const CommandRow&)>, static_cast<std::size_t>(Handler::kCount)>
-        handlers_;
     // The action of each command row, in table order.
     std::vector<QAction*> actions_;
 

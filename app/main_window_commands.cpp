@@ -1,5 +1,5 @@
-// The command table made into actions, the menus and context menus that show them, the binding
-// of every handler to its code, and the one place that enables the actions from the state.
+// The command table made into actions (each running its row's code), the menus and context menus
+// that show them, and the one place that enables the actions from the state.
 
 #include <QAction>
 #include <QMenu>
@@ -18,67 +18,7 @@
 
 namespace velko {
 
-void TfrmMain::BindHandlers() {
-    auto bind = [this](Handler handler, std::function<void(const CommandRow&)> code) {
-        handlers_[static_cast<std::size_t>(handler)] = std::move(code);
-    };
-    Workbench& wb = *workbench_;
-    bind(Handler::miProjChangeClick,
-         [&wb](const CommandRow&) { wb.Project().miProjChangeClick(); });
-    bind(Handler::miEditConfigClick,
-         [&wb](const CommandRow&) { wb.Project().miEditConfigClick(); });
-    bind(Handler::miGenerateClick, [&wb](const CommandRow&) { wb.Generate().miGenerateClick(); });
-    bind(Handler::GenerateCancelClick, [&wb](const CommandRow&) { wb.Generate().CancelClick(); });
-    bind(Handler::miProjExitClick, [&wb](const CommandRow&) { wb.TreeCmds().miProjExitClick(); });
-    bind(Handler::miProjShowClick, [&wb](const CommandRow&) { wb.TreeCmds().miProjShowClick(); });
-    bind(Handler::miProjTidyUpClick,
-         [&wb](const CommandRow&) { wb.TreeCmds().miProjTidyUpClick(); });
-    const std::pair<Handler, void (TreeCommands::*)()> treeCommands[] = {
-        {Handler::pmiProjectRenameClick, &TreeCommands::pmiProjectRenameClick},
-        {Handler::pmiProjectInsertClick, &TreeCommands::pmiProjectInsertClick},
-        {Handler::pmiProjectDeleteClick, &TreeCommands::pmiProjectDeleteClick},
-        {Handler::pmiProjectUpClick, &TreeCommands::pmiProjectUpClick},
-        {Handler::pmiProjectDownClick, &TreeCommands::pmiProjectDownClick},
-        {Handler::pmiProjectParentClick, &TreeCommands::pmiProjectParentClick},
-        {Handler::pmiProjectChildClick, &TreeCommands::pmiProjectChildClick},
-        {Handler::pmiProjectExpandAllClick, &TreeCommands::pmiProjectExpandAllClick},
-        {Handler::pmiProjectExpandClick, &TreeCommands::pmiProjectExpandClick},
-        {Handler::pmiProjectCollapseClick, &TreeCommands::pmiProjectCollapseClick},
-    };
-    for (const auto& [handler, command] : treeCommands)
-        bind(handler, [&wb, command](const CommandRow&) { (wb.TreeCmds().*command)(); });
-    bind(Handler::miEditSaveClick, [&wb](const CommandRow&) { wb.miEditSaveMenuClick(); });
-    bind(Handler::miEditFocusPrjClick, [this](const CommandRow&) { miEditFocusPrjClick(); });
-    bind(Handler::pmiEditorInsertTabClick,
-         [this](const CommandRow&) { pmiEditorInsertTabClick(); });
-    bind(Handler::pmiLogClearClick, [&wb](const CommandRow&) { wb.pmiLogClearClick(); });
-    bind(Handler::sbEditorMoreClick, [this](const CommandRow&) { sbEditorMoreClick(); });
-    bind(Handler::miHelpReferenceClick,
-         [&wb](const CommandRow&) { wb.Programs().miHelpReferenceClick(); });
-    bind(Handler::miHelpVelkoClick,
-         [&wb](const CommandRow& row) { wb.Programs().miHelpVelkoClick(row.tag); });
-    bind(Handler::miHelpEditorKeysClick,
-         [&wb](const CommandRow&) { wb.Programs().miHelpEditorKeysClick(); });
-    bind(Handler::miHelpAboutClick, [&wb](const CommandRow&) { wb.Programs().miHelpAboutClick(); });
-    const std::pair<Handler, void (EditorCommands::*)()> editorCommands[] = {
-        {Handler::sbEditorCutClick, &EditorCommands::sbEditorCutClick},
-        {Handler::sbEditorCopyClick, &EditorCommands::sbEditorCopyClick},
-        {Handler::sbEditorPasteClick, &EditorCommands::sbEditorPasteClick},
-        {Handler::sbEditorFindClick, &EditorCommands::sbEditorFindClick},
-        {Handler::miEditFindNextClick, &EditorCommands::miEditFindNextClick},
-        {Handler::sbEditorReplaceClick, &EditorCommands::sbEditorReplaceClick},
-        {Handler::sbEditorFindDirectClick, &EditorCommands::sbEditorFindDirectClick},
-        {Handler::sbEditorReplaceListClick, &EditorCommands::sbEditorReplaceListClick},
-        {Handler::sbEditorColorClick, &EditorCommands::sbEditorColorClick},
-        {Handler::sbEditorInternalLinkClick, &EditorCommands::sbEditorInternalLinkClick},
-        {Handler::sbEditorObjectClick, &EditorCommands::sbEditorObjectClick},
-    };
-    for (const auto& [handler, command] : editorCommands)
-        bind(handler, [&wb, command](const CommandRow&) { (wb.Editor().*command)(); });
-}
-
 void TfrmMain::BuildActions() {
-    BindHandlers();
     for (const CommandRow& row : CommandTable()) {
         auto* action = new QAction(QString::fromUtf8(row.caption), this);
         action->setObjectName(QString::fromLatin1(row.name));
@@ -89,10 +29,7 @@ void TfrmMain::BuildActions() {
         if (*row.icon) action->setIcon(ThemeIcon(row.icon));
         if (*row.toolTip) action->setToolTip(QString::fromUtf8(row.toolTip));
         action->setData(row.tag);
-        const auto& handler = handlers_[static_cast<std::size_t>(row.handler)];
-        // Every command of the table has its code.
-        if (!handler) qFatal("command %s: handler not bound", row.name);
-        connect(action, &QAction::triggered, this, [&handler, &row] { handler(row); });
+        connect(action, &QAction::triggered, this, [this, &row] { row.run(*this, row); });
         switch (row.scope) {
             case ShortcutScope::Window:
                 addAction(action);
@@ -114,9 +51,7 @@ void TfrmMain::FillMenu(QMenu* menu, const std::vector<MenuItem>& items) {
     for (const MenuItem& item : items) {
         switch (item.kind) {
             case MenuItem::Entry: {
-                QAction* action = FindAction(QString::fromLatin1(item.name));
-                if (!action) qFatal("menu entry %s: no such command", item.name);
-                menu->addAction(action);
+                menu->addAction(CommandAction(item.name));
                 break;
             }
             case MenuItem::Separator:
@@ -156,8 +91,6 @@ void TfrmMain::BuildMenus() {
 
 void TfrmMain::UpdateCommandStates() {
     const CommandState state = workbench_->State();
-    const bool nodeSelected = tvProject_->SelectedNode() != kNoNode;
-    const bool editorSelection = seEditor_->hasSelectedText();
     const std::vector<CommandRow>& table = CommandTable();
     for (std::size_t i = 0; i < table.size(); ++i) {
         bool enabled = false;
@@ -167,12 +100,6 @@ void TfrmMain::UpdateCommandStates() {
                 break;
             case EnabledWhen::ProjectOpen:
                 enabled = state.projectOpen;
-                break;
-            case EnabledWhen::NodeSelected:
-                enabled = nodeSelected;
-                break;
-            case EnabledWhen::EditorSelection:
-                enabled = editorSelection;
                 break;
             case EnabledWhen::Generating:
                 enabled = state.generating;
@@ -191,6 +118,13 @@ void TfrmMain::CommandStateChanged() {
 QAction* TfrmMain::FindAction(const QString& name) const {
     for (QAction* action : findChildren<QAction*>(name)) return action;
     return nullptr;
+}
+
+QAction* TfrmMain::CommandAction(const char* name) const {
+    QAction* action = FindAction(QString::fromLatin1(name));
+    // The names come from the program itself: a wrong one is found at start-up.
+    if (!action) qFatal("%s: no such command", name);
+    return action;
 }
 
 QToolButton* TfrmMain::FindButton(const QString& name) const {

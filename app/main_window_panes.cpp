@@ -94,7 +94,7 @@ QWidget* TfrmMain::BuildProjectPane() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    pnlProjectIcons_ = BuildToolStrip(pnlProject_, "pnlProjectIcons", ProjectToolButtons());
+    pnlProjectIcons_ = BuildToolStrip(pnlProject_, kProjectStrip, ToolButtons(kProjectStrip));
     pnlProjectIcons_->setFixedHeight(kStripHeight);
     layout->addWidget(pnlProjectIcons_);
 
@@ -109,7 +109,7 @@ QWidget* TfrmMain::BuildProjectPane() {
 }
 
 QWidget* TfrmMain::BuildEditorTools() {
-    pnlEditorIcons_ = BuildToolStrip(pnlEditor_, "pnlEditorIcons", EditorToolButtons());
+    pnlEditorIcons_ = BuildToolStrip(pnlEditor_, kEditorStrip, ToolButtons(kEditorStrip));
     pnlEditorIcons_->setFixedHeight(111);  // unfolded in the design; start-up folds it
     sbEditorMore_ = pnlEditorIcons_->findChild<QToolButton*>(QStringLiteral("sbEditorMore"));
 

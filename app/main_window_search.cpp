@@ -31,13 +31,13 @@ void TfrmMain::BuildSearchDialogs() {
 
     // Enter in the search box starts the search, Ctrl+Enter in the replace list runs it: the
     // buttons beside them take no keyboard focus.
-    connect(leEditorSearch_, &QLineEdit::returnPressed, this,
-            [this] { FindAction(QStringLiteral("sbEditorFindDirect"))->trigger(); });
+    QAction* findDirect = CommandAction("sbEditorFindDirect");
+    QAction* replaceList = CommandAction("sbEditorReplaceList");
+    connect(leEditorSearch_, &QLineEdit::returnPressed, findDirect, &QAction::trigger);
     for (const char* keys : {"Ctrl+Return", "Ctrl+Enter"}) {
         auto* run = new QShortcut(QKeySequence(QString::fromLatin1(keys)), meEditorReplace_);
         run->setContext(Qt::WidgetShortcut);
-        connect(run, &QShortcut::activated, this,
-                [this] { FindAction(QStringLiteral("sbEditorReplaceList"))->trigger(); });
+        connect(run, &QShortcut::activated, replaceList, &QAction::trigger);
     }
 }
 

@@ -10,15 +10,10 @@ const char* const kUsage =
     "       velko-cli new --cms|--simple DIR\n"
     "       velko-cli --help | --version\n";
 
-const char* const kHelp =
-    "velko-cli: generates a Velko web site project without the workbench.\n"
-    "\n"
-    "usage: velko-cli generate [PROJECT_DIR] [--incremental] [--quiet] [--check]\n"
-    "       velko-cli check [PROJECT_DIR] [--external]\n"
-    "       velko-cli serve [PROJECT_DIR] [--port N] [--open] [--quiet]\n"
-    "       velko-cli markdown [--page NAME] [--class CLASS]\n"
-    "       velko-cli new --cms|--simple DIR\n"
-    "       velko-cli --help | --version\n"
+// Defined after kUsage in this file, so kUsage is set when the help text is put together.
+const std::string kHelp =
+    std::string("velko-cli: generates a Velko web site project without the workbench.\n\n") +
+    kUsage +
     "\n"
     "commands:\n"
     "  generate   Generates the site of the project in PROJECT_DIR (default: the current\n"

@@ -41,6 +41,6 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
 // The short usage (for wrong usage, on stderr) and the full help text (for --help, on stdout).
 extern const char* const kUsage;
-extern const char* const kHelp;
+extern const std::string kHelp;
 
 }  // namespace velko::cli

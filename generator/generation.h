@@ -15,9 +15,9 @@
 #include "file_io.h"
 #include "generator.h"
 #include "kept_state.h"
-#include "site_facts.h"
 #include "line_list.h"
 #include "name_value_list.h"
+#include "site_facts.h"
 #include "variables.h"
 
 namespace velko::gen {
@@ -150,9 +150,9 @@ class Generation {
     KeptState previous;
     std::vector<PageRecord> records;  // per node: this run's record of a page (key empty: none)
     std::vector<PageRecord*> lastRecords;  // per node: the last run's record (in previous), or null
-    std::vector<char> sourceLoaded;              // per node: pageSources holds the source
-    std::vector<char> sharesFiles;  // per node: another page writes the same output and cache
-    std::vector<std::string> produced;           // output files of this run's nodes, below OUT
+    std::vector<char> sourceLoaded;        // per node: pageSources holds the source
+    std::vector<char> sharesFiles;      // per node: another page writes the same output and cache
+    std::vector<std::string> produced;  // output files of this run's nodes, below OUT
     // Fingerprint inputs shared by all pages: the settings, the template with its divs, the
     // names (and kinds) of the global variable lines in order, and per global name a hash of
     // its values in order.
@@ -168,7 +168,7 @@ class Generation {
         }
     };
     std::unordered_map<std::string, std::uint64_t, ViewHash, std::equal_to<>> globalValues;
-    NameValueList globals;                 // the global variable list, held once
+    NameValueList globals;  // the global variable list, held once
     // The global variables prepared once for the page substitutions (made when `globals` is
     // complete, before the pages).
     std::unique_ptr<CompiledVariableList> preparedGlobals;
@@ -196,7 +196,8 @@ class Generation {
     std::string OutputFile(std::string_view name) const { return outPath + std::string(name); }
 
     void Log(const std::string& text) { observer.Log(text); }
-    // The progress bar moves to `index` and the caller's event loop gets a turn.
+    // The progress bar moves to `index`; KeepAlive is the observer's cancellation point (it may
+    // throw to end the run).
     void Step(int index) {
         observer.Progress(index, progressMaximum);
         observer.KeepAlive();

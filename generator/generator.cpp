@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <unordered_set>
 
+#include "call_parts.h"
 #include "file_io.h"
 #include "generation.h"
 #include "velko_error.h"
@@ -180,10 +181,8 @@ void GenerateGlobalVariables(Generation& g) {
     g.globals.push_back("**menu**=" + navigation.menu.Text());
     g.globals.push_back("**sitemap**=" + navigation.sitemap.Text());
     g.globals.push_back("**gendate**=" + FormatDayNumber(now, g.input.format));
-    g.globals.push_back("**@datetime**=");
-    g.globals.push_back("**@if**=");
-    g.globals.push_back("**@for**=");
-    g.globals.push_back("**@import**=");
+    for (const calls::BuiltinFunction& function : calls::BuiltinFunctions())
+        g.globals.push_back(std::string(function.name) + "=");
     g.Log("G:  \u2026 global vars created");
 
     const std::string referenceFile = g.ProjectFile("reference.list");
@@ -316,8 +315,10 @@ void KeepState(Generation& g, bool finished) {
         }
     }
     std::unordered_set<std::string> produced(g.produced.begin(), g.produced.end());
-    if (finished && g.input.incremental) RemoveStaleOutputs(g, produced);
-    else produced.insert(g.previous.written.begin(), g.previous.written.end());
+    if (finished && g.input.incremental)
+        RemoveStaleOutputs(g, produced);
+    else
+        produced.insert(g.previous.written.begin(), g.previous.written.end());
     next.written.assign(produced.begin(), produced.end());
     std::sort(next.written.begin(), next.written.end());
     const std::string path = g.ProjectFile(gen::kKeptStateName);

@@ -193,26 +193,38 @@ std::string ErrorSpan(const ReplaceContext& context, std::string_view message) {
     return span;
 }
 
+std::span<const BuiltinFunction> BuiltinFunctions() {
+    static constexpr std::array<BuiltinFunction, 4> kFunctions{{
+        {"**@datetime**", 2,
+         [](const std::vector<std::string>& entries, const SharedState& shared) {
+             return FormatDateTime(entries[1], ParseDayNumber(entries[0], shared.format),
+                                   shared.format);
+         }},
+        {"**@if**", 4,
+         [](const std::vector<std::string>& entries, const SharedState&) {
+             return entries[0] == entries[1] ? entries[2] : entries[3];
+         }},
+        {"**@for**", 1,
+         [](const std::vector<std::string>&, const SharedState& shared) {
+             return ErrorSpan(shared.context, "for: not implemented yet");
+         }},
+        {"**@import**", 1, EvaluateImport},
+    }};
+    return kFunctions;
+}
+
 std::string EvaluateFunction(std::string_view name, const std::vector<std::string>& entries,
                              const SharedState& shared) {
-    const ReplaceContext& context = shared.context;
-    if (name == "**@datetime**") {
-        if (entries.size() < 2) return ErrorSpan(context, "@datetime error: missing parameters");
-        return FormatDateTime(entries[1], ParseDayNumber(entries[0], shared.format), shared.format);
+    for (const BuiltinFunction& function : BuiltinFunctions()) {
+        if (function.name != name) continue;
+        if (entries.size() < function.entriesNeeded) {
+            // "**@if**" names itself "@if" in its error.
+            const std::string_view bare = name.substr(2, name.size() - 4);
+            return ErrorSpan(shared.context, std::string(bare) + " error: missing parameters");
+        }
+        return function.evaluate(entries, shared);
     }
-    if (name == "**@if**") {
-        if (entries.size() < 4) return ErrorSpan(context, "@if error: missing parameters");
-        return entries[0] == entries[1] ? entries[2] : entries[3];
-    }
-    if (name == "**@for**") {
-        if (entries.empty()) return ErrorSpan(context, "@for error: missing parameters");
-        return ErrorSpan(context, "for: not implemented yet");
-    }
-    if (name == "**@import**") {
-        if (entries.empty()) return ErrorSpan(context, "@import error: missing parameters");
-        return EvaluateImport(entries, shared);
-    }
-    return ErrorSpan(context, "Error: unknown function");
+    return ErrorSpan(shared.context, "Error: unknown function");
 }
 
 std::string ExpandParameterised(std::string_view value, const std::vector<std::string>& entries,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,17 @@ struct SharedState {
 };
 
 std::string ErrorSpan(const ReplaceContext& context, std::string_view message);
+
+// One built-in function: its call name, the entries a call needs (fewer give
+// "@name error: missing parameters") and its evaluation. Substitution evaluates the rows and the
+// generator offers each as a "**@name**=" global, both from this one table, so a new built-in is
+// one row plus its evaluation.
+struct BuiltinFunction {
+    std::string_view name;
+    std::size_t entriesNeeded;
+    std::string (*evaluate)(const std::vector<std::string>& entries, const SharedState& shared);
+};
+std::span<const BuiltinFunction> BuiltinFunctions();
 
 // The result of a built-in function call (or of an unknown "**@" name) for its entries.
 std::string EvaluateFunction(std::string_view name, const std::vector<std::string>& entries,

@@ -6,8 +6,8 @@
 
 namespace velko {
 
-// What shows the log: the workbench's status bar and log pane, velko-cli's stdout. The
-// ActivityLog holds the state; a view only mirrors it.
+// What shows the log: the workbench's status bar and log pane (velko-cli prints its log lines
+// itself and has no view). The ActivityLog holds the state; a view only mirrors it.
 class LogView {
   public:
     virtual ~LogView() = default;

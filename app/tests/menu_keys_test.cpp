@@ -1,7 +1,8 @@
 // Letters and digits typed while a menu or a dialog is open: in an open menu a letter chooses
 // that menu's entry by its underlined letter, and the tree's single-key commands (Q, A, Y, X, 1,
 // 2, 3 ...) never run meanwhile. Over the command table: the entries of one menu do not share an
-// underlined letter, except where the window's own captions do.
+// underlined letter, except where the window's own captions do; the rows' placements make the
+// menus and tool strips; every row is placed and no two share a shortcut where both act.
 
 #include <QAction>
 #include <QApplication>
@@ -11,8 +12,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -119,6 +122,29 @@ struct TriggerCounts {
     }
 };
 
+// A menu as one line: entries by name, "|" for a separator, a submenu as "name[...]".
+std::string Render(const std::vector<MenuItem>& items) {
+    std::string text;
+    for (const MenuItem& item : items) {
+        if (!text.empty()) text += ' ';
+        if (item.kind == MenuItem::Separator) {
+            text += '|';
+        } else {
+            text += item.name;
+            if (item.kind == MenuItem::Submenu) text += "[" + Render(item.items) + "]";
+        }
+    }
+    return text;
+}
+
+std::string Render(const std::vector<ToolButtonItem>& buttons) {
+    std::string text;
+    for (const ToolButtonItem& button : buttons)
+        text += std::string(text.empty() ? "" : " ") + button.name + ":" + button.command + "+" +
+                std::to_string(button.gapBefore);
+    return text;
+}
+
 }  // namespace
 
 class MenuKeysTest : public QObject {
@@ -147,6 +173,102 @@ class MenuKeysTest : public QObject {
         QCOMPARE(letters["pmProject"].size(), std::size_t(10));
         QCOMPARE(letters["pmProject"]['x'], std::vector<std::string>{"pmiProjectExpand"});
         QCOMPARE(letters["mmVelko"].size(), std::size_t(4));
+    }
+
+    // The rows' placements, in table order, make the window's menus and tool strips.
+    void menusAndStripsAsTheRowsPlaceThem() {
+        QCOMPARE(Render(MainMenu()),
+                 std::string("miProject[miProjChange miEditConfig | miProjGen miProjShow "
+                             "miProjTidyUp | miProjExit] "
+                             "miEditor[miEditSave | miEditCut miEditCopy miEditPaste | miEditFind "
+                             "miEditFindNext miEditReplace miEditInsert[miEditInsColor MenuItem6 "
+                             "miEditInsRef] | miEditFocusPrj] "
+                             "miCommand[] "
+                             "miHelp[miHelpReference | MenuItem5[MenuItem1 MenuItem2 MenuItem3 "
+                             "MenuItem4] miHelpEditorKeys | miHelpAbout]"));
+        QCOMPARE(Render(ProjectContextMenu()),
+                 std::string("pmiProjectRename pmiProjectInsert pmiProjectDelete | pmiProjectUp "
+                             "pmiProjectDown pmiProjectParent pmiProjectChild | "
+                             "pmiProjectExpandAll pmiProjectExpand pmiProjectCollapse"));
+        QCOMPARE(Render(EditorContextMenu()),
+                 std::string("miEditCut miEditCopy miEditPaste | pmiEditorInsertColor "
+                             "pmiEditorInsertImage pmiEditorInsertRef pmiEditorInsertTab | "
+                             "pmiEditorHelpRef"));
+        QCOMPARE(Render(LogContextMenu()), std::string("pmiLogClear"));
+        QCOMPARE(Render(ToolButtons(kProjectStrip)),
+                 std::string("sbProjectOpen:miProjChange+5 sbProjectGenerate:miProjGen+1 "
+                             "sbProjectShow:miProjShow+1 sbProjectRenameEntry:pmiProjectRename+9 "
+                             "sbProjectInsertEntry:pmiProjectInsert+3 "
+                             "sbProjectDeleteEntry:pmiProjectDelete+0 "
+                             "sbProjectEntryUp:pmiProjectUp+9 sbProjectEntryDown:pmiProjectDown+1 "
+                             "sbProjectEntryParent:pmiProjectParent+1 "
+                             "sbProjectEntryChild:pmiProjectChild+1"));
+        QCOMPARE(Render(ToolButtons(kEditorStrip)),
+                 std::string("sbEditorMore:sbEditorMore+1 sbEditorCut:miEditCut+13 "
+                             "sbEditorCopy:miEditCopy+0 sbEditorPaste:miEditPaste+0 "
+                             "sbEditorFind:miEditFind+13 sbEditorReplace:miEditReplace+1 "
+                             "sbEditorColor:miEditInsColor+17 "
+                             "sbEditorObject:pmiEditorInsertImage+1 "
+                             "sbEditorInternalLink:miEditInsRef+1"));
+    }
+
+    // Every row runs code and is shown somewhere; every placement names a menu of the window or
+    // a button that shows the row's action; no two rows share a shortcut where both act (a
+    // window shortcut acts everywhere).
+    void everyRowIsPlacedAndEveryPlacementShowsItsRow() {
+        TreeWindow w;
+        std::set<std::string> separators;
+        for (const CommandRow& row : CommandTable()) {
+            QVERIFY2(row.run, row.name);
+            QVERIFY2(!row.placements.empty(), row.name);
+            for (const Placement& place : row.placements) {
+                if (place.button != nullptr) {
+                    QToolButton* button = w.window->FindButton(QString::fromLatin1(place.button));
+                    QVERIFY2(button, place.button);
+                    QVERIFY2(button->defaultAction(), place.button);
+                    QCOMPARE(button->defaultAction()->objectName(), QString::fromLatin1(row.name));
+                    QCOMPARE(button->parentWidget()->objectName(),
+                             QString::fromLatin1(place.where));
+                    continue;
+                }
+                const auto menu = std::find_if(
+                    Menus().begin(), Menus().end(),
+                    [&](const MenuDef& m) { return std::string_view(m.name) == place.where; });
+                QVERIFY2(menu != Menus().end(), place.where);
+                if (place.separatorBefore != nullptr)
+                    QVERIFY2(separators.insert(place.separatorBefore).second,
+                             place.separatorBefore);
+            }
+        }
+        // Every menu is made, and each but the user's command menu shows a row.
+        for (const MenuDef& menu : Menus()) {
+            QVERIFY2(w.window->findChild<QMenu*>(QString::fromLatin1(menu.name)), menu.name);
+            if (std::string_view(menu.name) != "miCommand")
+                QVERIFY2(!MenuItems(menu.name).empty(), menu.name);
+        }
+
+        std::map<std::pair<ShortcutScope, QString>, std::string> owners;
+        for (const CommandRow& row : CommandTable()) {
+            const auto keys = QKeySequence::listFromString(QString::fromLatin1(row.keys),
+                                                           QKeySequence::PortableText);
+            for (const QKeySequence& key : keys) {
+                if (key.isEmpty()) continue;
+                const QString text = key.toString(QKeySequence::PortableText);
+                const auto scopes =
+                    row.scope == ShortcutScope::Window
+                        ? std::vector<ShortcutScope>{ShortcutScope::Window, ShortcutScope::Tree,
+                                                     ShortcutScope::Editor}
+                        : std::vector<ShortcutScope>{row.scope, ShortcutScope::Window};
+                for (ShortcutScope scope : scopes) {
+                    const auto owner = owners.find({scope, text});
+                    if (owner != owners.end())
+                        QFAIL((owner->second + " and " + row.name + ": " + text.toStdString())
+                                  .c_str());
+                }
+                owners[{row.scope, text}] = row.name;
+            }
+        }
+        QVERIFY(owners.size() > 20);
     }
 
     // Each single-key shortcut of the tree typed into the open tree context menu: the entry

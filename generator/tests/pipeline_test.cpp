@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include "call_parts.h"
 #include "site_fixture.h"
 
 namespace velko::testing {
@@ -467,6 +468,18 @@ TEST_F(SiteTest, InvalidDateFormatStopsGenerate) {
     Files(kSmallSite);
     Write("page1.source", "<!-- x -->\n**@datetime**((45000|dd at hh))\n");
     EXPECT_THAT(GenerateError(), HasSubstr("node 'page1.source'"));
+}
+
+// Every row of the built-in table is one of the page's global variables: no call of a built-in
+// is left in the page.
+TEST_F(SiteTest, EveryBuiltinFunctionIsAGlobalVariable) {
+    Files(kSmallSite);
+    std::string page = "<!-- x -->\n";
+    for (const calls::BuiltinFunction& function : calls::BuiltinFunctions())
+        page += std::string(function.name) + "((45000|yyyy|c|d))\n";
+    Write("page1.source", page);
+    Generate();
+    EXPECT_THAT(Read("website/page1.html"), Not(HasSubstr("**@")));
 }
 
 }  // namespace

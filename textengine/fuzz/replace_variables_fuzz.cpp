@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "call_parts.h"
 #include "variables.h"
 #include "velko_error.h"
 
@@ -52,7 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = split == std::string_view::npos ? input : input.substr(split + 6);
 
     velko::NameValueList variables = velko::NameValueList::FromText(variablesText);
-    const velko::NameValueList builtins{"**@datetime**=", "**@if**=", "**@for**=", "**@import**="};
+    static const velko::NameValueList builtins = [] {
+        velko::NameValueList list;
+        for (const velko::calls::BuiltinFunction& function : velko::calls::BuiltinFunctions())
+            list.push_back(std::string(function.name) + "=");
+        return list;
+    }();
     const velko::VariableView view{&variables, &builtins};
     velko::LineList lines = velko::LineList::FromText(text);
 
@@ -61,11 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context.maxTextBytes = 64 << 10;
     context.maxCalls = 500;
 
-    // Called through lambdas: the two methods differ in their further, defaulted parameters.
-    const Outcome fast = Run([](auto&&... args) { velko::ReplaceVariables(args...); }, view, lines,
-                             context);
+    // Lambdas, not the functions themselves: a function pointer drops their default arguments.
+    const Outcome fast =
+        Run([](const velko::VariableView& v, velko::LineList& l, const velko::ReplaceContext& c,
+               velko::FilesRead* files) { velko::ReplaceVariables(v, l, c, files); },
+            view, lines, context);
     const Outcome reference =
-        Run([](auto&&... args) { velko::ReplaceVariablesReference(args...); }, view, lines, context);
+        Run([](const velko::VariableView& v, velko::LineList& l, const velko::ReplaceContext& c,
+               velko::FilesRead* files) { velko::ReplaceVariablesReference(v, l, c, files); },
+            view, lines, context);
     if (fast.failed != reference.failed ||
         (!fast.failed && (fast.lines != reference.lines || fast.files != reference.files))) {
         std::fprintf(stderr, "fast and reference methods differ\n");

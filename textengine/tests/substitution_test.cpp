@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "call_parts.h"
 #include "file_io.h"
 #include "run_unprivileged.h"
 #include "temp_dir.h"
@@ -15,7 +16,13 @@
 namespace velko {
 namespace {
 
-const NameValueList kBuiltins{"**@datetime**=", "**@if**=", "**@for**=", "**@import**="};
+NameValueList BuiltinEntries() {
+    NameValueList entries;
+    for (const calls::BuiltinFunction& function : calls::BuiltinFunctions())
+        entries.push_back(std::string(function.name) + "=");
+    return entries;
+}
+const NameValueList kBuiltins = BuiltinEntries();
 
 std::string Span(const std::string& message) {
     return "<span class=\"velko_error\">" + message + "</span>";
@@ -338,6 +345,24 @@ TEST(Lookup, ReadSourceVariableSearchesTheWholeFile) {
         .SaveToFile(path);
     EXPECT_EQ(ReadSourceVariable(path, "*PageName*"), "Welcome");
     EXPECT_EQ(ReadSourceVariable(path + ".missing", "*pagename*"), "");
+}
+
+// Every row of the built-in table is evaluated: a call with enough entries gives neither the
+// unknown-function span nor the call itself, and one entry short gives the row's own error.
+TEST_F(Substitution, EveryBuiltinRowIsEvaluated) {
+    const calls::SharedState shared(context_);
+    EXPECT_EQ(calls::BuiltinFunctions().size(), kBuiltins.size());
+    for (const calls::BuiltinFunction& function : calls::BuiltinFunctions()) {
+        SCOPED_TRACE(std::string(function.name));
+        const std::string name(function.name);
+        const LineList out = Replace(kBuiltins, {name + "((45000|yyyy|c|d))"});
+        EXPECT_THAT(out.Text(), ::testing::Not(::testing::HasSubstr("**@")));
+        EXPECT_THAT(out.Text(), ::testing::Not(::testing::HasSubstr("unknown function")));
+
+        const std::vector<std::string> tooFew(function.entriesNeeded - 1, "x");
+        EXPECT_EQ(calls::EvaluateFunction(name, tooFew, shared),
+                  Span(name.substr(2, name.size() - 4) + " error: missing parameters"));
+    }
 }
 
 }  // namespace
