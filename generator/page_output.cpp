@@ -13,6 +13,18 @@ namespace velko::gen {
 
 namespace {
 
+// Gives `record` the fingerprints and moves it the lists of what a page read, from a computed
+// page or from the last run's record of it.
+template <typename Reads>
+void TakeReads(PageRecord& record, Reads& from) {
+    record.sourceFingerprint = from.sourceFingerprint;
+    record.templateFingerprint = from.templateFingerprint;
+    record.sourceVariables = std::move(from.sourceVariables);
+    record.sourceFiles = std::move(from.sourceFiles);
+    record.templateVariables = std::move(from.templateVariables);
+    record.templateFiles = std::move(from.templateFiles);
+}
+
 // Collects what a page's steps report and write, so the steps can run on any thread while the
 // log lines and the files come out in tree order on the calling thread.
 class PageRecorder : public MarkdownLog {
@@ -224,13 +236,7 @@ bool PageUnchanged(Generation& g, int index) {
     }
     // The record carries over; the last run's copy is not needed again (only pages that this
     // run does not reach fall back on it), so its lists move.
-    PageRecord& kept = *last;
-    now.sourceFingerprint = kept.sourceFingerprint;
-    now.templateFingerprint = kept.templateFingerprint;
-    now.sourceVariables = std::move(kept.sourceVariables);
-    now.sourceFiles = std::move(kept.sourceFiles);
-    now.templateVariables = std::move(kept.templateVariables);
-    now.templateFiles = std::move(kept.templateFiles);
+    TakeReads(now, *last);
     now.outputStamp = output;
     now.haveOutput = true;
     return true;  // its entry of the result is made after the pages (AddUnchangedPageReads)
@@ -429,12 +435,7 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
     if (result.error) std::rethrow_exception(result.error);
     // The page is on disk as computed: its record is what the next run compares against.
     PageRecord& record = g.records[index];
-    record.sourceFingerprint = result.sourceFingerprint;
-    record.templateFingerprint = result.templateFingerprint;
-    record.sourceVariables = std::move(result.sourceVariables);
-    record.sourceFiles = std::move(result.sourceFiles);
-    record.templateVariables = std::move(result.templateVariables);
-    record.templateFiles = std::move(result.templateFiles);
+    TakeReads(record, result);
     record.outputStamp = output;
     record.haveOutput = haveOutput;
 }

@@ -26,8 +26,10 @@
 #include "frm_insert.h"
 #include "frm_objects.h"
 #include "object_picker.h"
+#include "when_modal.h"
 
 using namespace velko;
+using velko::testing::WhenModal;
 namespace fs = std::filesystem;
 
 namespace {
@@ -54,17 +56,6 @@ void WriteImage(const fs::path& path, int width, int height, const char* format)
     QVERIFY(image.save(QFile::decodeName(QByteArray::fromStdString(path.string())), format));
 }
 
-// Runs `act` once the next modal dialog is open (from the event loop that dialog runs). The
-// dialog is closed afterwards should `act` have failed before closing it.
-void WhenModal(std::function<void(QWidget*)> act) {
-    QTimer::singleShot(0, qApp, [act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        QVERIFY(modal);
-        act(modal);
-        if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
-            dialog->reject();
-    });
-}
 
 QSize PreviewSizeShown(const TfrmObjects& picker) {
     const QPixmap pixmap = picker.ImagePreview()->pixmap();

@@ -14,24 +14,10 @@
 #include "program_commands.h"
 #include "started_workbench.h"
 #include "workbench_state.h"
+#include "when_modal.h"
 
 using namespace velko;
 using namespace velko::testing;
-
-namespace {
-
-// Runs `act` on the next modal dialog from inside its event loop; closes it should `act` fail.
-void WhenModal(std::function<void(QWidget*)> act) {
-    QTimer::singleShot(0, qApp, [act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        QVERIFY(modal);
-        act(modal);
-        if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
-            dialog->reject();
-    });
-}
-
-}  // namespace
 
 class DirectoryChooserTest : public QObject {
     Q_OBJECT
