@@ -221,7 +221,7 @@ void TreeCommands::DeleteFiles(const std::string& text) {
     if (RemoveFile(out + text)) wb_.Log(1, "P:   file: " + outputDir + text + " deleted");
     if (RemoveFile(out + PageOutputName(text)))
         wb_.Log(1, "P:   html-file: " + outputDir + text + " deleted");
-    RemoveFile(ProjectPath(text + "_cached"));
+    RemoveFile(ProjectPath(MarkdownCacheName(text)));
 }
 
 bool TreeCommands::NamedElsewhere(NodeId node) const {
@@ -309,7 +309,7 @@ bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& ne
         return false;
     }
     wb_.Log(1, "P:   file " + LoggedFile(oldText) + " renamed to " + LoggedFile(newText));
-    if (StaysInside(oldText)) RemoveFile(ProjectPath(oldText + "_cached"));
+    if (StaysInside(oldText)) RemoveFile(ProjectPath(MarkdownCacheName(oldText)));
 
     const std::string referenceList = ProjectPath("reference.list");
     if (FileExists(referenceList)) {
