@@ -250,14 +250,14 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text) {
 std::optional<ByteRange> ParseRange(std::string_view header, std::uint64_t size) {
     constexpr std::string_view unit = "bytes=";
     if (header.substr(0, unit.size()) != unit) return std::nullopt;
-    std::string_view spec = header.substr(unit.size());
-    while (!spec.empty() && spec.front() == ' ') spec.remove_prefix(1);
-    while (!spec.empty() && spec.back() == ' ') spec.remove_suffix(1);
-    if (spec.find(',') != std::string_view::npos) return std::nullopt;  // several: whole file
-    const std::size_t dash = spec.find('-');
+    std::string_view rangeSet = header.substr(unit.size());
+    while (!rangeSet.empty() && rangeSet.front() == ' ') rangeSet.remove_prefix(1);
+    while (!rangeSet.empty() && rangeSet.back() == ' ') rangeSet.remove_suffix(1);
+    if (rangeSet.find(',') != std::string_view::npos) return std::nullopt;  // several: whole file
+    const std::size_t dash = rangeSet.find('-');
     if (dash == std::string_view::npos) return std::nullopt;
-    const std::optional<std::uint64_t> first = ParseNumber(spec.substr(0, dash));
-    const std::optional<std::uint64_t> last = ParseNumber(spec.substr(dash + 1));
+    const std::optional<std::uint64_t> first = ParseNumber(rangeSet.substr(0, dash));
+    const std::optional<std::uint64_t> last = ParseNumber(rangeSet.substr(dash + 1));
     ByteRange range;
     if (!first) {  // "-N": the last N bytes
         if (!last || dash != 0) return std::nullopt;
@@ -267,7 +267,7 @@ std::optional<ByteRange> ParseRange(std::string_view header, std::uint64_t size)
         return range;
     }
     if (last && *last < *first) return std::nullopt;
-    if (!last && dash + 1 != spec.size()) return std::nullopt;
+    if (!last && dash + 1 != rangeSet.size()) return std::nullopt;
     if (*first >= size) return ByteRange{0, 0, true};
     range.first = *first;
     range.last = last ? std::min(*last, size - 1) : size - 1;
