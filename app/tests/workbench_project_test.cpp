@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "started_workbench.h"
+#include "qtest_strings.h"
+#include "workbench_state.h"
 
 using namespace velko;
 using namespace velko::testing;
@@ -20,6 +22,14 @@ class WorkbenchProjectTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // Command entries get Shift+F2 to Shift+F24 (key codes 113 to 135); others get no shortcut.
+    void commandShortcutsStopAtF24() {
+        const std::pair<int, std::string> cases[] = {
+            {112, ""}, {113, "Shift+F2"}, {124, "Shift+F13"}, {135, "Shift+F24"}, {136, ""}};
+        for (const auto& [keyCode, shortcut] : cases)
+            QCOMPARE(ShiftFunctionKey(keyCode), shortcut);
+    }
+
     void openProjectFillsMenuTreeFirstPageAndCaption() {
         Sandbox box;
         const std::string project =
