@@ -61,10 +61,6 @@ std::string ResolvedPath(const std::string& path) {
 
 }  // namespace
 
-bool StaysInside(const std::string& nodeText) {
-    return StaysInsideOutput(nodeText);
-}
-
 bool RenameNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
@@ -205,7 +201,7 @@ std::string TreeCommands::DeleteFileQuestion(const std::string& text) const {
     if (FileExtension(text) == ".repo")
         return question + "\n\nIt is a repository file, shared by every project: " +
                ResolvedPath(file);
-    if (!StaysInside(text))
+    if (!StaysInsideOutput(text))
         return question + "\n\nIt lies outside the project directory: " + ResolvedPath(file);
     return question;
 }
@@ -215,7 +211,7 @@ void TreeCommands::DeleteFiles(const std::string& text) {
     if (wb_.Ask().MoveToTrash(wb_.PageFilePath(text)))
         wb_.Log(1, "P:   file: " + shown + " deleted");
     // Generated files are made again by Generate: they are removed, not kept in the trash.
-    if (!StaysInside(text)) return;
+    if (!StaysInsideOutput(text)) return;
     const std::string& outputDir = wb_.StateData().preferences.outputDir;
     const std::string out = OutputPath();
     if (RemoveFile(out + text)) wb_.Log(1, "P:   file: " + outputDir + text + " deleted");
@@ -275,7 +271,7 @@ bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& ne
         return true;
     }
     if (!AcceptableText(newText)) return false;
-    if (!StaysInside(newText)) {
+    if (!StaysInsideOutput(newText)) {
         wb_.Log(1, "P: error: illegal filename");
         wb_.Ask().ShowError("\"" + newText + "\" would move the file out of the " +
                             (FileExtension(newText) == ".repo" ? "repository" : "project") +
@@ -309,7 +305,7 @@ bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& ne
         return false;
     }
     wb_.Log(1, "P:   file " + LoggedFile(oldText) + " renamed to " + LoggedFile(newText));
-    if (StaysInside(oldText)) RemoveFile(ProjectPath(MarkdownCacheName(oldText)));
+    if (StaysInsideOutput(oldText)) RemoveFile(ProjectPath(MarkdownCacheName(oldText)));
 
     const std::string referenceList = ProjectPath("reference.list");
     if (FileExists(referenceList)) {
@@ -329,7 +325,7 @@ bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& ne
 
     if (wb_.CurrentFile() == oldText) wb_.Log(0, newText);
 
-    if (StaysInside(oldText)) {
+    if (StaysInsideOutput(oldText)) {
         const std::string& outputDir = wb_.StateData().preferences.outputDir;
         if (MoveOutputFile(PageOutputName(oldText), PageOutputName(newText)))
             wb_.Log(1, "P:   html-file " + oldText + " in " + outputDir + " renamed");

@@ -94,8 +94,4 @@ class TreeCommands {
 // that appears at `to` meanwhile is never replaced). False with errno set when it fails.
 bool RenameNoReplace(const std::string& from, const std::string& to);
 
-// True when the node text names a file that stays inside the directory it is taken relative
-// to: not absolute and no ".." component (the rule Generate writes output files by).
-bool StaysInside(const std::string& nodeText);
-
 }  // namespace velko
