@@ -70,10 +70,17 @@ FileWatcher::~FileWatcher() {
 void FileWatcher::Watch(const std::vector<std::string>& files) {
     files_.clear();
     dirFiles_.clear();
+    // Most files share a few directories: each is looked up once.
+    std::unordered_map<std::string, bool> exists;
+    const auto directoryExists = [&](const std::string& dir) {
+        const auto known = exists.find(dir);
+        if (known != exists.end()) return known->second;
+        return exists.emplace(dir, DirectoryExists(dir)).first->second;
+    };
     for (const std::string& file : files) {
         files_.insert(file);
         std::string dir = ParentOf(file);
-        while (dir != "/" && !DirectoryExists(dir)) dir = ParentOf(dir);
+        while (dir != "/" && !directoryExists(dir)) dir = ParentOf(dir);
         const std::size_t start = dir == "/" ? 1 : dir.size() + 1;
         const std::string first = file.substr(start, file.find('/', start) - start);
         dirFiles_[dir][first].push_back(file);

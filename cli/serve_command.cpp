@@ -192,15 +192,15 @@ class ServeLoop {
         homePath_ = HomePath(input.tree);
         status_.BeginRun();
         outcome_ = {};
-        worker_ = std::thread([this, input = std::move(input)] {
+        worker_ = std::thread([this, input = std::move(input)]() mutable {
             const auto start = Clock::now();
             try {
                 RunGeneration(input, options_.quiet, &cancel_, &outcome_.result);
             } catch (const std::exception& error) {
                 outcome_.error = error.what();
             }
-            outcome_.watch = WatchedSourceFiles(input, outcome_.result);
             outcome_.elapsed = Clock::now() - start;
+            outcome_.input = std::move(input);
             const std::uint64_t one = 1;
             (void)!::write(done_.Get(), &one, sizeof one);
         });
@@ -210,9 +210,10 @@ class ServeLoop {
         std::uint64_t count = 0;
         (void)!::read(done_.Get(), &count, sizeof count);
         worker_.join();
-        watched_ = std::move(outcome_.watch);
-        watcher_.Watch(watched_);
+        // The pages waiting for the run are answered first; the watches follow.
         const std::uint64_t number = status_.EndRun(outcome_.error);
+        watched_ = WatchedSourceFiles(outcome_.input, outcome_.result);
+        watcher_.Watch(watched_);
         Report(number, outcome_.result.pagesWritten, outcome_.elapsed, outcome_.error);
         if (options_.open && !browserStarted_) {
             browserStarted_ = true;
@@ -246,7 +247,7 @@ class ServeLoop {
 
     struct Outcome {
         GenerationResult result;
-        std::vector<std::string> watch;  // what the run read
+        GenerationInput input;  // the run's, for the files it read before the run
         Clock::duration elapsed{};
         std::optional<std::string> error;
     };

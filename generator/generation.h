@@ -161,6 +161,12 @@ class Generation {
     UniqueFd outDirFd;
     std::uint64_t templateHash = 0;
     std::uint64_t globalsStructure = 0;
+    // What every page's generated variables are made from, besides its source's time: the tree,
+    // which nodes are pages and hidden, the page names and the class names (NavigationHash).
+    std::uint64_t navigationHash = 0;
+    // The content hashes of imported files, made once for the pages PageUnchanged judges (all
+    // of them before the first page is written, so no file can change in between).
+    std::unordered_map<std::string, std::uint64_t> importHashes;
     struct ViewHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const {
@@ -214,6 +220,9 @@ void AddReferenceVariables(Generation& generation, const LineList& references);
 void AddBreadcrumb(const Generation& generation, int node, NameValueList& variables);
 void AddNeighbourAndChildVariables(const Generation& generation, int node,
                                    NameValueList& variables);
+// A hash of everything the breadcrumb, neighbour and child variables of the pages are made
+// from; taken after the hidden tags are read and before the menu walk clears them.
+std::uint64_t NavigationHash(const Generation& generation);
 
 // Copies the listed side files to OUT and inserts the ".div" fragments into the template.
 void CopyFilesAndInsertDivs(Generation& generation);
@@ -241,6 +250,8 @@ struct PageResult {
     PackedList templateFiles;
     std::uint64_t sourceFingerprint = 0;
     std::uint64_t templateFingerprint = 0;
+    std::uint64_t sourceGenerated = 0;  // the generated variables' parts of them
+    std::uint64_t templateGenerated = 0;
     std::time_t cacheTime = 0;  // the Markdown cache's time (its source's)
     std::exception_ptr error;   // raised by CommitPage after the actions
     // Every file that the steps read or looked for besides the page source: the Markdown cache

@@ -175,6 +175,7 @@ void TagPages(Generation& g) {
 void GenerateGlobalVariables(Generation& g) {
     g.Log("G:   generate global vars \u2026");
     TagPages(g);
+    g.navigationHash = gen::NavigationHash(g);
     g.Log("G:     menu, sitemap \u2026");
     gen::MenuAndSitemap navigation = gen::BuildMenuAndSitemap(g);
     const double now = DayNumberFromTime(g.input.generationTime);
@@ -302,6 +303,7 @@ void KeepState(Generation& g, bool finished) {
     next.outPath = g.outPath;
     next.runHash = g.runHash;
     next.runStartNs = g.runStartNs;
+    next.pages.reserve(g.nodes.size());
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         gen::PageRecord& record = g.records[i];
         // A page that shares its output and cache with another page has no record: the files

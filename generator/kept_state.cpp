@@ -17,7 +17,7 @@ namespace velko::gen {
 
 namespace {
 
-constexpr std::string_view kMagic = "velko generation state 1\n";
+constexpr std::string_view kMagic = "velko generation state 2\n";
 
 std::uint64_t Mix(std::uint64_t x) {
     x ^= x >> 30;
@@ -228,6 +228,9 @@ bool LoadKeptState(const std::string& path, KeptState& state) {
         page.hidden = in.Text();
         page.sourceFingerprint = in.Number();
         page.templateFingerprint = in.Number();
+        page.sourceGenerated = in.Number();
+        page.templateGenerated = in.Number();
+        page.generatedInputs = in.Number();
         for (PackedList* list : {&page.sourceVariables, &page.sourceFiles,
                                  &page.templateVariables, &page.templateFiles}) {
             *list = PackedList::FromBytes(in.Text());
@@ -263,6 +266,9 @@ void SaveKeptState(const std::string& path, const KeptState& state) {
         out.Text(page.hidden);
         out.Number(page.sourceFingerprint);
         out.Number(page.templateFingerprint);
+        out.Number(page.sourceGenerated);
+        out.Number(page.templateGenerated);
+        out.Number(page.generatedInputs);
         for (const PackedList* list : {&page.sourceVariables, &page.sourceFiles,
                                        &page.templateVariables, &page.templateFiles})
             out.Text(list->Bytes());

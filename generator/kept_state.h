@@ -93,6 +93,12 @@ struct PageRecord {
     // today's values, mean the same page.
     std::uint64_t sourceFingerprint = 0;
     std::uint64_t templateFingerprint = 0;
+    // The parts of the two fingerprints that the generated page variables give, and a hash of
+    // what those variables are made from (the navigation of the whole site and the source's
+    // time): while that stays the same, so do the parts, and the variables need not be made.
+    std::uint64_t sourceGenerated = 0;
+    std::uint64_t templateGenerated = 0;
+    std::uint64_t generatedInputs = 0;
     PackedList sourceVariables;
     PackedList sourceFiles;
     PackedList templateVariables;

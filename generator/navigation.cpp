@@ -235,4 +235,25 @@ void AddNeighbourAndChildVariables(const Generation& g, int node, NameValueList&
     AppendVariable(variables, "**childlinks**", links);
 }
 
+std::uint64_t NavigationHash(const Generation& g) {
+    Hasher h;
+    const PreferenceValues& p = g.prefs;
+    for (const std::string* name :
+         {&p.cssVelko, &p.cssVelkoMd, &p.cssMenu, &p.cssBmenu, &p.cssSitemap, &p.cssBreadcrumb,
+          &p.cssMnLevel, &p.cssBmLevel, &p.cssSmLevel, &p.cssBcLevel})
+        h.Add(*name);
+    h.Add(static_cast<std::uint64_t>(p.menuLevel));
+    h.Add(g.nodes.size());
+    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+        const SiteNode& node = g.nodes[i];
+        h.Add(node.text).Add(static_cast<std::uint64_t>(node.level));
+        for (const int link : {node.parent, node.firstChild, node.nextSibling, node.prevSibling})
+            h.Add(static_cast<std::uint64_t>(static_cast<std::int64_t>(link)));
+        h.Add(std::uint64_t{node.isPage} << 1 | std::uint64_t{node.hidden});
+        // The page names come from the pages in tree order: that sequence decides every lookup.
+        if (node.isPage) h.Add(g.records[i].pageName);
+    }
+    return h.Value();
+}
+
 }  // namespace velko::gen

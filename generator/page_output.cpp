@@ -19,6 +19,8 @@ template <typename Reads>
 void TakeReads(PageRecord& record, Reads& from) {
     record.sourceFingerprint = from.sourceFingerprint;
     record.templateFingerprint = from.templateFingerprint;
+    record.sourceGenerated = from.sourceGenerated;
+    record.templateGenerated = from.templateGenerated;
     record.sourceVariables = std::move(from.sourceVariables);
     record.sourceFiles = std::move(from.sourceFiles);
     record.templateVariables = std::move(from.templateVariables);
@@ -150,15 +152,12 @@ std::uint64_t GeneratedStructure(const NameValueList& variables, std::size_t fir
     return h.Value();
 }
 
-std::uint64_t Fingerprint(const Generation& g, int index, Substitution kind,
-                          const NameValueList& variables, std::size_t firstGenerated,
-                          std::uint64_t structure, const PackedList& variablesRead,
-                          const PackedList& filesRead) {
+// The generated page variables' part of a fingerprint: their names and kinds (`structure`) and,
+// per name the substitution used, their values.
+std::uint64_t GeneratedPart(std::uint64_t structure, const NameValueList& variables,
+                            std::size_t firstGenerated, const PackedList& variablesRead) {
     Hasher h;
-    h.Add(g.runHash).Add(static_cast<std::uint64_t>(kind)).Add(g.nodes[index].text);
-    h.Add(g.records[index].sourceHash);
-    h.Add(kind == Substitution::Template ? g.templateHash : 0).Add(g.globalsStructure);
-    h.Add(structure).Add(variablesRead.Bytes());
+    h.Add(structure);
     variablesRead.ForEach([&](std::string_view name) {
         Hasher values;
         for (std::size_t i = firstGenerated; i < variables.size(); ++i) {
@@ -167,12 +166,49 @@ std::uint64_t Fingerprint(const Generation& g, int index, Substitution kind,
                 line.compare(0, name.size(), name) == 0)
                 values.Add(std::string_view(line).substr(name.size() + 1));
         }
+        h.Add(values.Value());
+    });
+    return h.Value();
+}
+
+// With `importHashes`, a file's content hash is made once for all the pages that import it.
+std::uint64_t Fingerprint(const Generation& g, int index, Substitution kind,
+                          std::uint64_t generatedPart, const PackedList& variablesRead,
+                          const PackedList& filesRead,
+                          std::unordered_map<std::string, std::uint64_t>* importHashes = nullptr) {
+    Hasher h;
+    h.Add(g.runHash).Add(static_cast<std::uint64_t>(kind)).Add(g.nodes[index].text);
+    h.Add(g.records[index].sourceHash);
+    h.Add(kind == Substitution::Template ? g.templateHash : 0).Add(g.globalsStructure);
+    h.Add(generatedPart).Add(variablesRead.Bytes());
+    variablesRead.ForEach([&](std::string_view name) {
         const auto global = g.globalValues.find(name);
-        h.Add(values.Value()).Add(global == g.globalValues.end() ? 0 : global->second);
+        h.Add(global == g.globalValues.end() ? 0 : global->second);
     });
     h.Add(filesRead.Bytes());
-    filesRead.ForEach([&](std::string_view file) { h.Add(FileContentHash(std::string(file))); });
+    filesRead.ForEach([&](std::string_view file) {
+        std::string path(file);
+        if (importHashes == nullptr) {
+            h.Add(FileContentHash(path));
+            return;
+        }
+        const auto known = importHashes->find(path);
+        if (known != importHashes->end()) {
+            h.Add(known->second);
+            return;
+        }
+        const std::uint64_t hash = FileContentHash(path);
+        importHashes->emplace(std::move(path), hash);
+        h.Add(hash);
+    });
     return h.Value();
+}
+
+// What a page's generated variables are made from: the site's navigation and the source's
+// time (whole seconds, as the file date shows it).
+std::uint64_t GeneratedInputs(const Generation& g, int index) {
+    const auto seconds = static_cast<std::uint64_t>(g.pageFiles[index].modTime);
+    return Hasher().Add(g.navigationHash).Add(seconds).Value();
 }
 
 // The page's entry in the run's result.
@@ -225,15 +261,26 @@ bool PageUnchanged(Generation& g, int index) {
     if (!StampFile(PageOutputName(text), output, g.outDirFd.Get()) ||
         !(output == last->outputStamp))
         return false;
-    NameValueList generated;
-    AddPageVariables(g, index, g.pageFiles[index].modTime, generated);
-    const std::uint64_t structure = GeneratedStructure(generated, 0);
-    if (Fingerprint(g, index, Substitution::Source, generated, 0, structure,
-                    last->sourceVariables, last->sourceFiles) != last->sourceFingerprint ||
-        Fingerprint(g, index, Substitution::Template, generated, 0, structure,
-                    last->templateVariables, last->templateFiles) != last->templateFingerprint) {
+    // The generated variables' parts of the fingerprints carry over while what those variables
+    // are made from is the same; else the variables are made again.
+    now.generatedInputs = GeneratedInputs(g, index);
+    std::uint64_t sourceGenerated = last->sourceGenerated;
+    std::uint64_t templateGenerated = last->templateGenerated;
+    if (now.generatedInputs != last->generatedInputs) {
+        NameValueList generated;
+        AddPageVariables(g, index, g.pageFiles[index].modTime, generated);
+        const std::uint64_t structure = GeneratedStructure(generated, 0);
+        sourceGenerated = GeneratedPart(structure, generated, 0, last->sourceVariables);
+        templateGenerated = GeneratedPart(structure, generated, 0, last->templateVariables);
+    }
+    if (Fingerprint(g, index, Substitution::Source, sourceGenerated, last->sourceVariables,
+                    last->sourceFiles, &g.importHashes) != last->sourceFingerprint ||
+        Fingerprint(g, index, Substitution::Template, templateGenerated, last->templateVariables,
+                    last->templateFiles, &g.importHashes) != last->templateFingerprint) {
         return false;
     }
+    last->sourceGenerated = sourceGenerated;
+    last->templateGenerated = templateGenerated;
     // The record carries over; the last run's copy is not needed again (only pages that this
     // run does not reach fall back on it), so its lists move.
     TakeReads(now, *last);
@@ -293,12 +340,17 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         if (markdown) result.filesRead.push_back(cache);
         std::time_t cacheTime = 0;
         const PageRecord* last = g.lastRecords[index];
-        const bool useCache =
-            markdown && ModTimeIfFileExists(cache, cacheTime) && cacheTime == sourceTime &&
-            last != nullptr && last->sourceFingerprint != 0 && !g.sharesFiles[index] &&
-            last->sourceHash == g.records[index].sourceHash &&
-            Fingerprint(g, index, Substitution::Source, variables, firstGenerated, structure,
-                        last->sourceVariables, last->sourceFiles) == last->sourceFingerprint;
+        bool useCache = markdown && ModTimeIfFileExists(cache, cacheTime) &&
+                        cacheTime == sourceTime && last != nullptr &&
+                        last->sourceFingerprint != 0 && !g.sharesFiles[index] &&
+                        last->sourceHash == g.records[index].sourceHash;
+        if (useCache) {
+            result.sourceGenerated =
+                GeneratedPart(structure, variables, firstGenerated, last->sourceVariables);
+            useCache = Fingerprint(g, index, Substitution::Source, result.sourceGenerated,
+                                   last->sourceVariables,
+                                   last->sourceFiles) == last->sourceFingerprint;
+        }
 
         record.Log("G:       | replace vars in source");
         if (useCache) {
@@ -313,8 +365,10 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
             SortUnique(filesRead);
             result.sourceVariables = PackedList(variablesRead);
             result.sourceFiles = PackedList(filesRead);
+            result.sourceGenerated =
+                GeneratedPart(structure, variables, firstGenerated, result.sourceVariables);
             result.sourceFingerprint =
-                Fingerprint(g, index, Substitution::Source, variables, firstGenerated, structure,
+                Fingerprint(g, index, Substitution::Source, result.sourceGenerated,
                             result.sourceVariables, result.sourceFiles);
         }
         result.sourceFiles.ForEach(
@@ -345,8 +399,10 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
                                 templateFiles.end());
         result.templateVariables = PackedList(templateVariables);
         result.templateFiles = PackedList(templateFiles);
+        result.templateGenerated =
+            GeneratedPart(structure, variables, firstGenerated, result.templateVariables);
         result.templateFingerprint =
-            Fingerprint(g, index, Substitution::Template, variables, firstGenerated, structure,
+            Fingerprint(g, index, Substitution::Template, result.templateGenerated,
                         result.templateVariables, result.templateFiles);
         record.Log("G:       | insert in template");
         // The body goes in as one block (ending with its own line break) right after the first
@@ -436,6 +492,7 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
     // The page is on disk as computed: its record is what the next run compares against.
     PageRecord& record = g.records[index];
     TakeReads(record, result);
+    record.generatedInputs = GeneratedInputs(g, index);
     record.outputStamp = output;
     record.haveOutput = haveOutput;
 }
