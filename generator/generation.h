@@ -4,10 +4,12 @@
 // copy-and-div pass and the page writer. Internal to the generator.
 
 #include <cstdint>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -186,6 +188,11 @@ class Generation {
     bool keepReads = false;
 
     // Notes a file the run read or looked for.
+    // The threads a run may use: the input's number, or one per processor.
+    unsigned Threads() const {
+        return input.threads != 0 ? input.threads
+                                  : std::max(1u, std::thread::hardware_concurrency());
+    }
     void NoteRead(std::string path) {
         if (keepReads) result.filesRead.push_back(std::move(path));
     }

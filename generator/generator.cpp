@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "call_parts.h"
@@ -126,40 +129,85 @@ bool TakeTagsFromRecord(Generation& g, std::size_t i, bool& exists) {
     return true;
 }
 
+// Reads the source of page node `i` (or takes its tags from the last run's record) into the
+// node's own slots: whether it is a page, its text, stamp, hash and tags. Touches nothing that
+// another node's call touches, so the nodes may be read on several threads.
+void ReadPageSource(Generation& g, std::size_t i) {
+    gen::SiteNode& node = g.nodes[i];
+    gen::PageRecord& record = g.records[i];
+    // The record of the text's first page tells the source's stamp and tags (a second node of
+    // the text reads the same file); the key gets the number of earlier pages of the text once
+    // the page is known to exist (PageNames counts them).
+    g.lastRecords[i] = g.previous.Find(node.text + "\n0");
+    record.key = node.text;
+    bool exists = true;
+    if (TakeTagsFromRecord(g, i, exists)) {
+        node.isPage = exists;
+        return;
+    }
+    try {
+        node.isPage = ReadFileIfExists(g.ProjectFile(node.text), g.pageSources[i], &g.pageFiles[i]);
+    } catch (const std::exception& error) {
+        gen::RethrowForNode(node.text, error);
+    }
+    if (!node.isPage) return;
+    g.sourceLoaded[i] = 1;
+    record.sourceStamp = gen::StampOf(g.pageFiles[i]);
+    record.sourceHash = gen::HashBytes(g.pageSources[i]);
+    SourceTags tags = ReadSourceTags(g.pageSources[i]);
+    record.pageName = std::move(tags.pageName);
+    record.hidden = std::move(tags.hidden);
+}
+
+// Runs ReadPageSource for the ".source" nodes on `threads` threads. The first error in tree
+// order is raised, as reading one node after the other would raise it.
+void ReadPageSources(Generation& g, unsigned threads) {
+    std::vector<std::size_t> pages;
+    for (std::size_t i = 0; i < g.nodes.size(); ++i)
+        if (HasPageExtension(g.nodes[i].text)) pages.push_back(i);
+    std::vector<std::exception_ptr> errors(pages.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        // Nodes are taken in small runs: one atomic step per node would cost more than a
+        // source held in the page cache takes to read.
+        constexpr std::size_t kRun = 16;
+        for (std::size_t start; (start = next.fetch_add(kRun)) < pages.size();) {
+            for (std::size_t k = start; k < std::min(start + kRun, pages.size()); ++k) {
+                try {
+                    ReadPageSource(g, pages[k]);
+                } catch (...) {
+                    errors[k] = std::current_exception();
+                }
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    if (pages.size() >= 64) {
+        for (unsigned t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: the others share the nodes
+            }
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& error : errors)
+        if (error) std::rethrow_exception(error);
+}
+
 // Step 9: pages, their names and hidden marks. A page is a ".source" node whose file exists;
 // each page source is read once here and kept, with its time, for the page steps (an
 // incremental run reads only the sources that changed since the last run).
 void TagPages(Generation& g) {
     g.Log("G:     tag hidden sources \u2026");
+    ReadPageSources(g, g.Threads());
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         gen::SiteNode& node = g.nodes[i];
         if (!HasPageExtension(node.text)) continue;
-        const std::string path = g.ProjectFile(node.text);
-        g.NoteRead(path);
+        g.NoteRead(g.ProjectFile(node.text));
         gen::PageRecord& record = g.records[i];
-        // The record of the text's first page tells the source's stamp and tags (a second node
-        // of the text reads the same file); the key gets the number of earlier pages of the
-        // text once the page is known to exist (PageNames counts them).
-        g.lastRecords[i] = g.previous.Find(node.text + "\n0");
-        record.key = node.text;
-        bool exists = true;
-        if (TakeTagsFromRecord(g, i, exists)) {
-            node.isPage = exists;
-        } else {
-            try {
-                node.isPage = ReadFileIfExists(path, g.pageSources[i], &g.pageFiles[i]);
-            } catch (const std::exception& error) {
-                gen::RethrowForNode(node.text, error);
-            }
-            if (node.isPage) {
-                g.sourceLoaded[i] = 1;
-                record.sourceStamp = gen::StampOf(g.pageFiles[i]);
-                record.sourceHash = gen::HashBytes(g.pageSources[i]);
-                SourceTags tags = ReadSourceTags(g.pageSources[i]);
-                record.pageName = std::move(tags.pageName);
-                record.hidden = std::move(tags.hidden);
-            }
-        }
         if (!node.isPage) {
             record.key.clear();
             continue;

@@ -187,8 +187,7 @@ void GenerateAllPages(Generation& g) {
         compute[i] = 1;
     }
 
-    unsigned threads = g.input.threads;
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = g.Threads();
     std::unique_ptr<ParallelPages> parallel;
     if (threads > 1 && pages.size() > 1) {
         parallel = std::make_unique<ParallelPages>(g, pages, threads - 1);
