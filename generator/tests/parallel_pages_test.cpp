@@ -220,10 +220,31 @@ TEST_F(SiteTest, FileKeysMeetForEveryNameOfAFile) {
     EXPECT_FALSE(meet("dir/file.txt", "dir/missing.txt"));
 }
 
+// Page sources are read on the threads too (from 64 pages on); the first source in tree order
+// that cannot be read stops the run, whichever thread came to it first.
+TEST_F(ParallelPagesTest, SourcesReadOnThreadsStopAtTheFirstUnreadableOneInTreeOrder) {
+    std::string project = "velko.template\n";
+    for (int i = 0; i < 100; ++i) {
+        if (i == 70 || i == 90) {  // a name too long for the file system: open fails
+            project += "p" + std::to_string(i) + std::string(300, 'x') + ".source\n";
+            continue;
+        }
+        const std::string name = "p" + std::to_string(i) + ".source";
+        project += name + "\n";
+        Write(name, "*pagename*=P" + std::to_string(i) + "\n<!-- x -->\n<p>**nextname**</p>\n");
+    }
+    Write("velko.template", "<!-- content -->\n");
+    tree = PageTree();
+    tree.Parse(project);
+    const Run one = GenerateWith(1);
+    EXPECT_THAT(one.error, ::testing::HasSubstr("node 'p70xxx"));
+    for (const unsigned threads : {2u, 5u}) ExpectSameRuns(GenerateWith(threads), one);
+}
+
 // A system that refuses to start threads leaves the pages to the calling thread.
 TEST_F(ParallelPagesTest, ThreadsThatCannotStartLeaveThePagesToTheCaller) {
     std::string project = "velko.template\n";
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 70; ++i) {
         project += "p" + std::to_string(i) + ".source\n";
         Write("p" + std::to_string(i) + ".source", "<!-- x -->\n<!-- MarkDown -->\n# Page\n");
     }
@@ -236,7 +257,7 @@ TEST_F(ParallelPagesTest, ThreadsThatCannotStartLeaveThePagesToTheCaller) {
     // The child runs as nobody, so it must be able to write the project.
     std::filesystem::remove_all(projectDir + "/website");
     for (const std::string& dir : {root_, projectDir}) ::chmod(dir.c_str(), 0777);
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 70; ++i)
         std::filesystem::remove(PathOf("p" + std::to_string(i) + ".source_cached"));
     std::filesystem::remove(PathOf(kKeptState));
     const int status = RunUnprivileged([&] {
