@@ -26,7 +26,7 @@ void CopySideFile(Generation& g, const SiteNode& node, const std::string& file) 
     ReplaceVariables(VariableView(g.globals), lines, g.replaceContext);
     const std::string output = g.OutputFile(node.text);
     g.NoteWritten(output);
-    g.produced.push_back(node.text);
+    g.produced.push_back(OutputKey(node.text));
     // An incremental run leaves a copy that holds the same alone (no new time for a watcher).
     if (g.input.incremental)
         WriteGeneratedFileIfChanged(output, lines.Text());

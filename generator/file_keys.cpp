@@ -60,6 +60,10 @@ std::uint64_t InodeKey(const struct stat& st) {
 
 }  // namespace
 
+std::string OutputKey(std::string_view name) {
+    return LexicallyNormal(std::string(name));
+}
+
 const std::string& FileKeyMaker::ResolvedDirectory(const std::string& directory) {
     const auto found = directories_.find(directory);
     if (found != directories_.end()) return found->second;

@@ -37,6 +37,10 @@ struct SiteNode {
     bool hidden = false;  // the hidden mark: set before the menu walk, cleared by it
 };
 
+// The one spelling of a file name below OUT that two node texts naming the same file share:
+// "." segments and doubled slashes removed ("./a.html" and "a.html" are one output file).
+std::string OutputKey(std::string_view name);
+
 // Flattens `tree` into tree order.
 std::vector<SiteNode> FlattenTree(const PageTree& tree);
 
@@ -154,7 +158,8 @@ class Generation {
     std::vector<PageRecord*> lastRecords;  // per node: the last run's record (in previous), or null
     std::vector<char> sourceLoaded;        // per node: pageSources holds the source
     std::vector<char> sharesFiles;      // per node: another page writes the same output and cache
-    std::vector<std::string> produced;  // output files of this run's nodes, below OUT
+    // Output files of this run's nodes, below OUT, in their OutputKey spelling.
+    std::vector<std::string> produced;
     // Fingerprint inputs shared by all pages: the settings, the template with its divs, the
     // names (and kinds) of the global variable lines in order, and per global name a hash of
     // its values in order.
@@ -187,12 +192,12 @@ class Generation {
     GenerationResult result;
     bool keepReads = false;
 
-    // Notes a file the run read or looked for.
     // The threads a run may use: the input's number, or one per processor.
     unsigned Threads() const {
         return input.threads != 0 ? input.threads
                                   : std::max(1u, std::thread::hardware_concurrency());
     }
+    // Notes a file the run read or looked for.
     void NoteRead(std::string path) {
         if (keepReads) result.filesRead.push_back(std::move(path));
     }

@@ -333,7 +333,7 @@ void TakeKeptState(Generation& g) {
 // produces now; only files that the kept state lists as written by the generator.
 void RemoveStaleOutputs(Generation& g, const std::unordered_set<std::string>& produced) {
     for (const std::string& name : g.previous.written) {
-        if (produced.count(name) || !StaysInsideOutput(name)) continue;
+        if (produced.count(gen::OutputKey(name)) || !StaysInsideOutput(name)) continue;
         const std::string path = g.OutputFile(name);
         if (::unlink(path.c_str()) == 0) {
             g.Log("G:   removed " + g.out + name);

@@ -167,19 +167,19 @@ void LoadSource(Generation& g, std::size_t node) {
 void GenerateAllPages(Generation& g) {
     std::vector<int> pages;
     std::vector<char> compute(g.nodes.size(), 0);
-    // Pages that share an output file (two nodes of one source) overwrite each other's page
-    // and Markdown cache: the file holds the last one's, so none of them is judged alone; all
+    // Pages that share an output file (two nodes of one source, however spelled) overwrite each
+    // other's page and Markdown cache: the file holds the last one's, so none of them is judged alone; all
     // are computed, and converted afresh (SharesFiles).
     std::unordered_map<std::string, int> pagesPerOutput;
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         if (!g.nodes[i].isPage || !StaysInsideOutput(g.nodes[i].text)) continue;
-        g.produced.push_back(PageOutputName(g.nodes[i].text));
+        g.produced.push_back(OutputKey(PageOutputName(g.nodes[i].text)));
         ++pagesPerOutput[g.produced.back()];
     }
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         if (!g.nodes[i].isPage) continue;
         const int node = static_cast<int>(i);
-        const auto output = pagesPerOutput.find(PageOutputName(g.nodes[i].text));
+        const auto output = pagesPerOutput.find(OutputKey(PageOutputName(g.nodes[i].text)));
         g.sharesFiles[i] = output != pagesPerOutput.end() && output->second > 1;
         if (g.input.incremental && !g.sharesFiles[i] && PageUnchanged(g, node)) continue;
         LoadSource(g, i);

@@ -190,7 +190,10 @@ class IncrementalDifferential : public SiteTest {
             case 8: {  // an insert, sometimes of a node whose file is still missing, or a second
                        // node of a page that is already in the tree
                 if (!pages.empty() && Chance(15)) {
-                    const std::string name = nodes[OneOf(pages)].text;
+                    // Sometimes spelled otherwise: it still names the same file.
+                    const std::string& text = nodes[OneOf(pages)].text;
+                    const std::string name =
+                        Chance(50) && !text.starts_with("./") ? "./" + text : text;
                     InsertAt(static_cast<std::size_t>(Pick(static_cast<int>(nodes.size()) + 1)),
                              {{name, 0}});
                     WriteTree();
