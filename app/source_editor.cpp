@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "key_bindings.h"
+#include "qt_text.h"
 
 namespace velko {
 namespace {
@@ -107,29 +108,6 @@ QImage BookmarkImage(int number) {
 
 }  // namespace
 
-QList<CompletionEntry> ParseCompletionList(const QStringList& lines) {
-    QList<CompletionEntry> entries;
-    bool haveText = false;
-    for (const QString& line : lines) {
-        if (line.startsWith(QLatin1Char('='))) {
-            if (entries.isEmpty()) continue;
-            if (haveText) entries.last().text += QLatin1Char('\n');
-            entries.last().text += line.mid(1);
-            haveText = true;
-        } else {
-            if (!entries.isEmpty() && !haveText) entries.removeLast();
-            if (line.isEmpty()) {
-                haveText = true;  // nothing pending
-                continue;
-            }
-            entries.append({line, QString()});
-            haveText = false;
-        }
-    }
-    if (!entries.isEmpty() && !haveText) entries.removeLast();
-    return entries;
-}
-
 QFont SourceEditor::DefaultFont() {
     QFont font;
     if (QFontDatabase::families().contains(QStringLiteral("Courier New"))) {
@@ -192,7 +170,7 @@ SourceEditor::SourceEditor(QWidget* parent) : QsciScintilla(parent), macro_(new 
     connect(this, &QsciScintilla::linesChanged, this, &SourceEditor::UpdateLineNumberWidth);
     connect(this, &QsciScintilla::userListActivated, this, &SourceEditor::OnUserListSelection);
 
-    SetCompletionList({{QStringLiteral("p"), QStringLiteral("<p>|</p>")}});
+    SetCompletionList(std::vector<std::string>{"p", "=<p>|</p>"});
     UpdateLineNumberWidth();
 }
 
@@ -544,7 +522,7 @@ bool SourceEditor::ExpandCompletion() {
     if (token.isEmpty() || token.toUtf8() != tokenBytes) return false;
     for (Qt::CaseSensitivity sensitivity : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
         for (const CompletionEntry& entry : completions_) {
-            if (entry.token.compare(token, sensitivity) == 0) {
+            if (ToQString(entry.token).compare(token, sensitivity) == 0) {
                 ExpandEntry(entry, tokenStart);
                 return true;
             }
@@ -552,14 +530,15 @@ bool SourceEditor::ExpandCompletion() {
     }
     QStringList offered;
     for (const CompletionEntry& entry : completions_) {
-        if (entry.token.startsWith(token, Qt::CaseInsensitive) && !offered.contains(entry.token)) {
-            offered.append(entry.token);
+        const QString entryToken = ToQString(entry.token);
+        if (entryToken.startsWith(token, Qt::CaseInsensitive) && !offered.contains(entryToken)) {
+            offered.append(entryToken);
         }
     }
     if (offered.isEmpty()) return false;
     if (offered.size() == 1) {
         for (const CompletionEntry& entry : completions_) {
-            if (entry.token == offered.first()) {
+            if (ToQString(entry.token) == offered.first()) {
                 ExpandEntry(entry, tokenStart);
                 return true;
             }
@@ -575,7 +554,7 @@ void SourceEditor::OnUserListSelection(int id, const QString& choice) {
     const int tokenStart = pendingTokenStart_;
     pendingTokenStart_ = -1;
     for (const CompletionEntry& entry : completions_) {
-        if (entry.token == choice) {
+        if (ToQString(entry.token) == choice) {
             ExpandEntry(entry, tokenStart);
             return;
         }
@@ -584,21 +563,15 @@ void SourceEditor::OnUserListSelection(int id, const QString& choice) {
 
 void SourceEditor::ExpandEntry(const CompletionEntry& entry, int tokenStart) {
     const int caret = static_cast<int>(SendScintilla(SCI_GETCURRENTPOS));
-    QString text = entry.text;
-    const qsizetype bar = text.indexOf(QLatin1Char('|'));
-    qsizetype caretOffset = text.size();
-    if (bar >= 0) {
-        text.remove(bar, 1);
-        caretOffset = bar;
-    }
-    const QByteArray utf8 = text.toUtf8();
+    // The entry's bytes go in as they are, also where they are not UTF-8.
+    const CompletionInsertion insertion = InsertionOf(entry);
     beginUndoAction();
     SendScintilla(SCI_SETTARGETSTART, tokenStart);
     SendScintilla(SCI_SETTARGETEND, caret);
-    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(insertion.bytes.size()),
+                  insertion.bytes.data());
     endUndoAction();
-    const long newCaret = tokenStart + text.left(caretOffset).toUtf8().size();
-    SendScintilla(SCI_GOTOPOS, newCaret);
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(tokenStart) + insertion.caret);
 }
 
 void SourceEditor::InsertTab() {

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+#include "completion_list.h"
 #include "views.h"
 
 class QsciLexerHTML;
@@ -17,18 +18,6 @@ class QsciMacro;
 namespace velko {
 
 struct KeyBinding;
-
-// One entry of the completion list: Shift+Space replaces `token` before the caret by `text`,
-// leaving the caret where the "|" of the text was.
-struct CompletionEntry {
-    QString token;
-    QString text;
-};
-
-// Parses the autocomplete.list format: a token line, then one or more lines starting with "="
-// that hold the replacement text (joined by line breaks). Lines before the first token and
-// tokens without text are skipped.
-QList<CompletionEntry> ParseCompletionList(const QStringList& lines);
 
 // The editor seEditor: QScintilla with the HTML lexer, Velko's key bindings, gutter, change
 // marks, bookmarks, completion and macro recorder.

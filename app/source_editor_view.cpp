@@ -52,10 +52,8 @@ void SourceEditor::SetCaret(int line, int column) {
 }
 
 void SourceEditor::SetCompletionList(const std::vector<std::string>& lines) {
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(lines.size()));
-    for (const std::string& line : lines) list.append(ToQString(line));
-    SetCompletionList(ParseCompletionList(list));
+    const std::vector<CompletionEntry> entries = ParseCompletionList(lines);
+    SetCompletionList(QList<CompletionEntry>(entries.begin(), entries.end()));
 }
 
 void SourceEditor::FocusEditor() {

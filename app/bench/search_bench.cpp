@@ -17,8 +17,8 @@
 #include <filesystem>
 #include <string>
 
-#include "../tests/fake_view.h"
-#include "../tests/sandbox.h"
+#include "../logic/tests/fake_view.h"
+#include "../logic/tests/sandbox.h"
 #include "editor_commands.h"
 #include "log_pane.h"
 #include "main_window.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/started_workbench.h"
+#include "../logic/tests/started_workbench.h"
 #include "workbench_state.h"
 
 using namespace velko;

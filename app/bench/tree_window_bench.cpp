@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/fake_view.h"
-#include "../tests/sandbox.h"
+#include "../logic/tests/fake_view.h"
+#include "../logic/tests/sandbox.h"
 #include "main_window.h"
 #include "project_tree_view.h"
 #include "tree_commands.h"

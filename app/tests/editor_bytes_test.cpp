@@ -82,6 +82,40 @@ class EditorBytesTest : public QObject {
         }
         QVERIFY(ask.errors.empty());
     }
+
+    // A project's autocomplete.list whose texts are not UTF-8: Shift+Space puts the entry's
+    // bytes in as the file holds them, the caret at the "|", and the saved page keeps them.
+    void completionEntriesGoInAsTheirBytes() {
+        using namespace std::string_literals;
+        Sandbox box;
+        const std::string project = box.Project("site", "velko.template\npage.source\n");
+        Sandbox::Write(project + "/velko.template", "<html>\n<!-- content -->\n</html>\n");
+        Sandbox::Write(project + "/page.source", "");
+        Sandbox::Write(project + "/autocomplete.list",
+                       "cafe\n=caf\xE9 <b>|</b>\r\nbad\n=\xE2\x82\xFF|\x80\n=\0end\n"s);
+        Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n");
+
+        FakeInteraction ask;
+        TfrmMain window(&ask, box.Env(box.Path("start")));
+        window.FormCreate();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.tvProject()->SelectNode(Node(window, "page.source"));
+        window.workbench().OpenSelectedPage();
+        QCoreApplication::processEvents();
+        SourceEditor* editor = window.seEditor();
+        editor->setFocus();
+        for (const char* typed : {"cafe", "(bad"}) {
+            QTest::keyClicks(editor, QString::fromLatin1(typed));
+            QTest::keyClick(editor, Qt::Key_Space, Qt::ShiftModifier);
+            QTest::keyClick(editor, Qt::Key_Y);  // typed where the "|" was
+            QTest::keyClick(editor, Qt::Key_End);
+        }
+        QVERIFY(window.workbench().miEditSaveClick().ok);
+        QCOMPARE(QByteArray::fromStdString(Sandbox::Read(project + "/page.source")),
+                 QByteArray::fromStdString("caf\xE9 <b>y</b>(\xE2\x82\xFFy\x80\n\0end\n"s));
+        QVERIFY(ask.errors.empty());
+    }
 };
 
 QTEST_MAIN(EditorBytesTest)

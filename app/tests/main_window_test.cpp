@@ -350,27 +350,6 @@ class MainWindowTest : public QObject {
         QCOMPARE(index, 7);
     }
 
-    void completionListParsing_data() {
-        QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<QStringList>("expected");  // token, text, token, text, ...
-        QTest::newRow("default") << QStringList{"p", "=<p>|</p>"} << QStringList{"p", "<p>|</p>"};
-        QTest::newRow("multi-line")
-            << QStringList{"ul", "=<ul>", "=</ul>"} << QStringList{"ul", "<ul>\n</ul>"};
-        QTest::newRow("token without text dropped")
-            << QStringList{"x", "y", "=Y"} << QStringList{"y", "Y"};
-        QTest::newRow("text before any token dropped")
-            << QStringList{"=lost", "a", "=A"} << QStringList{"a", "A"};
-        QTest::newRow("empty text kept") << QStringList{"e", "="} << QStringList{"e", ""};
-    }
-    void completionListParsing() {
-        QFETCH(QStringList, lines);
-        QFETCH(QStringList, expected);
-        QStringList flat;
-        for (const CompletionEntry& entry : ParseCompletionList(lines))
-            flat << entry.token << entry.text;
-        QCOMPARE(flat, expected);
-    }
-
     void changeMarksTurnGreenWhenSavedAndTrimmingTouchesOnlyChangedLines() {
         Window w;
         SourceEditor* editor = w.frm.seEditor();

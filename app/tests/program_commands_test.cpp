@@ -1,27 +1,15 @@
-// Starting programs, the user's commands with their placeholders, the help pages, the reference
-// lookup, the About box and the editor-keys help.
+// The program commands where they meet Qt: the reference lookup and the editor-keys help on the
+// real editor, and the documentation's address held against QUrl's own encoding.
 
 #include "program_commands.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QUrl>
 #include <QtTest>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <thread>
 
+#include "fake_view.h"
 #include "qtest_strings.h"
 #include "source_editor.h"
-#include "start_program.h"
-#include "started_workbench.h"
+#include "workbench.h"
 #include "workbench_state.h"
 
 using namespace velko;
@@ -31,63 +19,18 @@ namespace {
 
 const HelpAddresses kAddresses{"http://docs.test", "https://reference.test"};
 
-using Words = std::vector<std::string>;
-
-// What the program starter was asked to start: the words, and as a line the first word and the
-// others joined by blanks.
-struct StartCall {
-    Words words;
-    std::string program, arguments, workingDir;
-};
-
+// Records what it was asked to start, as the first word and the others joined by blanks.
 struct Recorder {
-    std::vector<StartCall> calls;
-    bool result = true;
+    std::vector<std::string> arguments;
     ProgramStarter Starter() {
-        return [this](const Words& words, const std::string& workingDir) {
-            StartCall call{words, words.empty() ? "" : words[0], "", workingDir};
-            for (std::size_t i = 1; i < words.size(); ++i)
-                call.arguments += (i > 1 ? " " : "") + words[i];
-            calls.push_back(std::move(call));
-            return result;
+        return [this](const std::vector<std::string>& words, const std::string&) {
+            std::string joined;
+            for (std::size_t i = 1; i < words.size(); ++i) joined += (i > 1 ? " " : "") + words[i];
+            arguments.push_back(joined);
+            return true;
         };
     }
 };
-
-void WriteExecutable(const std::string& path, const std::string& text) {
-    Sandbox::Write(path, text);
-    chmod(path.c_str(), 0755);
-}
-
-// A shell script that writes its working directory and then each argument on a line of `out`,
-// renaming the finished file into place so a poller never sees half of it.
-void WriteRecorder(const std::string& path, const std::string& out) {
-    WriteExecutable(
-        path, "#!/bin/sh\n{ pwd -P; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" + out +
-                  ".part'\nmv '" + out + ".part' '" + out + "'\n");
-}
-
-std::string WaitForFile(const std::string& path) {
-    for (int i = 0; i < 500 && !Sandbox::Exists(path); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return Sandbox::Read(path);
-}
-
-// Puts PATH back when the test ends.
-struct PathGuard {
-    std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ~PathGuard() { setenv("PATH", old.c_str(), 1); }
-};
-
-std::string Canonical(const std::string& path) {
-    return std::filesystem::canonical(path).string();
-}
-
-std::vector<std::string> LogTail(const FakeView& view, std::size_t count) {
-    const std::size_t n = std::min(count, view.logLines.size());
-    return {view.logLines.end() - std::ptrdiff_t(n), view.logLines.end()};
-}
 
 }  // namespace
 
@@ -95,374 +38,6 @@ class ProgramCommandsTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void commandLineSplitsAtWhiteSpaceAndKeepsQuotedStretches() {
-        const struct {
-            std::string line;
-            Words words;
-        } cases[] = {
-            {"", {}},
-            {" \t\r\n ", {}},
-            {"tidy -q file", {"tidy", "-q", "file"}},
-            {"  a\tb\r\nc  ", {"a", "b", "c"}},
-            {"\"two words\" 'single quoted'", {"two words", "single quoted"}},
-            {"say \"it's\" 'a \"b\"'", {"say", "it's", "a \"b\""}},
-            {"\"\" ''", {"", ""}},
-            // Quotes that do not enclose the whole word stay; the stretch still holds the blank.
-            {"a\"b c\"d", {"a\"b c\"d"}},
-            {"pre'x y' \"a\"\"b\"", {"pre'x y'", "\"a\"\"b\""}},
-            // An unclosed quote runs to the end of the line and stays.
-            {"run \"open end", {"run", "\"open end"}},
-        };
-        for (const auto& c : cases) QCOMPARE(SplitCommandLine(c.line), c.words);
-    }
-
-    void executableIsLookedUpOnAbsolutePathEntriesOnly() {
-        Sandbox box;
-        const std::string bin = box.Path("bin"), project = box.Path("project");
-        WriteExecutable(bin + "/tool", "#!/bin/sh\n");
-        WriteExecutable(project + "/tool", "#!/bin/sh\n");
-        WriteExecutable(project + "/own", "#!/bin/sh\n");
-        WriteExecutable(project + "/sub/script", "#!/bin/sh\n");
-        Sandbox::Write(bin + "/plain", "not executable");
-        // Empty and relative entries would name the project directory: never searched.
-        const std::string path = ":.:sub:" + bin;
-        QCOMPARE(FindExecutable("tool", project, path), bin + "/tool");
-        QCOMPARE(FindExecutable("own", project, path), std::string());
-        QCOMPARE(FindExecutable("plain", project, path), std::string());
-        QCOMPARE(FindExecutable("script", project, path), std::string());
-        QCOMPARE(FindExecutable("sub/script", project, path), project + "/sub/script");
-        QCOMPARE(FindExecutable("./own", project, path), project + "/./own");
-        QCOMPARE(FindExecutable(bin + "/tool", project, ""), bin + "/tool");
-        QCOMPARE(FindExecutable("", project, path), std::string());
-
-        // The first entry that has a runnable file wins; a directory or a plain file of the
-        // name is passed over; an entry with a final "/" works as well.
-        const std::string first = box.Path("first"), second = box.Path("second");
-        std::filesystem::create_directories(first + "/both");
-        Sandbox::Write(first + "/plain2", "not executable");
-        WriteExecutable(second + "/both", "#!/bin/sh\n");
-        WriteExecutable(second + "/plain2", "#!/bin/sh\n");
-        WriteExecutable(second + "/tool", "#!/bin/sh\n");
-        const std::string both = first + ":" + second + "/";
-        QCOMPARE(FindExecutable("both", project, both), second + "/both");
-        QCOMPARE(FindExecutable("plain2", project, both), second + "/plain2");
-        QCOMPARE(FindExecutable("tool", project, bin + ":" + second), bin + "/tool");
-        QCOMPARE(FindExecutable("tool", project, second + ":" + bin), second + "/tool");
-        QCOMPARE(FindExecutable("tool", project, second + "/"), second + "/tool");
-        QCOMPARE(FindExecutable("tool", "", path), bin + "/tool");
-        QCOMPARE(FindExecutable("sub/script", "", path), std::string());  // relative to cwd
-    }
-
-    // The quiet start (velko-cli serve's browser) hands the argument over as one word, runs in
-    // the given directory, detached, and writes nothing into this program's output; a child
-    // start (the object picker's file manager) is reaped by ChildEnded once it has ended.
-    void quietStartsSayNothingAndChildrenAreReaped() {
-        Sandbox box;
-        const std::string dir = box.Path("dir");
-        const std::string out = box.Path("quiet.txt");
-        WriteExecutable(dir + "/noisy",
-                        "#!/bin/sh\necho to stdout\necho to stderr >&2\n{ pwd -P; for a in \"$@\"; "
-                        "do printf '%s\\n' \"$a\"; done; } > '" +
-                            out + ".part'\nmv '" + out + ".part' '" + out + "'\n");
-        // This program's output goes to a file while the program runs.
-        const std::string captured = box.Path("captured.txt");
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const int savedOut = dup(1), savedErr = dup(2);
-        const int capture = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(capture, 1);
-        dup2(capture, 2);
-        const bool started = StartProgramQuietly("'" + dir + "/noisy' -x", "a b *dir*", dir);
-        const std::string recorded = WaitForFile(out);
-        dup2(savedOut, 1);
-        dup2(savedErr, 2);
-        close(capture);
-        close(savedOut);
-        close(savedErr);
-        QVERIFY(started);
-        QCOMPARE(recorded, Canonical(dir) + "\n-x\na b *dir*\n");
-        QCOMPARE(Sandbox::Read(captured), std::string());
-        errno = 0;
-        QCOMPARE(waitpid(-1, nullptr, WNOHANG), pid_t(-1));  // detached
-        QCOMPARE(errno, ECHILD);
-        QVERIFY(!StartProgramQuietly(dir + "/missing", "x", dir));
-        QVERIFY(!StartProgramQuietly("", "x", dir));
-
-        const std::string gate = box.Path("gate");
-        WriteExecutable(dir + "/waits", "#!/bin/sh\nwhile [ ! -e '" + gate +
-                                            "' ]; do sleep 0.02; done\necho done > \"$1\"\n");
-        const int pid = StartChildQuietly("./waits", "ended.txt", dir);
-        QVERIFY(pid > 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        QVERIFY(!ChildEnded(pid));
-        Sandbox::Write(gate, "");
-        bool ended = false;
-        for (int i = 0; i < 500 && !(ended = ChildEnded(pid)); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        QVERIFY(ended);
-        QCOMPARE(Sandbox::Read(dir + "/ended.txt"), std::string("done\n"));
-        errno = 0;
-        QCOMPARE(waitpid(pid, nullptr, WNOHANG), pid_t(-1));  // reaped
-        QVERIFY(ChildEnded(pid));
-        QCOMPARE(StartChildQuietly(dir + "/missing", "", dir), -1);
-        QCOMPARE(StartChildQuietly("/bin/true", "", box.Path("missing-dir")), -1);
-        QVERIFY(ChildEnded(-1));
-    }
-
-    // The line is split into words first, then each word but the first is expanded: the
-    // program part stays as written, and a value never splits or joins words.
-    void placeholdersAreReplacedInsideEachArgumentWord() {
-        Sandbox box;
-        const std::string project =
-            box.Project("site", "index.source\n\tpage.source\nmy \"odd\" page.source\n");
-        Sandbox::Write(project + "/index.source", "i\n");
-        Sandbox::Write(project + "/my \"odd\" page.source", "o\n");
-        Started s(box, project);
-        s.Open("index.source");
-        s.view.Select("page.source");
-        Recorder recorder;
-        ProgramCommands programs(s.wb, kAddresses, recorder.Starter());
-        const std::string dir = s.wb.ProjectDir() + "/";
-        const struct {
-            std::string line;
-            Words words;
-            std::string logged;  // after "  "; empty: the words joined by blanks, then a blank
-        } cases[] = {
-            {"tidy *dir**file*", {"tidy", dir + "index.source"}, ""},
-            {"lynx *output**selectedashtml*", {"lynx", "website/page.html"}, ""},
-            {"x *file* *filename* *fileashtml*", {"x", "index.source", "index", "index.html"}, ""},
-            {"x *selected*|*selectedname*|*selectedashtml*",
-             {"x", "page.source|page|page.html"},
-             ""},
-            {"x *file**file* a*/*b *output*",
-             {"x", "index.sourceindex.source", "a/b", "website/"},
-             ""},
-            {"x *FILE* *dir *Dir*", {"x", "*FILE*", "*dir", "*Dir*"}, ""},
-            {"*dir*script.sh *dir*", {"*dir*script.sh", dir}, ""},
-            {"x \"*dir* and *file*\" '*/*'",
-             {"x", dir + " and index.source", "/"},
-             "x \"" + dir + " and index.source\" /"},
-            {"x  two", {"x", "two"}, ""},
-            {"plain", {"plain"}, "plain "},
-            {"", {}, " "},
-        };
-        for (const auto& c : cases) {
-            recorder.calls.clear();
-            programs.onCommandClick(c.line);
-            QCOMPARE(recorder.calls.size(), std::size_t(1));
-            QCOMPARE(recorder.calls[0].words, c.words);
-            QCOMPARE(recorder.calls[0].workingDir, s.wb.ProjectDir());
-            std::string logged = c.logged;
-            if (logged.empty()) {
-                for (const std::string& word : c.words)
-                    logged += (logged.empty() ? "" : " ") + word;
-            }
-            QCOMPARE(LogTail(s.view, 4),
-                     (Words{"Execute external command …", "  " + logged, "  ok", "… done"}));
-        }
-
-        // A page named with blanks and quotes: each placeholder stays inside its own word.
-        s.Open("my \"odd\" page.source");
-        s.view.Select("my \"odd\" page.source");
-        recorder.calls.clear();
-        programs.onCommandClick("check *dir**file* *fileashtml* x*selectedname*y \"*/*\"");
-        QCOMPARE(recorder.calls.back().words,
-                 (Words{"check", dir + "my \"odd\" page.source", "my \"odd\" page.html",
-                        "xmy \"odd\" pagey", "/"}));
-        QCOMPARE(s.view.logLines[s.view.logLines.size() - 3],
-                 "  check '" + dir + "my \"odd\" page.source' 'my \"odd\" page.html' " +
-                     "'xmy \"odd\" pagey' /");
-
-        recorder.result = false;
-        programs.onCommandClick("x");
-        QCOMPARE(LogTail(s.view, 2), (Words{"  error", "… done"}));
-    }
-
-    void extensionsAndDirectoriesOfPlaceholderNames() {
-        const struct {
-            std::string file, word, expanded;
-        } cases[] = {
-            {"sub.dir/readme", "*filename*|*fileashtml*", "readme|sub.dir/readme.html"},
-            {"a/b.c.source", "*filename*|*fileashtml*", "b.c|a/b.c.html"},
-            {"- no file -", "*filename*|*fileashtml*", "- no file -|- no file -.html"},
-            {"a b", "*file**file*", "a ba b"},
-            // A value put in is not expanded again, and does not join with its neighbour into
-            // another placeholder.
-            {"*dir*x", "*file*", "*dir*x"},
-            {"a*/", "*file**/*", "a*//"},
-            {"x*", "*file*dir*", "x*dir*"},
-            {"*", "*/*file*", "*/*"},
-            // The order of the placeholders: "*dir*" before "*/*".
-            {"f", "*/*dir*", "*//p/"},
-        };
-        for (const auto& c : cases) {
-            QCOMPARE(ExpandPlaceholders(c.word, {c.file, "", "/p/", "out/"}), c.expanded);
-        }
-        QCOMPARE(WordsForLog({"a", "", "b c", "it's", "say \"x\"", "both'\""}),
-                 std::string("a \"\" \"b c\" \"it's\" 'say \"x\"' 'both'\"'"));
-    }
-
-    void helpPagesByTagDialogAndButton() {
-        Sandbox box;
-        Started s(box, SmallSite(box));
-        const std::string browser = s.wb.StateData().settings.programs.internet;
-        Recorder recorder;
-        ProgramCommands programs(s.wb, kAddresses, recorder.Starter());
-
-        const std::string pages[] = {
-            "http://docs.test/velko", "http://docs.test/velko/project.html",
-            "http://docs.test/velko/usage.html", "http://docs.test/velko/markdown.html"};
-        for (int tag = 0; tag < 4; ++tag) {
-            recorder.calls.clear();
-            programs.miHelpVelkoClick(tag);
-            QCOMPARE(recorder.calls.size(), std::size_t(1));
-            QCOMPARE(recorder.calls[0].program, browser);
-            QCOMPARE(recorder.calls[0].arguments, pages[tag]);
-            QCOMPARE(s.view.logLines.back(), browser + " " + pages[tag] + " started!");
-        }
-        recorder.calls.clear();
-        for (int tag : {4, -1}) {
-            programs.miHelpVelkoClick(tag);
-            QCOMPARE(s.view.logLines.back(), std::string("No menu entry (Tag) found"));
-        }
-        QVERIFY(recorder.calls.empty());
-        recorder.result = false;
-        programs.miHelpVelkoClick(3);
-        QCOMPARE(s.view.logLines.back(), browser + " can't be started!");
-
-        const std::size_t logged = s.view.logLines.size();
-        const std::pair<HelpSender, std::string> senders[] = {
-            {HelpSender::DirectoryDialog, "menu.html#TSelectDirectoryDialog"},
-            {HelpSender::OpenDialog, "menu.html#TOpenDialog"},
-            {HelpSender::ReplaceDialog, "menu.html#TReplaceDialog"},
-            {HelpSender::FindDialog, "menu.html#TFindDialog"},
-            {HelpSender::WebpageButton, "keys.html"},
-            {HelpSender::HelpInsertButton, "project.html"},
-            {HelpSender::HelpObjectsButton, "config.html#_hn7_config.source"},
-            {HelpSender::OtherButton, "menu.html"},
-        };
-        recorder.result = true;
-        for (const auto& [sender, page] : senders) {
-            recorder.calls.clear();
-            QVERIFY(programs.ShowHelpPage(sender));
-            QCOMPARE(recorder.calls.size(), std::size_t(1));
-            QCOMPARE(recorder.calls[0].arguments, "http://docs.test/velko/" + page);
-        }
-        QCOMPARE(s.view.logLines.size(), logged);  // help pages log nothing
-
-        // The browser setting is split into words (quotes as in a command line); the address,
-        // blanks and quotes and all, is one more word (F9 on "my page.source").
-        s.wb.StateData().settings.programs.internet = "'/opt/my browser/ff' --private";
-        recorder.calls.clear();
-        QVERIFY(programs.StartBrowser("website/my 'new' page.html"));
-        QCOMPARE(recorder.calls.back().words,
-                 (Words{"/opt/my browser/ff", "--private", "website/my 'new' page.html"}));
-        s.wb.StateData().settings.programs.internet = "";
-        QVERIFY(!programs.StartBrowser("website/index.html"));  // no browser: nothing runs
-        QCOMPARE(recorder.calls.size(), std::size_t(1));
-        s.wb.StateData().settings.programs.internet = browser;
-
-        // Addresses are cut at 255 bytes.
-        ProgramCommands longBase(s.wb, {"http://" + std::string(300, 'd'), ""}, recorder.Starter());
-        longBase.ShowHelpPage(HelpSender::OtherButton);
-        QCOMPARE(recorder.calls.back().arguments.size(), std::size_t(255));
-    }
-
-    void helpAddressesComeFromTheEnvironment() {
-        setenv("VELKO_DOC_BASE", "https://example.test/docs/", 1);
-        setenv("VELKO_REFERENCE_BASE", "", 1);
-        const HelpAddresses set = ProcessHelpAddresses();
-        unsetenv("VELKO_DOC_BASE");
-        unsetenv("VELKO_REFERENCE_BASE");
-        const HelpAddresses unset = ProcessHelpAddresses();
-        QCOMPARE(set.documentationBase, std::string("https://example.test/docs"));
-        QCOMPARE(set.referenceBase, std::string("https://wiki.selfhtml.org"));
-        QVERIFY(unset.documentationBase.rfind("file:///", 0) == 0);
-        QVERIFY(unset.documentationBase.back() != '/');
-    }
-
-    // The documentation's folder may hold blanks and other characters an address cannot hold
-    // as they are: its address is percent-encoded as QUrl::fromLocalFile encodes it, and F1
-    // hands the browser that address as one argument.
-    void documentationFolderWithBlanksGivesOneEncodedAddress() {
-        QString ascii;
-        for (char16_t c = 1; c < 128; ++c) ascii += QChar(c);
-        const QString paths[] = {
-            QStringLiteral("/usr/share/velko/doc"), QStringLiteral("/home/u/my docs/100% #1?/x"),
-            QStringLiteral("/caf\u00e9/\u6587\u66f8"),
-            QStringLiteral("/a\"b'c/[x]/+;=@:,$&!*()~_-."), QStringLiteral("/") + ascii};
-        for (const QString& path : paths) {
-            QCOMPARE(FileUrl(path.toStdString()),
-                     QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString());
-            QCOMPARE(QUrl(QString::fromStdString(FileUrl(path.toStdString()))).toLocalFile(), path);
-        }
-
-        Sandbox box;
-        PathGuard guard;
-        const std::string docs = box.Path("my docs #2");
-        unsetenv("VELKO_DOC_BASE");
-        const HelpAddresses addresses = HelpAddressesFor(docs);
-        QCOMPARE(addresses.documentationBase, FileUrl(docs));
-        QVERIFY(addresses.documentationBase.find(' ') == std::string::npos);
-
-        const std::string bin = box.Path("bin");
-        const std::string out = box.Path("browser.txt");
-        WriteRecorder(bin + "/velko-browser", out);
-        setenv("PATH", (bin + ":" + guard.old).c_str(), 1);
-        Started s(box, SmallSite(box));
-        s.wb.StateData().settings.programs.internet = "velko-browser --new-window";
-        ProgramCommands programs(s.wb, addresses);
-        programs.miHelpVelkoClick(0);
-        const std::string address = addresses.documentationBase + "/velko/index.html";
-        QCOMPARE(s.view.logLines.back(), "velko-browser --new-window " + address + " started!");
-        QCOMPARE(WaitForFile(out),
-                 Canonical(s.wb.ProjectDir()) + "\n--new-window\n" + address + "\n");
-        QCOMPARE(QUrl(QString::fromStdString(address)).toLocalFile().toStdString(),
-                 docs + "/velko/index.html");
-    }
-
-    void referenceLookupChoosesThePageByTheNeighbourCharacters() {
-        Sandbox box;
-        Started s(box, SmallSite(box));
-        Recorder recorder;
-        ProgramCommands programs(s.wb, kAddresses, recorder.Starter());
-        const std::string base = "https://reference.test";
-        const struct {
-            std::string text;
-            int start, end;  // the selection before; equal: the caret
-            std::string address, log;
-            int selectedStart, selectedEnd;
-        } cases[] = {
-            {"h1 { color: red }", 7, 7, base + "/wiki/Referenz:CSS/Eigenschaften/color",
-             "help in selfhtml for color", 5, 10},
-            {"h1 { font-size: 2em }", 6, 6, base + "/wiki/Referenz:CSS/Eigenschaften/font-size",
-             "help in selfhtml for font-size", 5, 14},
-            {"font-size:", 0, 0, base + "/wiki/Referenz:CSS/Eigenschaften/font-size",
-             "help in selfhtml for font-size", 0, 9},
-            // The second hyphen is not followed: "border-top" then has "-" after it.
-            {"border-top-width: 0", 2, 2, base, "help in selfhtml", 0, 10},
-            {"<div class=x>", 2, 2, base + "/wiki/Referenz:HTML/div", "help in selfhtml for div", 1,
-             4},
-            {"<div class=x>", 6, 6, base + "/wiki/HTML/Universalattribute#class",
-             "help in selfhtml for class", 5, 10},
-            {"<p>", 1, 2, base + "/wiki/Referenz:HTML/p", "help in selfhtml for p", 1, 2},
-            {"plain word", 3, 3, base, "help in selfhtml", 0, 5},
-            {"color", 5, 5, base, "help in selfhtml", 0, 5},
-            {"a: b", 2, 2, base, "help in selfhtml", 2, 2},
-        };
-        for (const auto& c : cases) {
-            s.view.editorText = c.text;
-            s.view.SetSelection(c.start, c.end);
-            recorder.calls.clear();
-            programs.miHelpReferenceClick();
-            QCOMPARE(recorder.calls.size(), std::size_t(1));
-            QCOMPARE(recorder.calls[0].arguments, c.address);
-            QCOMPARE(s.view.logLines.back(), c.log);
-            QCOMPARE(s.view.selectionStart, c.selectedStart);
-            QCOMPARE(s.view.selectionEnd, c.selectedEnd);
-        }
-    }
-
     // The same lookup on the real editor: its word positions and ranges in bytes.
     void referenceLookupOnTheRealEditor() {
         FakeView fake;
@@ -476,62 +51,15 @@ class ProgramCommandsTest : public QObject {
         const int font = int(std::string("<p>ä</p>\nh1 { f").size());
         editor.SetSelection(font, font);
         programs.miHelpReferenceClick();
-        QCOMPARE(recorder.calls.back().arguments,
+        QCOMPARE(recorder.arguments.back(),
                  std::string("https://reference.test/wiki/Referenz:CSS/Eigenschaften/font-size"));
         QCOMPARE(editor.SelectedText(), std::string("font-size"));
         editor.SetSelection(1, 1);
         programs.miHelpReferenceClick();
-        QCOMPARE(recorder.calls.back().arguments,
+        QCOMPARE(recorder.arguments.back(),
                  std::string("https://reference.test/wiki/Referenz:HTML/p"));
         QCOMPARE(editor.TextRange(3, 5), std::string("ä"));
         QCOMPARE(editor.TextRange(-4, 2), std::string("<p"));
-    }
-
-    void editorKeyLinesArePaddedRenamedAndSorted() {
-        const std::vector<KeyBindingText> bindings = {
-            {"ecCopy", "Ctrl+C", ""},
-            {"ecSelEditorBottom", "Ctrl+Shift+End", ""},  // 15 characters after "ec": one blank
-            {"ecSelEditorBottomX", "Ctrl+E", ""},         // 16: no padding left
-            {"ecSelEditorBottomXY", "Ctrl+F", ""},        // longer: none
-            {"ecTwoStroke", "Ctrl+K", "B"},
-            {"ecUnbound", "", ""},
-            {"ecbeta", "Ctrl+Shift+Alt+PgDown", ""},
-            {"20000", "Ctrl+Shift+R", ""},
-            {"20001", "Ctrl+Shift+P", ""},
-            // "_" lies between "Z" and "a": "Alpha" sorts as "alpha", behind it.
-            {"ecAlpha", "Ctrl+1", ""},
-            {"ec_under", "Ctrl+2", ""},
-            {"ecZulu", "Ctrl+3", ""},
-        };
-        const EditorKeyLines lines = BuildEditorKeyLines(bindings);
-        QCOMPARE(lines.commands, (std::vector<std::string>{
-                                     " _under           Ctrl+2 ",
-                                     " Alpha            Ctrl+1 ",
-                                     " beta             Ctrl+Shift+Alt+PgDown ",
-                                     " Copy             Ctrl+C ",
-                                     " MacroPlay        Ctrl+Shift+P ",
-                                     " MacroRecord      Ctrl+Shift+R ",
-                                     " SelEditorBottom  Ctrl+Shift+End ",
-                                     " SelEditorBottomX Ctrl+E ",
-                                     " SelEditorBottomXY Ctrl+F ",
-                                     " TwoStroke        Ctrl+K B",
-                                     " Unbound          ",
-                                     " Zulu             Ctrl+3 ",
-                                 }));
-        QCOMPARE(lines.shortcuts, (std::vector<std::string>{
-                                      "                  ecUnbound",
-                                      " Ctrl+1           ecAlpha",
-                                      " Ctrl+2           ec_under",
-                                      " Ctrl+3           ecZulu",
-                                      " Ctrl+C           ecCopy",
-                                      " Ctrl+E           ecSelEditorBottomX",
-                                      " Ctrl+F           ecSelEditorBottomXY",
-                                      " Ctrl+K B         ecTwoStroke",
-                                      " Ctrl+Shift+Alt+PgDown ecbeta",
-                                      " Ctrl+Shift+End   ecSelEditorBottom",
-                                      " Ctrl+Shift+P     MacroPlay",
-                                      " Ctrl+Shift+R     MacroRecord",
-                                  }));
     }
 
     void editorKeysHelpShowsTheRealKeyTable() {
@@ -557,92 +85,20 @@ class ProgramCommandsTest : public QObject {
         QCOMPARE(text.back(), '\n');
     }
 
-    void aboutBoxShowsTheFourPartVersion() {
-        const std::pair<std::string, std::string> versions[] = {
-            {"0.1.0", "0.1.0.0"}, {"1.2.3.4", "1.2.3.4"}, {"2", "2.0.0.0"}, {"", "0.0.0.0"}};
-        for (const auto& [version, four] : versions) QCOMPARE(FourPartVersion(version), four);
-
-        Sandbox box;
-        Started s(box, SmallSite(box));
-        s.wb.Programs().miHelpAboutClick();
-        const std::string version = FourPartVersion(VELKO_VERSION);
-        QCOMPARE(s.ask.abouts,
-                 (std::vector<std::string>{"Velko\rcompiled for Linux 64Bit\rVersion: " + version +
-                                           "\rConfig: " + box.ConfigDir()}));
-        QCOMPARE(s.view.logLines.back(), "Velko version " + version);
-    }
-
-    // A real start: the recorder script runs detached in the project directory with the
-    // expanded arguments; names are looked up on PATH, never in the project directory.
-    void userCommandStartsTheRecorderDetached() {
-        Sandbox box;
-        PathGuard guard;
-        const std::string project = SmallSite(box);
-        const std::string bin = box.Path("bin");
-        const std::string out = box.Path("recorded.txt");
-        WriteRecorder(bin + "/velko-recorder", out);
-        // Same names in the project directory, reachable only if it stood in for PATH.
-        WriteRecorder(project + "/velko-recorder", box.Path("wrong.txt"));
-        WriteRecorder(project + "/*dir*script.sh", box.Path("wrong.txt"));
-        setenv("PATH", (":.:" + bin + ":" + guard.old).c_str(), 1);
-        Sandbox::Write(project + "/project.velko",
-                       "velko.template\nindex.source\n\tpage.source\nmy 'new' page.source\n");
-        Sandbox::Write(project + "/my 'new' page.source", "new\n");
-        Started s(box, project);
-        s.Open("my 'new' page.source");
-        s.view.Select("page.source");
-
-        s.wb.Programs().onCommandClick(
-            "velko-recorder *dir**file* \"two words\" *output**selectedashtml* *filename*");
-        QCOMPARE(s.view.logLines[s.view.logLines.size() - 2], std::string("  ok"));
-        // The program is no child of ours: nothing is left to reap.
-        errno = 0;
-        QCOMPARE(waitpid(-1, nullptr, WNOHANG), pid_t(-1));
-        QCOMPARE(errno, ECHILD);
-        QCOMPARE(WaitForFile(out), Canonical(project) + "\n" + s.wb.ProjectDir() +
-                                       "/my 'new' page.source\ntwo words\nwebsite/page.html\n" +
-                                       "my 'new' page\n");
-
-        for (const char* line : {"velko-no-such-program x", "*dir*script.sh *dir*", ""}) {
-            s.wb.Programs().onCommandClick(line);
-            QCOMPARE(s.view.logLines[s.view.logLines.size() - 2], std::string("  error"));
+    // A folder's address is percent-encoded as QUrl::fromLocalFile encodes it, and QUrl reads
+    // the folder back from it.
+    void documentationAddressIsEncodedAsQUrlEncodesIt() {
+        QString ascii;
+        for (char16_t c = 1; c < 128; ++c) ascii += QChar(c);
+        const QString paths[] = {
+            QStringLiteral("/usr/share/velko/doc"), QStringLiteral("/home/u/my docs/100% #1?/x"),
+            QStringLiteral("/caf\u00e9/\u6587\u66f8"),
+            QStringLiteral("/a\"b'c/[x]/+;=@:,$&!*()~_-."), QStringLiteral("/") + ascii};
+        for (const QString& path : paths) {
+            QCOMPARE(FileUrl(path.toStdString()),
+                     QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString());
+            QCOMPARE(QUrl(QString::fromStdString(FileUrl(path.toStdString()))).toLocalFile(), path);
         }
-        QVERIFY(!Sandbox::Exists(box.Path("wrong.txt")));
-    }
-
-    void failedStartsAreReportedAndRunAndWaitWaits() {
-        Sandbox box;
-        const std::string dir = box.Path("dir");
-        WriteExecutable(dir + "/no-interpreter", "echo this is no executable format\n");
-        QVERIFY(!StartProgram(dir + "/no-interpreter", "", dir));
-        QVERIFY(!StartProgram("/bin/true", "", box.Path("missing-dir")));
-        // A start that fails before its exec runs nothing at all.
-        const std::string never = box.Path("never.txt");
-        WriteRecorder(dir + "/never", never);
-        QVERIFY(!StartProgram(dir + "/never", "", box.Path("missing-dir")));
-        QVERIFY(!StartProgram(dir + "/never", "", box.Path("missing-dir"), true));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        QVERIFY(!Sandbox::Exists(never));
-        QVERIFY(!StartProgram("", "", dir));
-        QVERIFY(StartProgram("/bin/true", "", dir, true));
-
-        const std::string out = box.Path("waited.txt");
-        WriteRecorder(dir + "/recorder", out);
-        RunAndWait("./recorder", "one argument *dir*", dir);
-        QCOMPARE(Sandbox::Read(out), Canonical(dir) + "\none argument *dir*\n");
-
-        // The started program begins with no signal blocked, whatever this thread blocks (cp
-        // copies its own status, no shell in between).
-        const std::string mask = box.Path("mask.txt");
-        sigset_t blocked, previous;
-        sigemptyset(&blocked);
-        sigaddset(&blocked, SIGUSR1);
-        sigaddset(&blocked, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-        RunAndWait("cp /proc/self/status", mask, dir);
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        QVERIFY2(Sandbox::Read(mask).find("\nSigBlk:\t0000000000000000\n") != std::string::npos,
-                 Sandbox::Read(mask).c_str());
     }
 };
 
