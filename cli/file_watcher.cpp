@@ -1,11 +1,13 @@
 #include "file_watcher.h"
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "file_io.h"
 #include "page_tree.h"
@@ -57,6 +59,27 @@ std::vector<std::string> WatchedSourceFiles(const GenerationInput& input,
     std::sort(watched.begin(), watched.end());
     watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
     return watched;
+}
+
+std::vector<std::string> ChangedSince(const std::vector<std::string>& files,
+                                      const std::vector<std::string>& known, long long sinceNs) {
+    std::vector<std::string> changed;
+    for (const std::string& file : files) {
+        if (std::binary_search(known.begin(), known.end(), file)) continue;
+        struct stat st;
+        if (::stat(file.c_str(), &st) != 0) continue;
+        // The change time moves with every write, rename and attribute change.
+        const long long changeNs =
+            static_cast<long long>(st.st_ctim.tv_sec) * 1'000'000'000LL + st.st_ctim.tv_nsec;
+        if (changeNs >= sinceNs) changed.push_back(file);
+    }
+    return changed;
+}
+
+long long CoarseRealTimeNs() {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
 FileWatcher::FileWatcher() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {

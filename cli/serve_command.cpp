@@ -192,6 +192,7 @@ class ServeLoop {
         homePath_ = HomePath(input.tree);
         status_.BeginRun();
         outcome_ = {};
+        runStartNs_ = CoarseRealTimeNs();
         worker_ = std::thread([this, input = std::move(input)]() mutable {
             const auto start = Clock::now();
             try {
@@ -212,8 +213,15 @@ class ServeLoop {
         worker_.join();
         // The pages waiting for the run are answered first; the watches follow.
         const std::uint64_t number = status_.EndRun(outcome_.error);
+        std::vector<std::string> known = std::move(watched_);
         watched_ = WatchedSourceFiles(outcome_.input, outcome_.result);
         watcher_.Watch(watched_);
+        // A file this run read for the first time had no watch yet: a change made to it during
+        // the run is seen by its time instead.
+        if (!ChangedSince(watched_, known, runStartNs_).empty()) {
+            pending_ = true;
+            lastEvent_ = Clock::now();
+        }
         Report(number, outcome_.result.pagesWritten, outcome_.elapsed, outcome_.error);
         if (options_.open && !browserStarted_) {
             browserStarted_ = true;
@@ -267,6 +275,7 @@ class ServeLoop {
     bool pending_ = false;
     std::vector<std::string> watched_;  // the watched files: what the last run read
     Clock::time_point lastEvent_{};
+    long long runStartNs_ = 0;  // when the current run started (CoarseRealTimeNs)
     std::string homePath_ = "/";
     bool browserStarted_ = false;
 };

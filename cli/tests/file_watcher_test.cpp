@@ -113,5 +113,28 @@ TEST_F(FileWatcherTest, ARunsOwnWritesAreNotChangesButEditsAre) {
     }
 }
 
+// A file that a run read for the first time has no watch until the run ends; a change made to
+// it meanwhile is found by its change time. Files watched before, and files older than the run,
+// are not reported.
+TEST_F(FileWatcherTest, FilesNewToTheWatchSetThatChangedDuringTheRunAreFound) {
+    const std::string a = dir_ / "project/a.txt";
+    const std::string b = dir_ / "project/b.txt";
+    const std::string missing = dir_ / "project/missing.txt";
+    Put("project/a.txt", "a\n");
+    Put("project/b.txt", "b\n");
+    // The coarse clock moves in ticks of a few milliseconds: the run starts on a later one.
+    const long long before = CoarseRealTimeNs();
+    while (CoarseRealTimeNs() == before) ::usleep(1000);
+    const long long runStart = CoarseRealTimeNs();
+    const std::vector<std::string> files = {a, b, missing};
+    EXPECT_EQ(ChangedSince(files, {}, runStart), std::vector<std::string>());
+
+    Put("project/b.txt", "b, edited during the run\n");
+    EXPECT_EQ(ChangedSince(files, {}, runStart), std::vector<std::string>{b});
+    EXPECT_EQ(ChangedSince(files, {b}, runStart), std::vector<std::string>());
+    Put("project/missing.txt", "created during the run\n");
+    EXPECT_EQ(ChangedSince(files, {a}, runStart), (std::vector<std::string>{b, missing}));
+}
+
 }  // namespace
 }  // namespace velko::cli
