@@ -125,5 +125,46 @@ plain
     EXPECT_EQ(failed.pagesWritten, 1);
 }
 
+// A page name reaches, in an incremental run, the pages whose substitutions read it, and no
+// other page: "a" shows "c" among its children but reads only its own name.
+TEST_F(RunResultTest, APageNameChangeReachesThePagesThatReadIt) {
+    Files(R"(-- project.velko --
+a.source
+	c.source
+b.source
+velko.template
+-- velko.template --
+<!-- content -->
+<p>**pagename**</p>
+-- a.source --
+*pagename*=A
+<!-- x -->
+plain
+-- c.source --
+*pagename*=C
+<!-- x -->
+below **parentname**
+-- b.source --
+*pagename*=B
+<!-- x -->
+after **prevname**
+)");
+    GenerationInput input = Input();
+    input.incremental = true;
+    GenerationResult first;
+    GenerateSite(input, observer, &first);
+    EXPECT_EQ(first.pagesWritten, 3);
+    EXPECT_NE(Read("website/c.html").find("below A"), std::string::npos);
+
+    Write("c.source", "*pagename*=C2\n<!-- x -->\nbelow **parentname**\n");
+    GenerationResult second;
+    GenerateSite(input, observer, &second);
+    std::vector<std::string> computed;
+    for (const PageReads& page : second.pages)
+        if (page.computed) computed.push_back(page.nodeText);
+    EXPECT_EQ(computed, (std::vector<std::string>{"c.source", "b.source"}));
+    EXPECT_NE(Read("website/b.html").find("after C2"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velko
