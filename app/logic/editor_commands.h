@@ -4,13 +4,17 @@
 #include <optional>
 #include <string>
 
+#include "activity_log.h"
+#include "command_parts.h"
 #include "editor_texts.h"
+#include "interaction.h"
 #include "page_tree.h"
 #include "search_settings.h"
+#include "views.h"
 
 namespace velko {
 
-class Workbench;
+class ProgramCommands;
 
 // The editor's commands: the clipboard, the Find and Replace dialogs, the search box (also over
 // all pages), the replace list, and inserting a colour, an internal link, an object or a page
@@ -18,7 +22,23 @@ class Workbench;
 // here while the program runs.
 class EditorCommands {
   public:
-    explicit EditorCommands(Workbench& workbench);
+    // What the commands use: the project (its directory, tree and output directory), the editor,
+    // the search box and dialogs, the tree view and window and progress bar (the search over
+    // all pages walks the tree), and the programs (the dialogs' help pages).
+    struct Parts {
+        const ProjectData& project;
+        EditorView& editor;
+        SearchView& search;
+        TreeView& tree;
+        WindowView& window;
+        ProgressView& progress;
+        Interaction& ask;
+        ActivityLog& log;
+        PageSession& pages;
+        ProgramCommands& programs;
+    };
+
+    explicit EditorCommands(Parts parts);
 
     void sbEditorCutClick();
     void sbEditorCopyClick();
@@ -74,7 +94,7 @@ class EditorCommands {
     // The selected node's successor in depth-first order; the first node when none is selected.
     NodeId NextNodeToSearch() const;
 
-    Workbench& wb_;
+    Parts in_;
     FindSettings find_;
     ReplaceSettings replace_;
     Rgb lastColor_;

@@ -221,7 +221,7 @@ class ProgramCommandsTest : public QObject {
         s.Open("index.source");
         s.view.Select("page.source");
         Recorder recorder;
-        ProgramCommands programs(s.wb, kAddresses, recorder.Starter());
+        ProgramCommands programs(s.wb.ProgramParts(), kAddresses, recorder.Starter());
         const std::string dir = s.wb.ProjectDir() + "/";
         const struct {
             std::string line;
@@ -305,9 +305,9 @@ class ProgramCommandsTest : public QObject {
     void helpPagesByTagDialogAndButton() {
         Sandbox box;
         Started s(box, SmallSite(box));
-        const std::string browser = s.wb.StateData().settings.programs.internet;
+        const std::string browser = s.wb.Settings().programs.internet;
         Recorder recorder;
-        ProgramCommands programs(s.wb, kAddresses, recorder.Starter());
+        ProgramCommands programs(s.wb.ProgramParts(), kAddresses, recorder.Starter());
 
         const std::string pages[] = {
             "http://docs.test/velko", "http://docs.test/velko/project.html",
@@ -352,18 +352,19 @@ class ProgramCommandsTest : public QObject {
 
         // The browser setting is split into words (quotes as in a command line); the address,
         // blanks and quotes and all, is one more word (F9 on "my page.source").
-        s.wb.StateData().settings.programs.internet = "'/opt/my browser/ff' --private";
+        s.wb.SetBrowserCommand("'/opt/my browser/ff' --private");
         recorder.calls.clear();
         QVERIFY(programs.StartBrowser("website/my 'new' page.html"));
         QCOMPARE(recorder.calls.back().words,
                  (Words{"/opt/my browser/ff", "--private", "website/my 'new' page.html"}));
-        s.wb.StateData().settings.programs.internet = "";
+        s.wb.SetBrowserCommand("");
         QVERIFY(!programs.StartBrowser("website/index.html"));  // no browser: nothing runs
         QCOMPARE(recorder.calls.size(), std::size_t(1));
-        s.wb.StateData().settings.programs.internet = browser;
+        s.wb.SetBrowserCommand(browser);
 
         // Addresses are cut at 255 bytes.
-        ProgramCommands longBase(s.wb, {"http://" + std::string(300, 'd'), ""}, recorder.Starter());
+        ProgramCommands longBase(s.wb.ProgramParts(), {"http://" + std::string(300, 'd'), ""},
+                                 recorder.Starter());
         longBase.ShowHelpPage(HelpSender::OtherButton);
         QCOMPARE(recorder.calls.back().arguments.size(), std::size_t(255));
     }
@@ -410,8 +411,8 @@ class ProgramCommandsTest : public QObject {
         WriteRecorder(bin + "/velko-browser", out);
         setenv("PATH", (bin + ":" + guard.old).c_str(), 1);
         Started s(box, SmallSite(box));
-        s.wb.StateData().settings.programs.internet = "velko-browser --new-window";
-        ProgramCommands programs(s.wb, addresses);
+        s.wb.SetBrowserCommand("velko-browser --new-window");
+        ProgramCommands programs(s.wb.ProgramParts(), addresses);
         programs.miHelpVelkoClick(0);
         const std::string address = addresses.documentationBase + "/velko/index.html";
         QCOMPARE(s.view.logLines.back(), "velko-browser --new-window " + address + " started!");
@@ -425,7 +426,7 @@ class ProgramCommandsTest : public QObject {
         Sandbox box;
         Started s(box, SmallSite(box));
         Recorder recorder;
-        ProgramCommands programs(s.wb, kAddresses, recorder.Starter());
+        ProgramCommands programs(s.wb.ProgramParts(), kAddresses, recorder.Starter());
         const std::string base = "https://reference.test";
         const struct {
             std::string text;
@@ -469,9 +470,9 @@ class ProgramCommandsTest : public QObject {
         FakeInteraction ask;
         SourceEditor editor;
         Workbench wb(Views{fake, fake, editor, fake, fake, fake}, ask);
-        wb.StateData().settings.programs.internet = "browser";
+        wb.SetBrowserCommand("browser");
         Recorder recorder;
-        ProgramCommands programs(wb, kAddresses, recorder.Starter());
+        ProgramCommands programs(wb.ProgramParts(), kAddresses, recorder.Starter());
         editor.SetText("<p>ä</p>\nh1 { font-size: 2em }");
         const int font = int(std::string("<p>ä</p>\nh1 { f").size());
         editor.SetSelection(font, font);
