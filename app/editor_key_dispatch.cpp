@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <algorithm>
+#include <utility>
 
 #include "key_bindings.h"
 #include "source_editor.h"
@@ -11,26 +12,20 @@ namespace {
 
 // The rectangular form of a selection-extending move; the message itself when it has none.
 int RectangularForm(int message) {
-    switch (message) {
-        case QsciScintilla::SCI_LINEUPEXTEND:
-            return QsciScintilla::SCI_LINEUPRECTEXTEND;
-        case QsciScintilla::SCI_LINEDOWNEXTEND:
-            return QsciScintilla::SCI_LINEDOWNRECTEXTEND;
-        case QsciScintilla::SCI_CHARLEFTEXTEND:
-            return QsciScintilla::SCI_CHARLEFTRECTEXTEND;
-        case QsciScintilla::SCI_CHARRIGHTEXTEND:
-            return QsciScintilla::SCI_CHARRIGHTRECTEXTEND;
-        case QsciScintilla::SCI_VCHOMEEXTEND:
-            return QsciScintilla::SCI_VCHOMERECTEXTEND;
-        case QsciScintilla::SCI_LINEENDEXTEND:
-            return QsciScintilla::SCI_LINEENDRECTEXTEND;
-        case QsciScintilla::SCI_PAGEUPEXTEND:
-            return QsciScintilla::SCI_PAGEUPRECTEXTEND;
-        case QsciScintilla::SCI_PAGEDOWNEXTEND:
-            return QsciScintilla::SCI_PAGEDOWNRECTEXTEND;
-        default:
-            return message;
+    static constexpr std::pair<int, int> kForms[] = {
+        {QsciScintilla::SCI_LINEUPEXTEND, QsciScintilla::SCI_LINEUPRECTEXTEND},
+        {QsciScintilla::SCI_LINEDOWNEXTEND, QsciScintilla::SCI_LINEDOWNRECTEXTEND},
+        {QsciScintilla::SCI_CHARLEFTEXTEND, QsciScintilla::SCI_CHARLEFTRECTEXTEND},
+        {QsciScintilla::SCI_CHARRIGHTEXTEND, QsciScintilla::SCI_CHARRIGHTRECTEXTEND},
+        {QsciScintilla::SCI_VCHOMEEXTEND, QsciScintilla::SCI_VCHOMERECTEXTEND},
+        {QsciScintilla::SCI_LINEENDEXTEND, QsciScintilla::SCI_LINEENDRECTEXTEND},
+        {QsciScintilla::SCI_PAGEUPEXTEND, QsciScintilla::SCI_PAGEUPRECTEXTEND},
+        {QsciScintilla::SCI_PAGEDOWNEXTEND, QsciScintilla::SCI_PAGEDOWNRECTEXTEND},
+    };
+    for (const auto& [extend, rectangular] : kForms) {
+        if (extend == message) return rectangular;
     }
+    return message;
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 // What the command classes are given instead of the whole workbench: the open project to read,
 // and the workbench's shared routines behind two small interfaces. Each command class takes
-// only the parts it uses (its own Parts struct).
+// only the parts it uses: its own Parts struct, CommandCore and what it needs beyond that.
 
 #include <string>
 
+#include "activity_log.h"
+#include "interaction.h"
 #include "page_tree.h"
 #include "preferences.h"
 
@@ -60,6 +62,15 @@ class PageSession {
     virtual bool Busy() const = 0;
     // True (after telling the user) while Generate runs: the command must not start.
     virtual bool RefuseWhileGenerating() = 0;
+};
+
+// What every command class uses: the open project to read, the questions to the user, the log
+// and the workbench's routines around the file in the editor.
+struct CommandCore {
+    const ProjectData& project;
+    Interaction& ask;
+    ActivityLog& log;
+    PageSession& pages;
 };
 
 // Changing the project directory and opening the project in it: what the project commands

@@ -4,10 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "activity_log.h"
 #include "command_parts.h"
 #include "editor_texts.h"
-#include "interaction.h"
 #include "page_tree.h"
 #include "search_settings.h"
 #include "views.h"
@@ -25,16 +23,12 @@ class EditorCommands {
     // What the commands use: the project (its directory, tree and output directory), the editor,
     // the search box and dialogs, the tree view and window and progress bar (the search over
     // all pages walks the tree), and the programs (the dialogs' help pages).
-    struct Parts {
-        const ProjectData& project;
+    struct Parts : CommandCore {
         EditorView& editor;
         SearchView& search;
         TreeView& tree;
         WindowView& window;
         ProgressView& progress;
-        Interaction& ask;
-        ActivityLog& log;
-        PageSession& pages;
         ProgramCommands& programs;
     };
 

@@ -3,9 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "activity_log.h"
 #include "command_parts.h"
-#include "interaction.h"
 #include "settings.h"
 #include "views.h"
 
@@ -22,14 +20,10 @@ class GenerateCommand {
 
     // What Generate uses: the project to take a snapshot of, the repository directory, the window
     // (its ticker and commands) and the progress bar, and the PageSession to save first.
-    struct Parts {
-        const ProjectData& project;
+    struct Parts : CommandCore {
         const WorkspaceSettings& settings;
         WindowView& window;
         ProgressView& progress;
-        Interaction& ask;
-        ActivityLog& log;
-        PageSession& pages;
     };
 
     explicit GenerateCommand(Parts parts);

@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "activity_log.h"
 #include "command_parts.h"
-#include "interaction.h"
 #include "settings.h"
 #include "views.h"
 
@@ -105,13 +103,9 @@ class ProgramCommands {
     // What the commands use: the project's directory and output directory, the configured
     // programs (the web browser), the editor (the word at the caret, its key table), the file in
     // the editor and the selected node for the placeholders.
-    struct Parts {
-        const ProjectData& project;
+    struct Parts : CommandCore {
         const WorkspaceSettings& settings;
         EditorView& editor;
-        Interaction& ask;
-        ActivityLog& log;
-        PageSession& pages;
     };
 
     // `starter` empty: StartProgram, not waiting.

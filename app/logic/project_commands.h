@@ -1,8 +1,6 @@
 #pragma once
 
-#include "activity_log.h"
 #include "command_parts.h"
-#include "interaction.h"
 #include "settings.h"
 #include "views.h"
 
@@ -15,13 +13,9 @@ class ProjectCommands {
     // What the commands use: the project directory, the configuration (the project directory
     // is stored in it; its file is edited), the editor for a new project's file, and the
     // workbench's routines to save, load and switch.
-    struct Parts {
-        const ProjectData& project;
+    struct Parts : CommandCore {
         WorkspaceSettings& settings;
         EditorView& editor;
-        Interaction& ask;
-        ActivityLog& log;
-        PageSession& pages;
         ProjectSwitch& projectSwitch;
     };
 

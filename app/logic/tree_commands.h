@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include "activity_log.h"
 #include "command_parts.h"
-#include "interaction.h"
 #include "page_tree.h"
 #include "settings.h"
 #include "views.h"
@@ -25,16 +23,12 @@ class TreeCommands {
     // directory and browser of the configuration, the TreeEditor that makes every change of the
     // tree, the tree view, the editor (focus after opening), the window (Exit), and the programs
     // (Show starts the browser).
-    struct Parts {
-        const ProjectData& project;
+    struct Parts : CommandCore {
         const WorkspaceSettings& settings;
         TreeEditor& treeEditor;
         TreeView& tree;
         EditorView& editor;
         WindowView& window;
-        Interaction& ask;
-        ActivityLog& log;
-        PageSession& pages;
         ProgramCommands& programs;
     };
 

@@ -33,21 +33,24 @@ Workbench::Workbench(Views views, Interaction& interaction, StartEnvironment env
       interaction_(interaction),
       state_(std::make_unique<WorkbenchState>(views.log, views.tree, std::move(environment))) {
     WorkbenchState& s = *state_;
-    generate_ = std::make_unique<GenerateCommand>(GenerateCommand::Parts{
-        s.project, s.settings, views_.window, views_.progress, interaction_, s.log, *this});
-    project_ = std::make_unique<ProjectCommands>(ProjectCommands::Parts{
-        s.project, s.settings, views_.editor, interaction_, s.log, *this, *this});
+    generate_ = std::make_unique<GenerateCommand>(
+        GenerateCommand::Parts{Core(), s.settings, views_.window, views_.progress});
+    project_ = std::make_unique<ProjectCommands>(
+        ProjectCommands::Parts{Core(), s.settings, views_.editor, *this});
     programs_ = std::make_unique<ProgramCommands>(ProgramParts());
-    tree_ = std::make_unique<TreeCommands>(
-        TreeCommands::Parts{s.project, s.settings, s.treeEditor, views_.tree, views_.editor,
-                            views_.window, interaction_, s.log, *this, *programs_});
+    tree_ = std::make_unique<TreeCommands>(TreeCommands::Parts{
+        Core(), s.settings, s.treeEditor, views_.tree, views_.editor, views_.window, *programs_});
     editor_ = std::make_unique<EditorCommands>(
-        EditorCommands::Parts{s.project, views_.editor, views_.search, views_.tree, views_.window,
-                              views_.progress, interaction_, s.log, *this, *programs_});
+        EditorCommands::Parts{Core(), views_.editor, views_.search, views_.tree, views_.window,
+                              views_.progress, *programs_});
+}
+
+CommandCore Workbench::Core() {
+    return {state_->project, interaction_, state_->log, *this};
 }
 
 ProgramCommands::Parts Workbench::ProgramParts() {
-    return {state_->project, state_->settings, views_.editor, interaction_, state_->log, *this};
+    return {Core(), state_->settings, views_.editor};
 }
 
 Workbench::~Workbench() = default;

@@ -101,6 +101,7 @@ class Workbench final : public PageSession, public ProjectSwitch {
     Interaction& Ask() { return interaction_; }
 
   private:
+    CommandCore Core();
     void SwitchPositionList();
     void RestoreCaret(const std::string& fileName);
     // OpenProject's steps after the tree was loaded; raises VelkoError.
