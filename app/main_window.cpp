@@ -30,7 +30,6 @@
 #include "qt_text.h"
 #include "source_editor.h"
 #include "tree_commands.h"
-#include "workbench_state.h"
 
 // The bundled icons live in the library; the resource must be registered by name.
 static void InitIconResources() {
@@ -131,7 +130,7 @@ void TfrmMain::BuildSecondaryWindows() {
     frmHelp_->onWebpage = [&wb] { wb.Programs().ShowHelpPage(HelpSender::WebpageButton); };
     frmInsert_->onHelp = [&wb] { wb.Programs().ShowHelpPage(HelpSender::HelpInsertButton); };
     frmObjects_->onHelp = [&wb] { wb.Programs().ShowHelpPage(HelpSender::HelpObjectsButton); };
-    frmObjects_->fileManager = [&wb] { return wb.StateData().settings.programs.explorer; };
+    frmObjects_->fileManager = [&wb] { return wb.Settings().programs.explorer; };
     if (ownInteraction_) {
         ownInteraction_->SetHelpWindow(frmHelp_);
         ownInteraction_->SetInsertWindow(frmInsert_);

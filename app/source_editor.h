@@ -6,21 +6,24 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <functional>
 
 #include "completion_list.h"
+#include "editor_bookmarks.h"
+#include "editor_gutter.h"
+#include "editor_key_dispatch.h"
+#include "editor_macro.h"
+#include "editor_styling.h"
 #include "views.h"
-
-class QsciLexerHTML;
-class QsciMacro;
 
 namespace velko {
 
 struct KeyBinding;
 
 // The editor seEditor: QScintilla with the HTML lexer, Velko's key bindings, gutter, change
-// marks, bookmarks, completion and macro recorder.
+// marks, bookmarks, completion and macro recorder. The colouring, the gutter and its change
+// marks, the bookmarks, the macro recorder and the key dispatch are helpers of their own
+// (editor_*.h) that it composes; trimming is editor_trimming.h.
 class SourceEditor : public QsciScintilla, public EditorView {
     Q_OBJECT
 
@@ -28,8 +31,8 @@ class SourceEditor : public QsciScintilla, public EditorView {
     enum class SelectionMode { Normal, Column, Line };
 
     // Marker numbers: bookmarks 0 to 9 use the markers of the same number.
-    static constexpr int kChangedMarker = 11;  // changed since loading, not saved
-    static constexpr int kSavedMarker = 12;    // changed since loading and saved
+    static constexpr int kChangedMarker = EditorGutter::kChangedMarker;
+    static constexpr int kSavedMarker = EditorGutter::kSavedMarker;
     // Indicator for "highlight all occurrences" (sky blue background).
     static constexpr int kHighlightIndicator = 8;
 
@@ -68,19 +71,19 @@ class SourceEditor : public QsciScintilla, public EditorView {
     int ZoomBy(int points);
 
     // Runs one key binding's command.
-    void Execute(const KeyBinding& binding);
-    void SetBookmark(int number);
-    void GotoBookmark(int number);
-    bool HasBookmark(int number) const;
+    void Execute(const KeyBinding& binding) { keys_.Execute(binding); }
+    void SetBookmark(int number) { bookmarks_.Set(number); }
+    void GotoBookmark(int number) { bookmarks_.Goto(number); }
+    bool HasBookmark(int number) const { return bookmarks_.Has(number); }
     void SetSelectionMode(SelectionMode mode);
     SelectionMode CurrentSelectionMode() const { return selectionMode_; }
-    void ToggleMacroRecording();
-    void PlayMacro();
-    bool IsRecordingMacro() const { return recording_; }
+    void ToggleMacroRecording() { macro_.Toggle(); }
+    void PlayMacro() { macro_.Play(); }
+    bool IsRecordingMacro() const { return macro_.Recording(); }
 
     // Lines (0-based) carrying a change mark: changed since loading, and of those the saved ones.
-    QList<int> ChangedLines() const;
-    QList<int> SavedLines() const;
+    QList<int> ChangedLines() const { return gutter_.LinesWith(kChangedMarker); }
+    QList<int> SavedLines() const { return gutter_.LinesWith(kSavedMarker); }
 
     // The font the editor and the tree start with.
     static QFont DefaultFont();
@@ -118,8 +121,8 @@ class SourceEditor : public QsciScintilla, public EditorView {
     std::vector<KeyBindingText> KeyBindingTexts() const override;
     // A text holding a line of this many bytes or more is shown in plain colours: the HTML
     // highlighting would cost a full styling and measuring pass of that line on every key.
-    static constexpr qsizetype kLongLineBytes = 16 * 1024;
-    bool PlainStyling() const { return plainStyling_; }
+    static constexpr qsizetype kLongLineBytes = EditorStyling::kLongLineBytes;
+    bool PlainStyling() const { return styling_.Plain(); }
 
     // Decides whether a drag from the page tree may be dropped (the workbench's rule); without
     // one nothing from outside the editor is accepted.
@@ -145,37 +148,24 @@ class SourceEditor : public QsciScintilla, public EditorView {
     // when searching backwards); the match's start, -1 when none, with the target on the match.
     long SearchTarget(const std::string& bytes, const SearchOptions& options, long from, long to);
     bool AcceptsDrag(const QDropEvent* event) const;
-    void SetUpLexer();
-    void ApplyLexer();
-    void SetPlainStyling(bool plain);
-    void StylePlain(long start, long end);
-    bool HasLongLine(int fromLine, int toLine) const;
-    void SetUpGutter();
     void SetUpColours();
     void OnModified(int position, int modificationType, int length);
-    void MarkChanged(int fromLine, int toLine);
-    void UpdateLineNumberWidth();
-    void TrimChangedLines();
     void ExpandEntry(const CompletionEntry& entry, int tokenStart);
     void OnUserListSelection(int id, const QString& choice);
-    void MoveToVisibleLine(bool bottom, bool extend);
-    void IndentSelection(bool indent);
-    const KeyBinding* BindingFor(const QKeyEvent* event) const;
     int TokenStart() const;
 
     QList<CompletionEntry> completions_;
-    QsciLexerHTML* lexer_ = nullptr;
-    QsciMacro* macro_;
-    bool recording_ = false;
+    EditorStyling styling_;
+    EditorGutter gutter_;
+    EditorBookmarks bookmarks_;
+    MacroRecorder macro_;
+    KeyDispatch keys_;
     bool loading_ = false;
     bool forcedModified_ = false;
-    bool plainStyling_ = false;
     bool showSpecialChars_ = true;
     bool tabsToSpaces_ = true;
     bool trimTrailingSpaces_ = true;
     SelectionMode selectionMode_ = SelectionMode::Normal;
-    std::array<int, 10> bookmarkColumns_{};
-    int lineNumberDigits_ = 0;
     int pendingTokenStart_ = -1;
 };
 

@@ -8,8 +8,6 @@
 #include "program_commands.h"
 #include "settings.h"
 #include "velko_error.h"
-#include "workbench.h"
-#include "workbench_state.h"
 
 namespace velko {
 
@@ -27,25 +25,25 @@ std::string ProjectRelative(const std::string& directory, const std::string& pro
 
 }  // namespace
 
-EditorCommands::EditorCommands(Workbench& workbench) : wb_(workbench) {}
+EditorCommands::EditorCommands(Parts parts) : in_(parts) {}
 
 void EditorCommands::sbEditorCutClick() {
-    wb_.View().editor.Cut();
-    wb_.Log(1, "E: text cutted to clipboard");
+    in_.editor.Cut();
+    in_.log.Log(1, "E: text cutted to clipboard");
 }
 
 void EditorCommands::sbEditorCopyClick() {
-    wb_.View().editor.Copy();
-    wb_.Log(1, "E: text copied to clipboard");
+    in_.editor.Copy();
+    in_.log.Log(1, "E: text copied to clipboard");
 }
 
 void EditorCommands::sbEditorPasteClick() {
-    wb_.View().editor.Paste();
-    wb_.Log(1, "E: text pasted from clipboard");
+    in_.editor.Paste();
+    in_.log.Log(1, "E: text pasted from clipboard");
 }
 
 void EditorCommands::sbEditorFindClick() {
-    wb_.View().search.ShowFindDialog();
+    in_.search.ShowFindDialog();
 }
 
 void EditorCommands::dlgFindFind() {
@@ -57,19 +55,19 @@ void EditorCommands::miEditFindNextClick() {
 }
 
 void EditorCommands::sbEditorReplaceClick() {
-    wb_.View().search.ShowReplaceDialog();
+    in_.search.ShowReplaceDialog();
 }
 
 void EditorCommands::dlgFindHelp() {
-    wb_.Programs().ShowHelpPage(HelpSender::FindDialog);
+    in_.programs.ShowHelpPage(HelpSender::FindDialog);
 }
 
 void EditorCommands::dlgReplaceHelp() {
-    wb_.Programs().ShowHelpPage(HelpSender::ReplaceDialog);
+    in_.programs.ShowHelpPage(HelpSender::ReplaceDialog);
 }
 
 void EditorCommands::Search() {
-    if (wb_.View().search.SearchAllPages()) {
+    if (in_.search.SearchAllPages()) {
         SearchAllPages();
         return;
     }
@@ -77,36 +75,35 @@ void EditorCommands::Search() {
 }
 
 void EditorCommands::FindOnPage(const std::string& text, const SearchOptions& options) {
-    wb_.Log(1, "E: searching …");
-    if (!FindAndHighlight(text, options)) wb_.Log(1, "E: … not found");
+    in_.log.Log(1, "E: searching …");
+    if (!FindAndHighlight(text, options)) in_.log.Log(1, "E: … not found");
 }
 
 bool EditorCommands::FindAndHighlight(const std::string& text, const SearchOptions& options) {
-    EditorView& editor = wb_.View().editor;
+    EditorView& editor = in_.editor;
     if (!editor.Find(text, options)) return false;
-    wb_.Log(1, "E: … found and highlighted");
+    in_.log.Log(1, "E: … found and highlighted");
     editor.HighlightAll(text, options);
     return true;
 }
 
 NodeId EditorCommands::NextNodeToSearch() const {
-    const PageTree& tree = wb_.Tree();
-    const NodeId selected = wb_.View().tree.SelectedNode();
+    const PageTree& tree = in_.project.tree;
+    const NodeId selected = in_.tree.SelectedNode();
     return selected == kNoNode ? tree.First() : tree.Next(selected);
 }
 
 void EditorCommands::SearchAllPages() {
     // Opening pages would change the files Generate is reading.
-    if (walk_ || wb_.RefuseWhileGenerating()) return;
-    Views& views = wb_.View();
-    wb_.Log(1, "E: searching on all pages …");
+    if (walk_ || in_.pages.RefuseWhileGenerating()) return;
+    in_.log.Log(1, "E: searching on all pages …");
     // The bar counts the pages still to pass.
     Walk walk;
-    for (NodeId n = NextNodeToSearch(); n != kNoNode; n = wb_.Tree().Next(n)) ++walk.total;
+    for (NodeId n = NextNodeToSearch(); n != kNoNode; n = in_.project.tree.Next(n)) ++walk.total;
     walk_ = walk;
-    views.window.BeginLongWork();
-    views.progress.StartProgress();
-    views.window.StartTicker(0, [this] { WalkStep(); });
+    in_.window.BeginLongWork();
+    in_.progress.StartProgress();
+    in_.window.StartTicker(0, [this] { WalkStep(); });
     WalkStep();
 }
 
@@ -119,34 +116,32 @@ void EditorCommands::WalkStep() {
 }
 
 bool EditorCommands::SearchAndMoveOn() {
-    Views& views = wb_.View();
     if (FindAndHighlight(find_.text, find_.options)) return false;
     const NodeId next = NextNodeToSearch();
     if (next == kNoNode) {
-        wb_.Log(1, "E: … not found");
+        in_.log.Log(1, "E: … not found");
         return false;
     }
-    if (views.window.LongWorkCancelled()) {
-        wb_.Log(1, "E: … search stopped");
+    if (in_.window.LongWorkCancelled()) {
+        in_.log.Log(1, "E: … search stopped");
         return false;
     }
-    wb_.Log(1, "E: … not found, searching on next page");
-    views.tree.SelectNode(next);
-    wb_.OpenSelectedPage();
+    in_.log.Log(1, "E: … not found, searching on next page");
+    in_.tree.SelectNode(next);
+    in_.pages.OpenSelectedPage();
     // A page that could not be opened leaves the previous file in the editor (after an error
     // box): searching on would report that file's matches as this page's.
-    if (wb_.CurrentFile() != wb_.SelectedName()) return false;
-    views.editor.FocusEditor();
-    views.editor.SetCaret(0, 0);
-    views.progress.SetProgress(++walk_->passed, walk_->total);
+    if (in_.pages.CurrentFile() != in_.pages.SelectedName()) return false;
+    in_.editor.FocusEditor();
+    in_.editor.SetCaret(0, 0);
+    in_.progress.SetProgress(++walk_->passed, walk_->total);
     return true;
 }
 
 void EditorCommands::EndWalk() {
-    Views& views = wb_.View();
-    views.window.StopTicker();
-    views.progress.EndProgress();
-    views.window.EndLongWork();
+    in_.window.StopTicker();
+    in_.progress.EndProgress();
+    in_.window.EndLongWork();
     walk_.reset();
 }
 
@@ -155,41 +150,41 @@ void EditorCommands::dlgReplaceFind() {
 }
 
 void EditorCommands::dlgReplaceReplace() {
-    EditorView& editor = wb_.View().editor;
-    wb_.Log(1, "E: replacing …");
+    EditorView& editor = in_.editor;
+    in_.log.Log(1, "E: replacing …");
     const int replaced = editor.Replace(replace_.findText, replace_.replaceText, replace_.options,
                                         replace_.replaceAll);
     if (replaced > 0) {
-        wb_.Log(1, "E: … replaced and highlighted");
+        in_.log.Log(1, "E: … replaced and highlighted");
         editor.HighlightAll(replace_.findText, replace_.options);
     } else {
-        wb_.Log(1, "E: … not found");
+        in_.log.Log(1, "E: … not found");
     }
 }
 
 void EditorCommands::sbEditorFindDirectClick() {
-    SearchView& search = wb_.View().search;
+    SearchView& search = in_.search;
     const std::string text = search.SearchBoxText();
     if (text.empty()) {
-        wb_.Log(1, std::string("E: Please specify search text!\r") + kEscapesHelp);
+        in_.log.Log(1, std::string("E: Please specify search text!\r") + kEscapesHelp);
         search.FocusSearchBox();
         return;
     }
     find_.text = DecodeEscapes(text);
     search.SearchSettingsChanged();
     Search();
-    wb_.View().editor.FocusEditor();
+    in_.editor.FocusEditor();
 }
 
 void EditorCommands::sbEditorReplaceListClick() {
-    EditorView& editor = wb_.View().editor;
-    SearchView& search = wb_.View().search;
+    EditorView& editor = in_.editor;
+    SearchView& search = in_.search;
     const int line = editor.CaretLine();
     const int column = editor.CaretColumn();
     editor.BeginUndoGroup();
     const std::vector<std::string> entries = search.ReplaceListLines();
     if (entries.empty()) {
-        wb_.Log(1, std::string("E: Please specify name=value pairs!\r") + kEscapesHelp);
+        in_.log.Log(1, std::string("E: Please specify name=value pairs!\r") + kEscapesHelp);
         search.FocusReplaceList();
     } else {
         for (const std::string& entry : entries) {
@@ -198,7 +193,7 @@ void EditorCommands::sbEditorReplaceListClick() {
             } else {
                 editor.SetCaret(line, column);
             }
-            wb_.Log(1, "E: Replaceentry: " + entry);
+            in_.log.Log(1, "E: Replaceentry: " + entry);
             ReplaceEntry parts = SplitReplaceEntry(entry);
             replace_.findText = std::move(parts.find);
             replace_.replaceText = std::move(parts.replacement);
@@ -211,34 +206,34 @@ void EditorCommands::sbEditorReplaceListClick() {
 }
 
 void EditorCommands::sbEditorColorClick() {
-    EditorView& editor = wb_.View().editor;
-    wb_.Log(1, "E: insert color …");
+    EditorView& editor = in_.editor;
+    in_.log.Log(1, "E: insert color …");
     const int start = editor.SelectionStart();
     const int end = editor.SelectionEnd();
     if (start == end) editor.SetSelection(editor.WordStartAt(start), editor.WordEndAt(start));
     const std::string selected = editor.SelectedText();
     if (LooksLikeColor(selected)) {
         lastColor_ = ParseColor(selected);
-        wb_.Log(1, "E:   old color " + selected + " copied");
+        in_.log.Log(1, "E:   old color " + selected + " copied");
     } else {
         editor.SetSelection(start, end);
-        wb_.Log(1, "E:   no color found");
+        in_.log.Log(1, "E:   no color found");
     }
-    const std::optional<Rgb> chosen = wb_.Ask().ChooseColor(lastColor_);
+    const std::optional<Rgb> chosen = in_.ask.ChooseColor(lastColor_);
     if (!chosen) return;
     lastColor_ = *chosen;
     const std::string text = ColorText(*chosen);
     editor.ReplaceSelection(text);
-    wb_.Log(1, "E: … " + text + " inserted");
+    in_.log.Log(1, "E: … " + text + " inserted");
 }
 
 void EditorCommands::sbEditorInternalLinkClick() {
-    const NodeId node = wb_.View().tree.SelectedNode();
+    const NodeId node = in_.tree.SelectedNode();
     if (node == kNoNode) return;
-    const std::string page = wb_.Tree().Text(node);
-    if (!wb_.Ask().AskYesNo("Entry", "Insert internal link to " + page + "?")) return;
-    wb_.Log(1, "E: insert internal link …");
-    const std::string path = ProjectPath(wb_.ProjectDir(), "reference.list");
+    const std::string page = in_.project.tree.Text(node);
+    if (!in_.ask.AskYesNo("Entry", "Insert internal link to " + page + "?")) return;
+    in_.log.Log(1, "E: insert internal link …");
+    const std::string path = ProjectPath(in_.project.dir, "reference.list");
     LineList references;
     long number = -1;
     try {
@@ -251,33 +246,33 @@ void EditorCommands::sbEditorInternalLinkClick() {
         references.SaveToFile(path);
     } catch (const VelkoError& error) {
         // Without the list on disk the number would point at nothing.
-        wb_.Ask().ShowError(error.what());
+        in_.ask.ShowError(error.what());
         return;
     }
     const InternalLink link =
-        InternalLinkText(wb_.CurrentFile(), page, static_cast<std::size_t>(number));
-    wb_.View().editor.ReplaceSelection(link.text);
-    wb_.Log(1, link.linkForm ? "E: … link inserted" : "E: … names inserted");
+        InternalLinkText(in_.pages.CurrentFile(), page, static_cast<std::size_t>(number));
+    in_.editor.ReplaceSelection(link.text);
+    in_.log.Log(1, link.linkForm ? "E: … link inserted" : "E: … names inserted");
 }
 
 void EditorCommands::sbEditorObjectClick() {
-    const std::string& projectDir = wb_.ProjectDir();
-    const std::string& outputPrefix = wb_.StateData().preferences.outputDir;
+    const std::string& projectDir = in_.project.dir;
+    const std::string& outputPrefix = in_.project.preferences.outputDir;
     const std::string path = ProjectPath(projectDir, "objects.list");
     LineList kinds;
     try {
         if (FileExists(path)) {
             kinds.LoadFromFile(path);
         } else {
-            wb_.Log(1, "P: generate objects.list");
+            in_.log.Log(1, "P: generate objects.list");
             kinds = LineList(DefaultObjectLines(outputPrefix));
             kinds.SaveToFile(path);
         }
     } catch (const VelkoError& error) {
-        wb_.Ask().ShowError(error.what());
+        in_.ask.ShowError(error.what());
         return;
     }
-    const std::optional<ObjectChoice> choice = wb_.Ask().ChooseObject(kinds, projectDir);
+    const std::optional<ObjectChoice> choice = in_.ask.ChooseObject(kinds, projectDir);
     if (!choice) return;
     std::string title, alt;
     const std::string descPath = choice->directory + "/" + choice->fileName + ".desc";
@@ -288,21 +283,21 @@ void EditorCommands::sbEditorObjectClick() {
             title = description.Value("title");
             alt = description.Value("alt");
         } catch (const VelkoError& error) {
-            wb_.Ask().ShowError(error.what());
+            in_.ask.ShowError(error.what());
             return;
         }
     }
     const std::string directory = ProjectRelative(choice->directory, projectDir);
-    wb_.Log(1, "P: insert object " + directory + " " + choice->fileName);
-    wb_.View().editor.ReplaceSelection(
+    in_.log.Log(1, "P: insert object " + directory + " " + choice->fileName);
+    in_.editor.ReplaceSelection(
         ObjectInsertText(directory, choice->fileName, title, alt, outputPrefix));
 }
 
 void EditorCommands::seEditorDragDrop(int position, const std::string& nodeText) {
-    EditorView& editor = wb_.View().editor;
+    EditorView& editor = in_.editor;
     editor.SetCaretPosition(position);
     editor.ReplaceSelection(nodeText);
-    wb_.Log(1, "E: " + nodeText + " dropped");
+    in_.log.Log(1, "E: " + nodeText + " dropped");
 }
 
 }  // namespace velko

@@ -4,13 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "command_parts.h"
 #include "editor_texts.h"
 #include "page_tree.h"
 #include "search_settings.h"
+#include "views.h"
 
 namespace velko {
 
-class Workbench;
+class ProgramCommands;
 
 // The editor's commands: the clipboard, the Find and Replace dialogs, the search box (also over
 // all pages), the replace list, and inserting a colour, an internal link, an object or a page
@@ -18,7 +20,19 @@ class Workbench;
 // here while the program runs.
 class EditorCommands {
   public:
-    explicit EditorCommands(Workbench& workbench);
+    // What the commands use: the project (its directory, tree and output directory), the editor,
+    // the search box and dialogs, the tree view and window and progress bar (the search over
+    // all pages walks the tree), and the programs (the dialogs' help pages).
+    struct Parts : CommandCore {
+        EditorView& editor;
+        SearchView& search;
+        TreeView& tree;
+        WindowView& window;
+        ProgressView& progress;
+        ProgramCommands& programs;
+    };
+
+    explicit EditorCommands(Parts parts);
 
     void sbEditorCutClick();
     void sbEditorCopyClick();
@@ -74,7 +88,7 @@ class EditorCommands {
     // The selected node's successor in depth-first order; the first node when none is selected.
     NodeId NextNodeToSearch() const;
 
-    Workbench& wb_;
+    Parts in_;
     FindSettings find_;
     ReplaceSettings replace_;
     Rgb lastColor_;

@@ -7,6 +7,25 @@
 
 namespace velko {
 
+std::string ToEditorText(const std::string& bytes) {
+    LineList lines = LineList::FromText(bytes);
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+std::string FromEditorText(const std::string& text) {
+    // The editor's lines are the pieces between its line breaks, so a text ending in a break has
+    // an empty last line, which is written like every other. (Only an empty editor has no line:
+    // it gives an empty file.)
+    LineList lines = LineList::FromText(text);
+    if (text.ends_with('\n') || text.ends_with('\r')) lines.push_back("");
+    return lines.Text();
+}
+
 namespace {
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -63,7 +82,8 @@ bool LooksLikeColor(const std::string& text) {
 
 Rgb ParseColor(const std::string& text) {
     std::string digits = text.substr(1);
-    if (digits.size() == 3) digits = {digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]};
+    if (digits.size() == 3)
+        digits = {digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]};
     int value[6];
     for (std::size_t i = 0; i < 6; ++i) {
         value[i] = i < digits.size() ? HexDigit(digits[i]) : -1;

@@ -10,6 +10,11 @@
 
 namespace velko {
 
+// File bytes as editor text: the lines joined by LF, no final line end.
+std::string ToEditorText(const std::string& bytes);
+// Editor text as file bytes: every line followed by LF, the last one included.
+std::string FromEditorText(const std::string& text);
+
 // Decodes the escapes of the search box and the replace list in seven replace-all passes, one
 // after the other: "\:" to "=", "\b" to backspace, "\t" to tab, "\n" to line feed, "\f" to form
 // feed, "\r" to carriage return and, last, "\\" to one backslash. A pass also sees what earlier

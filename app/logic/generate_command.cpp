@@ -15,8 +15,6 @@
 #include "format_settings.h"
 #include "generator.h"
 #include "velko_error.h"
-#include "workbench.h"
-#include "workbench_state.h"
 
 namespace velko {
 
@@ -120,7 +118,7 @@ class GenerateRun : public GenerationObserver {
     std::thread thread_;  // last: started once everything above exists
 };
 
-GenerateCommand::GenerateCommand(Workbench& workbench) : wb_(workbench) {}
+GenerateCommand::GenerateCommand(Parts parts) : in_(parts) {}
 
 GenerateCommand::~GenerateCommand() = default;
 
@@ -129,28 +127,26 @@ bool GenerateCommand::Running() const {
 }
 
 void GenerateCommand::miGenerateClick() {
-    WorkbenchState& s = wb_.StateData();
-    if (wb_.RefuseWhileGenerating()) return;
-    if (!wb_.SaveAndApply()) return;  // the message told why; nothing is generated
-    if (!FileExists(ProjectPath(s.projectDir, "project.velko"))) {
-        wb_.Ask().ShowMessage(
-            "No project is open: choose one with Project, Change, then generate.");
+    const ProjectData& project = in_.project;
+    if (in_.pages.RefuseWhileGenerating()) return;
+    if (!in_.pages.SaveAndApply()) return;  // the message told why; nothing is generated
+    if (!FileExists(ProjectPath(project.dir, "project.velko"))) {
+        in_.ask.ShowMessage("No project is open: choose one with Project, Change, then generate.");
         return;
     }
 
     GenerationInput input;
-    input.projectDir = s.projectDir;
-    input.tree = s.tree;
-    input.preferences = s.preferences;
-    input.repoDir = s.settings.repoDir;
+    input.projectDir = project.dir;
+    input.tree = project.tree;
+    input.preferences = project.preferences;
+    input.repoDir = in_.settings.repoDir;
     input.generationTime = std::time(nullptr);
     input.format = FormatSettings::FromProcessLocale();
 
-    Views& views = wb_.View();
-    views.progress.StartProgress();
+    in_.progress.StartProgress();
     run_ = std::make_unique<GenerateRun>(std::move(input));
-    views.window.CommandStateChanged();
-    views.window.StartTicker(kTickMilliseconds, [this] { Tick(); });
+    in_.window.CommandStateChanged();
+    in_.window.StartTicker(kTickMilliseconds, [this] { Tick(); });
 }
 
 void GenerateCommand::CancelClick() {
@@ -166,17 +162,16 @@ void GenerateCommand::Finish() {
 void GenerateCommand::Tick() {
     if (!run_) return;
     GenerateRun::Report report = run_->Take();
-    Views& views = wb_.View();
-    wb_.StateData().log.LogLines(report.lines);
-    if (report.progressChanged) views.progress.SetProgress(report.position, report.maximum);
+    in_.log.LogLines(report.lines);
+    if (report.progressChanged) in_.progress.SetProgress(report.position, report.maximum);
     if (!report.done) return;
 
     run_.reset();
-    views.window.StopTicker();
-    views.progress.EndProgress();
-    views.window.CommandStateChanged();
-    if (report.cancelled) wb_.Log(1, "G: generate cancelled");
-    if (!report.failure.empty()) wb_.Ask().ShowError(report.failure);
+    in_.window.StopTicker();
+    in_.progress.EndProgress();
+    in_.window.CommandStateChanged();
+    if (report.cancelled) in_.log.Log(1, "G: generate cancelled");
+    if (!report.failure.empty()) in_.ask.ShowError(report.failure);
 }
 
 }  // namespace velko

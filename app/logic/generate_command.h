@@ -3,9 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "command_parts.h"
+#include "settings.h"
+#include "views.h"
+
 namespace velko {
 
-class Workbench;
 class GenerateRun;
 
 // Generate from the window (F5): the site is generated on a worker thread from a snapshot of
@@ -15,7 +18,15 @@ class GenerateCommand {
   public:
     static constexpr int kTickMilliseconds = 33;
 
-    explicit GenerateCommand(Workbench& workbench);
+    // What Generate uses: the project to take a snapshot of, the repository directory, the window
+    // (its ticker and commands) and the progress bar, and the PageSession to save first.
+    struct Parts : CommandCore {
+        const WorkspaceSettings& settings;
+        WindowView& window;
+        ProgressView& progress;
+    };
+
+    explicit GenerateCommand(Parts parts);
     ~GenerateCommand();
 
     // Project, "&Generate", F5, button "generate".
@@ -31,7 +42,7 @@ class GenerateCommand {
     // Hands what the run reported since the last tick to the window; ends the run when done.
     void Tick();
 
-    Workbench& wb_;
+    Parts in_;
     std::unique_ptr<GenerateRun> run_;
 };
 

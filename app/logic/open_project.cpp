@@ -25,7 +25,7 @@ std::vector<CommandMenuItem> MenuItems(const std::vector<CommandEntry>& entries)
 
 void Workbench::OpenProject() {
     WorkbenchState& s = *state_;
-    const std::string& dir = s.projectDir;
+    const std::string& dir = s.project.dir;
     Log(1, "  Open project …");
     std::vector<CommandEntry> entries;
     // The menu shows what was read, also when a step below stops with an error.
@@ -41,9 +41,9 @@ void Workbench::OpenProject() {
 
         if (!FileExists(ProjectPath(dir, "project.velko"))) {
             s.treeEditor.Clear();
-            s.projectOpen = false;
+            s.project.open = false;
             views_.editor.SetText("No project!");
-            Log(0, std::string(ActivityLog::kNoFile));
+            SetCurrentFile(std::string(ActivityLog::kNoFile));
             Log(1, "    no project");
             views_.window.SetCaption("Velko - no project ");
             views_.window.CommandStateChanged();
@@ -60,7 +60,7 @@ void Workbench::OpenProject() {
             s.treeEditor.Clear();  // no nodes of the previous project under this directory
             throw;
         }
-        s.projectOpen = true;
+        s.project.open = true;
         views_.window.CommandStateChanged();
         if (parseError) {
             // The nodes read so far stay in the tree; no page of the project is in the editor,
@@ -80,9 +80,9 @@ void Workbench::OpenProject() {
 
 void Workbench::OpenProjectFiles(std::vector<CommandEntry>& entries) {
     WorkbenchState& s = *state_;
-    const std::string& dir = s.projectDir;
-    if (!s.tree.Empty()) views_.tree.SelectNode(s.tree.First());
-    Log(0, SelectedName());
+    const std::string& dir = s.project.dir;
+    if (!s.project.tree.Empty()) views_.tree.SelectNode(s.project.tree.First());
+    SetCurrentFile(SelectedName());
 
     Log(1, "    " + dir + " opened");
     views_.window.SetCaption("Velko - Project: " + dir);
@@ -95,22 +95,23 @@ void Workbench::OpenProjectFiles(std::vector<CommandEntry>& entries) {
         Log(1, "    autocomplete.list imported");
     }
 
-    LoadedPreferences loaded = LoadPreferences(dir, s.preferences);
-    s.preferences = loaded.values;
+    LoadedPreferences loaded = LoadPreferences(dir, s.project.preferences);
+    s.project.preferences = loaded.values;
     // The debug copy of the log moves to a project only once it has opened: a project that
     // fails to open gets nothing written into it.
     s.log.SetDebugDirectory(dir);
-    s.log.SetDebugFlag(s.preferences.writeDebugFile);
-    views_.editor.SetOptions(s.preferences.edOptSpecChar, s.preferences.edOptTabToSpc,
-                             s.preferences.edOptTrimSpc);
-    if (s.preferences.appMax) views_.window.Maximize();
+    s.log.SetDebugFlag(s.project.preferences.writeDebugFile);
+    views_.editor.SetOptions(s.project.preferences.edOptSpecChar,
+                             s.project.preferences.edOptTabToSpc,
+                             s.project.preferences.edOptTrimSpc);
+    if (s.project.preferences.appMax) views_.window.Maximize();
     const int added = AppendCommandEntries(loaded.list, entries);
     for (int i = 0; i < added; ++i) Log(1, "    menu added");
     Log(1, "    preferences in preferences.list set");
 
     const std::string name = SelectedName();
     const std::string path = PageFilePath(name);
-    if (!s.tree.Empty() && FileExists(path)) {
+    if (!s.project.tree.Empty() && FileExists(path)) {
         // Opening a project leaves the modified flag as it was.
         views_.editor.SetText(ToEditorText(ReadFile(path)));
         Log(1, "    " + name + " loaded to editor");

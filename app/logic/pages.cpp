@@ -94,14 +94,14 @@ bool Workbench::LoadFile(const std::string& name, const std::string& path) {
     views_.editor.SetText(ToEditorText(bytes));
     views_.editor.SetModified(false);
     RestoreCaret(name);
-    Log(0, name);
+    SetCurrentFile(name);
     return true;
 }
 
 void Workbench::ShowNoFile() {
     views_.editor.SetText("");
     views_.editor.SetModified(false);
-    Log(0, std::string(ActivityLog::kNoFile));
+    SetCurrentFile(std::string(ActivityLog::kNoFile));
 }
 
 void Workbench::OpenSelectedPage() {
@@ -122,8 +122,8 @@ void Workbench::OpenSelectedPage() {
     DefaultContent content;
     try {
         content = DefaultContentFor(
-            name, {s.settings.repoDir, s.settings.configDir, s.preferences.templateName,
-                   s.preferences.stylesheetName, s.preferences.outputDir});
+            name, {s.settings.repoDir, s.settings.configDir, s.project.preferences.templateName,
+                   s.project.preferences.stylesheetName, s.project.preferences.outputDir});
     } catch (const VelkoError& error) {
         // The editor keeps the previous file and its text.
         interaction_.ShowError(error.what());
@@ -131,7 +131,7 @@ void Workbench::OpenSelectedPage() {
     }
     views_.editor.SetText(ToEditorText(content.text));
     views_.editor.SetModified(content.matched);
-    Log(0, name);
+    SetCurrentFile(name);
 }
 
 }  // namespace velko

@@ -12,8 +12,6 @@
 #include "settings.h"
 #include "site_facts.h"
 #include "start_program.h"
-#include "workbench.h"
-#include "workbench_state.h"
 
 #ifndef VELKO_DOC_INSTALL_DIR
 #define VELKO_DOC_INSTALL_DIR "/usr/local/share/velko/doc"
@@ -243,9 +241,8 @@ std::string FourPartVersion(const std::string& version) {
     return text;
 }
 
-ProgramCommands::ProgramCommands(Workbench& workbench, HelpAddresses addresses,
-                                 ProgramStarter starter)
-    : wb_(workbench), addresses_(std::move(addresses)) {
+ProgramCommands::ProgramCommands(Parts parts, HelpAddresses addresses, ProgramStarter starter)
+    : in_(parts), addresses_(std::move(addresses)) {
     SetProgramStarter(std::move(starter));
 }
 
@@ -273,40 +270,39 @@ void ProgramCommands::SetProgramStarter(ProgramLineStarter starter) {
 }
 
 void ProgramCommands::onCommandClick(const std::string& commandLine) {
-    wb_.Log(1, "Execute external command …");
-    const WorkbenchState& state = wb_.StateData();
+    in_.log.Log(1, "Execute external command …");
     const std::vector<std::string> words =
-        CommandWords(commandLine, {wb_.CurrentFile(), wb_.SelectedName(), wb_.ProjectDir() + "/",
-                                   state.preferences.outputDir});
+        CommandWords(commandLine, {in_.pages.CurrentFile(), in_.pages.SelectedName(),
+                                   in_.project.dir + "/", in_.project.preferences.outputDir});
     const std::string program = words.empty() ? "" : WordsForLog({words.front()});
     const std::vector<std::string> arguments(words.begin() + (words.empty() ? 0 : 1), words.end());
-    wb_.Log(1, "  " + program + " " + WordsForLog(arguments));
+    in_.log.Log(1, "  " + program + " " + WordsForLog(arguments));
     // The line is not cut: a cut command would run on another path.
-    wb_.Log(1, starter_(words, wb_.ProjectDir()) ? "  ok" : "  error");
-    wb_.Log(1, "… done");
+    in_.log.Log(1, starter_(words, in_.project.dir) ? "  ok" : "  error");
+    in_.log.Log(1, "… done");
 }
 
 bool ProgramCommands::StartBrowser(const std::string& address) {
-    std::vector<std::string> words = SplitCommandLine(wb_.StateData().settings.programs.internet);
+    std::vector<std::string> words = SplitCommandLine(in_.settings.programs.internet);
     if (words.empty()) return false;  // no browser set
     words.push_back(CutBytes(address, kAddressBytes));
-    return starter_(words, wb_.ProjectDir());
+    return starter_(words, in_.project.dir);
 }
 
 void ProgramCommands::miHelpVelkoClick(int tag) {
     static const char* const kPages[] = {"", "/project.html", "/usage.html", "/markdown.html"};
     if (tag < 0 || tag > 3) {
-        wb_.Log(1, "No menu entry (Tag) found");
+        in_.log.Log(1, "No menu entry (Tag) found");
         return;
     }
     std::string address = addresses_.documentationBase + "/velko" + kPages[tag];
     // A local copy has no server to turn the folder into its start page.
     if (tag == 0 && address.starts_with("file://")) address += "/index.html";
-    const std::string& browser = wb_.StateData().settings.programs.internet;
+    const std::string& browser = in_.settings.programs.internet;
     if (StartBrowser(address)) {
-        wb_.Log(1, browser + " " + CutBytes(address, kAddressBytes) + " started!");
+        in_.log.Log(1, browser + " " + CutBytes(address, kAddressBytes) + " started!");
     } else {
-        wb_.Log(1, browser + " can't be started!");
+        in_.log.Log(1, browser + " can't be started!");
     }
 }
 
@@ -315,7 +311,7 @@ bool ProgramCommands::ShowHelpPage(HelpSender sender) {
 }
 
 void ProgramCommands::miHelpReferenceClick() {
-    EditorView& editor = wb_.View().editor;
+    EditorView& editor = in_.editor;
     int start = editor.SelectionStart();
     int end = editor.SelectionEnd();
     if (start == end) {
@@ -342,24 +338,24 @@ void ProgramCommands::miHelpReferenceClick() {
         page = "/wiki/Referenz:CSS/Eigenschaften/" + word;
     } else {
         StartBrowser(addresses_.referenceBase);
-        wb_.Log(1, "help in selfhtml");
+        in_.log.Log(1, "help in selfhtml");
         return;
     }
     StartBrowser(addresses_.referenceBase + page);
-    wb_.Log(1, "help in selfhtml for " + word);
+    in_.log.Log(1, "help in selfhtml for " + word);
 }
 
 void ProgramCommands::miHelpEditorKeysClick() {
-    wb_.Log(1, "show help on keys");
-    const EditorKeyLines lines = BuildEditorKeyLines(wb_.View().editor.KeyBindingTexts());
-    wb_.Ask().ShowHelpText("Editor commands and shortcuts", EditorKeysHelpText(lines));
+    in_.log.Log(1, "show help on keys");
+    const EditorKeyLines lines = BuildEditorKeyLines(in_.editor.KeyBindingTexts());
+    in_.ask.ShowHelpText("Editor commands and shortcuts", EditorKeysHelpText(lines));
 }
 
 void ProgramCommands::miHelpAboutClick() {
     const std::string version = FourPartVersion(VELKO_VERSION);
-    wb_.Ask().ShowAbout("Velko\rcompiled for Linux 64Bit\rVersion: " + version +
-                        "\rConfig: " + wb_.ConfigDir());
-    wb_.Log(1, "Velko version " + version);
+    in_.ask.ShowAbout("Velko\rcompiled for Linux 64Bit\rVersion: " + version +
+                      "\rConfig: " + in_.settings.configDir);
+    in_.log.Log(1, "Velko version " + version);
 }
 
 }  // namespace velko

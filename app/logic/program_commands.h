@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "command_parts.h"
+#include "settings.h"
 #include "views.h"
 
 namespace velko {
-
-class Workbench;
 
 // Where the help pages lie, read once at start-up.
 struct HelpAddresses {
@@ -30,9 +30,10 @@ HelpAddresses HelpAddressesFor(const std::string& documentationDir);
 HelpAddresses ProcessHelpAddresses();
 
 // The directory holding the generated documentation folder "velko" for the program file
-// `executable`: the build tree's when the program lies in the build tree; else PREFIX/share/velko/doc
-// when the program is PREFIX/bin/NAME and that folder holds the documentation (an installed,
-// unpacked or moved package); else the directory the build was configured to install it to.
+// `executable`: the build tree's when the program lies in the build tree; else
+// PREFIX/share/velko/doc when the program is PREFIX/bin/NAME and that folder holds the
+// documentation (an installed, unpacked or moved package); else the directory the build was
+// configured to install it to.
 std::string DocumentationDirFor(const std::string& executable);
 
 // Starts a program given as its words (the executable's name first, each further word one
@@ -60,7 +61,7 @@ std::string HelpPage(HelpSender sender);
 
 // What a user command's placeholders stand for.
 struct PlaceholderValues {
-    std::string file;       // the file in the editor (status panel 0)
+    std::string file;       // the file in the editor
     std::string selected;   // the text of the selected tree node
     std::string dir;        // the project directory with a final "/"
     std::string outputDir;  // output_dir with a final "/"
@@ -99,8 +100,16 @@ std::string FourPartVersion(const std::string& version);
 // the web browser, the About box and the editor-keys help.
 class ProgramCommands {
   public:
+    // What the commands use: the project's directory and output directory, the configured
+    // programs (the web browser), the editor (the word at the caret, its key table), the file in
+    // the editor and the selected node for the placeholders.
+    struct Parts : CommandCore {
+        const WorkspaceSettings& settings;
+        EditorView& editor;
+    };
+
     // `starter` empty: StartProgram, not waiting.
-    explicit ProgramCommands(Workbench& workbench, HelpAddresses addresses = ProcessHelpAddresses(),
+    explicit ProgramCommands(Parts parts, HelpAddresses addresses = ProcessHelpAddresses(),
                              ProgramStarter starter = {});
     // Every program the workbench starts goes through the starter (tests record instead).
     void SetProgramStarter(ProgramStarter starter);
@@ -126,7 +135,7 @@ class ProgramCommands {
     bool StartBrowser(const std::string& address);
 
   private:
-    Workbench& wb_;
+    Parts in_;
     HelpAddresses addresses_;
     ProgramStarter starter_;
 };

@@ -44,13 +44,13 @@ void Workbench::FormCreate() {
             // The start directory vanished as well; keep whatever directory the process has.
         }
     }
-    s.projectDir = WorkingDirectory();
-    Log(1, "  Projectdir: " + s.projectDir);
+    s.project.dir = WorkingDirectory();
+    Log(1, "  Projectdir: " + s.project.dir);
 
     FixProgramsAndRepository(s.settings, &s.log, OsName());
     views_.window.FoldEditorTools();
 
-    if (FileExists(ProjectPath(s.projectDir, "project.velko")))
+    if (FileExists(ProjectPath(s.project.dir, "project.velko")))
         OpenProject();
     else
         project_->miProjChangeClick();
@@ -70,7 +70,7 @@ bool Workbench::FormClose() {
             return false;
     }
     try {
-        s.positionList.SaveToFile(ProjectPath(s.projectDir, kPositionFile));
+        s.positionList.SaveToFile(ProjectPath(s.project.dir, kPositionFile));
     } catch (const VelkoError& error) {
         interaction_.ShowError(std::string(error.what()) +
                                "\nThe caret positions of this session are not kept.");
@@ -92,13 +92,13 @@ bool Workbench::EnterProjectDir(const std::string& dir) {
                                "': " + SystemReason(error) + ".\nThe previous project stays open.");
         return false;
     }
-    state_->projectDir = WorkingDirectory();
+    state_->project.dir = WorkingDirectory();
     return true;
 }
 
 void Workbench::SwitchPositionList() {
     WorkbenchState& s = *state_;
-    const std::string& dir = s.projectDir;
+    const std::string& dir = s.project.dir;
     if (dir == s.positionsDir) return;
     if (!s.positionsDir.empty()) {
         try {

@@ -18,9 +18,8 @@
 #include "line_list.h"
 #include "program_commands.h"
 #include "site_facts.h"
+#include "tree_editor.h"
 #include "velko_error.h"
-#include "workbench.h"
-#include "workbench_state.h"
 
 namespace velko {
 
@@ -77,93 +76,94 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 NodeId TreeCommands::Selected() const {
-    const NodeId node = wb_.View().tree.SelectedNode();
-    return wb_.Tree().IsValid(node) ? node : kNoNode;
+    const NodeId node = in_.tree.SelectedNode();
+    return in_.project.tree.IsValid(node) ? node : kNoNode;
 }
 
 bool TreeCommands::RefuseChange() {
-    if (!wb_.StateData().projectOpen) return true;
-    return wb_.RefuseWhileGenerating();
+    if (!in_.project.open) return true;
+    return in_.pages.RefuseWhileGenerating();
 }
 
 std::string TreeCommands::ProjectPath(const std::string& name) const {
-    return velko::ProjectPath(wb_.ProjectDir(), name);
+    return velko::ProjectPath(in_.project.dir, name);
 }
 
 std::string TreeCommands::LoggedFile(const std::string& nodeText) const {
     // The page file as the log names it: the node text, or repoDir + text for a ".repo" node.
-    return velko::PageFilePath(nodeText, wb_.RepoDir());
+    return velko::PageFilePath(nodeText, in_.settings.repoDir);
 }
 
 std::string TreeCommands::OutputPath() const {
-    return OutputDirPath(wb_.ProjectDir(), wb_.StateData().preferences);
+    return OutputDirPath(in_.project.dir, in_.project.preferences);
 }
 
 void TreeCommands::tvProjectChange() {
-    wb_.Log(1, "P: Project change: " + NodePath(wb_.Tree(), Selected()));
-    if (!wb_.Busy()) wb_.SaveAndApply();
+    in_.log.Log(1, "P: Project change: " + NodePath(in_.project.tree, Selected()));
+    if (!in_.pages.Busy()) in_.pages.SaveAndApply();
 }
 
 void TreeCommands::tvProjectDblClick() {
-    wb_.OpenSelectedPage();
-    wb_.View().editor.FocusEditor();
+    in_.pages.OpenSelectedPage();
+    in_.editor.FocusEditor();
 }
 
 void TreeCommands::tvProjectKeyPress(int key) {
     if (key == 13) {
-        wb_.OpenSelectedPage();
-        wb_.View().editor.FocusEditor();
+        in_.pages.OpenSelectedPage();
+        in_.editor.FocusEditor();
     } else if (key == ' ') {
-        wb_.OpenSelectedPage();
+        in_.pages.OpenSelectedPage();
     }
 }
 
 void TreeCommands::miProjExitClick() {
-    wb_.Log(1, "Velko: Exiting");
-    wb_.View().window.CloseWindow();
+    in_.log.Log(1, "Velko: Exiting");
+    in_.window.CloseWindow();
 }
 
 bool TreeCommands::WriteTree() {
     try {
-        SaveProjectTree(wb_.ProjectDir(), wb_.Tree());
+        SaveProjectTree(in_.project.dir, in_.project.tree);
     } catch (const VelkoError& error) {
-        wb_.Ask().ShowError(error.what());
+        in_.ask.ShowError(error.what());
         return false;
     }
-    wb_.Log(1, "P: project.velko saved");
+    in_.log.Log(1, "P: project.velko saved");
     return true;
 }
 
 void TreeCommands::tvProjectEditingEnd(NodeId node, bool cancelled) {
-    wb_.Log(1,
-            "P: End Editing: " + NodePath(wb_.Tree(), wb_.Tree().IsValid(node) ? node : kNoNode));
-    if (!cancelled && wb_.StateData().projectOpen) WriteTree();
+    in_.log.Log(1, "P: End Editing: " +
+                       NodePath(in_.project.tree, in_.project.tree.IsValid(node) ? node : kNoNode));
+    if (!cancelled && in_.project.open) WriteTree();
 }
 
 void TreeCommands::pmiProjectInsertClick() {
     if (RefuseChange()) return;
-    const std::optional<int> item = wb_.Ask().ChooseInsertType();
+    const std::optional<int> item = in_.ask.ChooseInsertType();
     if (!item || *item < 0 || *item > kRepositoryItem) return;
-    wb_.Log(1, "P: insert entry …");
+    in_.log.Log(1, "P: insert entry …");
     const NodeId selected = Selected();
     std::optional<std::string> text = kInsertTexts[*item];
     if (*item == kTemplateItem) {
-        const std::string& name = wb_.StateData().preferences.templateName;
+        const std::string& name = in_.project.preferences.templateName;
         text = name.empty() ? "velko.template" : name;
     } else if (*item == kRepositoryItem) {
         text = "new.repo";
-        if (wb_.Ask().AskYesNo("Insert entry", "Insert exiting repository?")) {
+        if (in_.ask.AskYesNo("Insert entry", "Insert exiting repository?")) {
             const std::optional<std::string> file =
-                wb_.Ask().ChooseFile("", wb_.RepoDir(), "Velko Repository (*.repo)");
+                in_.ask.ChooseFile("", in_.settings.repoDir, "Velko Repository (*.repo)");
             text = file ? std::optional(BaseName(*file)) : std::nullopt;
             if (text && !AcceptableText(*text)) text.reset();
         }
     }
     if (text) {
-        wb_.StateData().treeEditor.InsertAtLevelOf(selected, *text);
-        wb_.Log(1, "P: … " + *text + " inserted");
+        in_.treeEditor.InsertAtLevelOf(selected, *text);
+        in_.log.Log(1, "P: … " + *text + " inserted");
     } else {
-        wb_.Log(1, "P: … " + (selected == kNoNode ? "" : wb_.Tree().Text(selected)) + " inserted");
+        in_.log.Log(1, "P: … " + (selected == kNoNode ? "" : in_.project.tree.Text(selected)) +
+                           " inserted");
     }
     tvProjectEditingEnd(Selected(), false);
 }
@@ -171,36 +171,36 @@ void TreeCommands::pmiProjectInsertClick() {
 void TreeCommands::pmiProjectDeleteClick() {
     const NodeId node = Selected();
     if (node == kNoNode || RefuseChange()) return;
-    const std::string text = wb_.Tree().Text(node);
-    if (text == wb_.CurrentFile()) {
-        wb_.Ask().ShowMessage("P: couldn't delete opened file!");
+    const std::string text = in_.project.tree.Text(node);
+    if (text == in_.pages.CurrentFile()) {
+        in_.ask.ShowMessage("P: couldn't delete opened file!");
         return;
     }
-    const std::string file = wb_.PageFilePath(text);
+    const std::string file = in_.pages.PageFilePath(text);
     const std::string shown = LoggedFile(text);
-    if (!wb_.Ask().AskYesNo("Project", "Delete entry \"" + file + "\"?")) return;
-    wb_.Log(1, "P: delete entry …");
+    if (!in_.ask.AskYesNo("Project", "Delete entry \"" + file + "\"?")) return;
+    in_.log.Log(1, "P: delete entry …");
     if (FileExists(file)) {
         if (NamedElsewhere(node)) {
             // The file still belongs to the project through another node.
-            wb_.Log(1, "P:   file: " + shown + " kept, another entry uses it");
-        } else if (wb_.Ask().AskYesNo("File", DeleteFileQuestion(text))) {
+            in_.log.Log(1, "P:   file: " + shown + " kept, another entry uses it");
+        } else if (in_.ask.AskYesNo("File", DeleteFileQuestion(text))) {
             DeleteFiles(text);
         }
     }
-    wb_.Log(1, "p: … " + shown + " deleted");
-    wb_.StateData().treeEditor.Delete(node);
+    in_.log.Log(1, "p: … " + shown + " deleted");
+    in_.treeEditor.Delete(node);
     tvProjectEditingEnd(Selected(), false);
 }
 
 std::string TreeCommands::DeleteFileQuestion(const std::string& text) const {
-    const std::string file = wb_.PageFilePath(text);
+    const std::string file = in_.pages.PageFilePath(text);
     const std::string question = "Delete file \"" + file + "\"?";
     // A file that other projects may share is named with its full path, so the user sees where
     // it lies before answering (No is the default button).
     if (FileExtension(text) == ".repo")
-        return question + "\n\nIt is a repository file, shared by every project: " +
-               ResolvedPath(file);
+        return question +
+               "\n\nIt is a repository file, shared by every project: " + ResolvedPath(file);
     if (!StaysInsideOutput(text))
         return question + "\n\nIt lies outside the project directory: " + ResolvedPath(file);
     return question;
@@ -208,25 +208,25 @@ std::string TreeCommands::DeleteFileQuestion(const std::string& text) const {
 
 void TreeCommands::DeleteFiles(const std::string& text) {
     const std::string shown = LoggedFile(text);
-    if (wb_.Ask().MoveToTrash(wb_.PageFilePath(text)))
-        wb_.Log(1, "P:   file: " + shown + " deleted");
+    if (in_.ask.MoveToTrash(in_.pages.PageFilePath(text)))
+        in_.log.Log(1, "P:   file: " + shown + " deleted");
     // Generated files are made again by Generate: they are removed, not kept in the trash.
     if (!StaysInsideOutput(text)) return;
-    const std::string& outputDir = wb_.StateData().preferences.outputDir;
+    const std::string& outputDir = in_.project.preferences.outputDir;
     const std::string out = OutputPath();
-    if (RemoveFile(out + text)) wb_.Log(1, "P:   file: " + outputDir + text + " deleted");
+    if (RemoveFile(out + text)) in_.log.Log(1, "P:   file: " + outputDir + text + " deleted");
     if (RemoveFile(out + PageOutputName(text)))
-        wb_.Log(1, "P:   html-file: " + outputDir + text + " deleted");
+        in_.log.Log(1, "P:   html-file: " + outputDir + text + " deleted");
     RemoveFile(ProjectPath(MarkdownCacheName(text)));
 }
 
 bool TreeCommands::NamedElsewhere(NodeId node) const {
-    const PageTree& tree = wb_.Tree();
-    const std::string file = ResolvedPath(wb_.PageFilePath(tree.Text(node)));
+    const PageTree& tree = in_.project.tree;
+    const std::string file = ResolvedPath(in_.pages.PageFilePath(tree.Text(node)));
     for (NodeId other = tree.First(); other != kNoNode; other = tree.Next(other)) {
         // The nodes below `node` go with it.
         if (tree.IsInSubtree(other, node)) continue;
-        if (ResolvedPath(wb_.PageFilePath(tree.Text(other))) == file) return true;
+        if (ResolvedPath(in_.pages.PageFilePath(tree.Text(other))) == file) return true;
     }
     return false;
 }
@@ -234,77 +234,77 @@ bool TreeCommands::NamedElsewhere(NodeId node) const {
 bool TreeCommands::AcceptableText(const std::string& text) {
     const std::string problem = NodeTextProblem(text);
     if (problem.empty()) return true;
-    wb_.Log(1, "P: error: illegal filename");
-    wb_.Ask().ShowError("\"" + text + "\" cannot be the name of a project entry: " + problem +
-                        ", which project.velko cannot hold. Use a name without it.");
+    in_.log.Log(1, "P: error: illegal filename");
+    in_.ask.ShowError("\"" + text + "\" cannot be the name of a project entry: " + problem +
+                      ", which project.velko cannot hold. Use a name without it.");
     return false;
 }
 
 void TreeCommands::pmiProjectRenameClick() {
     const NodeId node = Selected();
     if (node == kNoNode || RefuseChange()) return;
-    wb_.View().tree.StartRename(node);
+    in_.tree.StartRename(node);
 }
 
 bool TreeCommands::tvProjectEdited(NodeId node, const std::string& enteredText) {
-    if (!wb_.Tree().IsValid(node) || RefuseChange()) return false;
-    const std::string oldText = wb_.Tree().Text(node);
+    if (!in_.project.tree.IsValid(node) || RefuseChange()) return false;
+    const std::string oldText = in_.project.tree.Text(node);
     // Blanks around a typed or pasted name are dropped: a leading one would read back from
     // project.velko as a level.
     const std::string newText = TrimBlanks(enteredText);
     const bool accepted = RenameFiles(oldText, newText);
-    if (accepted) wb_.StateData().treeEditor.SetText(node, newText);
+    if (accepted) in_.treeEditor.SetText(node, newText);
     tvProjectEditingEnd(node, false);
     return accepted;
 }
 
 bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& newText) {
-    const std::string oldFile = wb_.PageFilePath(oldText);
-    const std::string newFile = wb_.PageFilePath(newText);
-    wb_.Log(1, "P: rename " + LoggedFile(oldText) + " …");
+    const std::string oldFile = in_.pages.PageFilePath(oldText);
+    const std::string newFile = in_.pages.PageFilePath(newText);
+    in_.log.Log(1, "P: rename " + LoggedFile(oldText) + " …");
     if (newText.empty()) {
-        wb_.Log(1, "P: error: empty filename");
+        in_.log.Log(1, "P: error: empty filename");
         return false;
     }
     if (newText == oldText) {  // nothing to rename
-        wb_.Log(1, "P: … done");
+        in_.log.Log(1, "P: … done");
         return true;
     }
     if (!AcceptableText(newText)) return false;
     if (!StaysInsideOutput(newText)) {
-        wb_.Log(1, "P: error: illegal filename");
-        wb_.Ask().ShowError("\"" + newText + "\" would move the file out of the " +
-                            (FileExtension(newText) == ".repo" ? "repository" : "project") +
-                            " directory. Use a name inside it, such as a file in a subfolder.");
+        in_.log.Log(1, "P: error: illegal filename");
+        in_.ask.ShowError("\"" + newText + "\" would move the file out of the " +
+                          (FileExtension(newText) == ".repo" ? "repository" : "project") +
+                          " directory. Use a name inside it, such as a file in a subfolder.");
         return false;
     }
     if (FileExtension(oldText) != FileExtension(newText) &&
-        !wb_.Ask().AskYesNo("Entry", "Rename extension?")) {
-        wb_.Log(1, "P: error: extensions different");
+        !in_.ask.AskYesNo("Entry", "Rename extension?")) {
+        in_.log.Log(1, "P: error: extensions different");
         return false;
     }
     // The page in the editor is saved first, as when the selection changes: a page that was
     // opened but never saved exists only in the editor, and its text must go with the rename
     // instead of being saved later under a name no node has any more.
-    if (!wb_.miEditSaveClick().ok) {
-        wb_.Log(1, "P: error: " + wb_.CurrentFile() + " could not be saved");
+    if (!in_.pages.miEditSaveClick().ok) {
+        in_.log.Log(1, "P: error: " + in_.pages.CurrentFile() + " could not be saved");
         return false;
     }
     if (!FileExists(oldFile)) {
-        wb_.Log(1, "P: … done, but file does not exists");
-        if (wb_.CurrentFile() == oldText) wb_.Log(0, newText);
+        in_.log.Log(1, "P: … done, but file does not exists");
+        if (in_.pages.CurrentFile() == oldText) in_.pages.SetCurrentFile(newText);
         return true;
     }
     // Never onto an existing file, also not one made after this check.
     if (!RenameNoReplace(oldFile, newFile)) {
-        const std::string reason = errno == EEXIST ? "a file of that name exists already"
-                                                   : std::strerror(errno);
-        wb_.Log(1, "P: error: illegal filename");
-        wb_.Ask().ShowError("Cannot rename \"" + oldFile + "\" to \"" + newFile + "\": " + reason +
-                            ".");
+        const std::string reason =
+            errno == EEXIST ? "a file of that name exists already" : std::strerror(errno);
+        in_.log.Log(1, "P: error: illegal filename");
+        in_.ask.ShowError("Cannot rename \"" + oldFile + "\" to \"" + newFile + "\": " + reason +
+                          ".");
         return false;
     }
-    wb_.Log(1, "P:   file " + LoggedFile(oldText) + " renamed to " + LoggedFile(newText));
+    in_.log.Log(1, "P:   file " + LoggedFile(oldText) + " renamed to " + LoggedFile(newText));
     if (StaysInsideOutput(oldText)) RemoveFile(ProjectPath(MarkdownCacheName(oldText)));
 
     const std::string referenceList = ProjectPath("reference.list");
@@ -318,21 +318,21 @@ bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& ne
                 lines.SaveToFile(referenceList);
             }
         } catch (const VelkoError& error) {
-            wb_.Ask().ShowError(error.what());
+            in_.ask.ShowError(error.what());
         }
-        wb_.Log(1, "P:   referenz " + oldText + " renamed");
+        in_.log.Log(1, "P:   referenz " + oldText + " renamed");
     }
 
-    if (wb_.CurrentFile() == oldText) wb_.Log(0, newText);
+    if (in_.pages.CurrentFile() == oldText) in_.pages.SetCurrentFile(newText);
 
     if (StaysInsideOutput(oldText)) {
-        const std::string& outputDir = wb_.StateData().preferences.outputDir;
+        const std::string& outputDir = in_.project.preferences.outputDir;
         if (MoveOutputFile(PageOutputName(oldText), PageOutputName(newText)))
-            wb_.Log(1, "P:   html-file " + oldText + " in " + outputDir + " renamed");
+            in_.log.Log(1, "P:   html-file " + oldText + " in " + outputDir + " renamed");
         if (MoveOutputFile(oldText, newText))
-            wb_.Log(1, "P:   file " + oldText + " in " + outputDir + " renamed");
+            in_.log.Log(1, "P:   file " + oldText + " in " + outputDir + " renamed");
     }
-    wb_.Log(1, "P: … done");
+    in_.log.Log(1, "P: … done");
     return true;
 }
 
@@ -351,8 +351,8 @@ bool TreeCommands::MoveOutputFile(const std::string& from, const std::string& to
 void TreeCommands::MoveSelected(bool (TreeEditor::*move)(NodeId), const char* moved) {
     const NodeId node = Selected();
     if (node == kNoNode || RefuseChange()) return;
-    if (!(wb_.StateData().treeEditor.*move)(node)) return;
-    wb_.Log(1, "P: " + wb_.Tree().Text(node) + moved);
+    if (!(in_.treeEditor.*move)(node)) return;
+    in_.log.Log(1, "P: " + in_.project.tree.Text(node) + moved);
     tvProjectEditingEnd(Selected(), false);
 }
 
@@ -373,21 +373,21 @@ void TreeCommands::pmiProjectChildClick() {
 }
 
 void TreeCommands::tvProjectDragDrop(NodeId node, NodeId target, MoveRelation relation) {
-    const PageTree& tree = wb_.Tree();
+    const PageTree& tree = in_.project.tree;
     if (!tree.IsValid(node) || node == target || RefuseChange()) return;
     if (tree.IsValid(target)) {
         // A drop into the node's own subtree is refused by the tree; the line is written anyway.
-        wb_.StateData().treeEditor.Move(node, target, relation);
+        in_.treeEditor.Move(node, target, relation);
         const std::string moved = "P: " + tree.Text(node) + " moved ";
         switch (relation) {
             case MoveRelation::AsChild:
-                wb_.Log(1, moved + "to " + tree.Text(target) + " as child");
+                in_.log.Log(1, moved + "to " + tree.Text(target) + " as child");
                 break;
             case MoveRelation::Behind:
-                wb_.Log(1, moved + "behind " + tree.Text(target));
+                in_.log.Log(1, moved + "behind " + tree.Text(target));
                 break;
             case MoveRelation::Before:
-                wb_.Log(1, moved + "before " + tree.Text(target));
+                in_.log.Log(1, moved + "before " + tree.Text(target));
                 break;
         }
     }
@@ -395,29 +395,29 @@ void TreeCommands::tvProjectDragDrop(NodeId node, NodeId target, MoveRelation re
 }
 
 void TreeCommands::pmiProjectExpandClick() {
-    if (const NodeId node = Selected(); node != kNoNode) wb_.View().tree.ExpandNode(node, false);
+    if (const NodeId node = Selected(); node != kNoNode) in_.tree.ExpandNode(node, false);
 }
 
 void TreeCommands::pmiProjectExpandAllClick() {
-    if (const NodeId node = Selected(); node != kNoNode) wb_.View().tree.ExpandNode(node, true);
+    if (const NodeId node = Selected(); node != kNoNode) in_.tree.ExpandNode(node, true);
 }
 
 void TreeCommands::pmiProjectCollapseClick() {
-    if (const NodeId node = Selected(); node != kNoNode) wb_.View().tree.CollapseNode(node);
+    if (const NodeId node = Selected(); node != kNoNode) in_.tree.CollapseNode(node);
 }
 
 void TreeCommands::miProjShowClick() {
     const NodeId node = Selected();
     if (node == kNoNode) return;
-    wb_.Log(1, "P: show …");
-    const std::string& text = wb_.Tree().Text(node);
+    in_.log.Log(1, "P: show …");
+    const std::string& text = in_.project.tree.Text(node);
     const std::string page = FileExtension(text) == ".source" ? PageOutputName(text) : "index.html";
-    const std::string& browser = wb_.StateData().settings.programs.internet;
-    const std::string address = wb_.StateData().preferences.outputDir + page;
-    if (wb_.Programs().StartBrowser(address)) {
-        wb_.Log(1, "P: … " + browser + " " + address + " started!");
+    const std::string& browser = in_.settings.programs.internet;
+    const std::string address = in_.project.preferences.outputDir + page;
+    if (in_.programs.StartBrowser(address)) {
+        in_.log.Log(1, "P: … " + browser + " " + address + " started!");
     } else {
-        wb_.Log(1, "P: … " + browser + " can't be started!");
+        in_.log.Log(1, "P: … " + browser + " can't be started!");
     }
 }
 
@@ -427,7 +427,7 @@ void TreeCommands::miProjTidyUpClick() {
     const auto regularFiles = [this] {
         std::vector<std::string> names;
         std::error_code error;
-        for (fs::directory_iterator it(wb_.ProjectDir(), error), end; !error && it != end;
+        for (fs::directory_iterator it(in_.project.dir, error), end; !error && it != end;
              it.increment(error)) {
             std::error_code statusError;
             // A symbolic link is never followed nor removed.
@@ -436,30 +436,32 @@ void TreeCommands::miProjTidyUpClick() {
         }
         return names;
     };
-    wb_.Log(1, "tidy up …");
+    in_.log.Log(1, "tidy up …");
     for (const std::string& name : regularFiles()) {
         if (name.ends_with(".source_cached") && RemoveFile(ProjectPath(name)))
-            wb_.Log(1, "  " + name + " deleted");
+            in_.log.Log(1, "  " + name + " deleted");
     }
     const std::vector<std::string> names = regularFiles();
     // A file is kept when a node names it, however the node text spells the path ("./a.source",
     // "sub/../a.source", a symbolic link to it).
     std::unordered_set<std::string> named;
-    for (NodeId node = wb_.Tree().First(); node != kNoNode; node = wb_.Tree().Next(node))
-        named.insert(ResolvedPath(wb_.PageFilePath(wb_.Tree().Text(node))));
+    for (NodeId node = in_.project.tree.First(); node != kNoNode;
+         node = in_.project.tree.Next(node))
+        named.insert(ResolvedPath(in_.pages.PageFilePath(in_.project.tree.Text(node))));
     for (const char* extension : {".source", ".html", ".js", ".css", ".php", ".txt"}) {
         for (const std::string& name : names) {
             if (!name.ends_with(extension) || named.contains(ResolvedPath(ProjectPath(name))))
                 continue;
-            if (wb_.Ask().AskYesNo("Deletion", name + " has no project entry, delete?")) {
-                if (wb_.Ask().MoveToTrash(ProjectPath(name))) wb_.Log(1, "  " + name + " deleted");
+            if (in_.ask.AskYesNo("Deletion", name + " has no project entry, delete?")) {
+                if (in_.ask.MoveToTrash(ProjectPath(name)))
+                    in_.log.Log(1, "  " + name + " deleted");
             } else {
-                wb_.Log(1, "  " + name + " not deleted");
+                in_.log.Log(1, "  " + name + " not deleted");
             }
         }
     }
-    if (RemoveFile(ProjectPath("velko_debug.log"))) wb_.Log(1, "  velko_debug.log deleted");
-    wb_.Log(1, "… done");
+    if (RemoveFile(ProjectPath("velko_debug.log"))) in_.log.Log(1, "  velko_debug.log deleted");
+    in_.log.Log(1, "… done");
 }
 
 }  // namespace velko

@@ -2,21 +2,37 @@
 
 #include <string>
 
+#include "command_parts.h"
 #include "page_tree.h"
+#include "settings.h"
+#include "views.h"
 
 namespace velko {
 
+class ProgramCommands;
 class TreeEditor;
-class Workbench;
 
 // The commands of the project tree: its selection and open events, the commands that change
 // the tree and the files of its nodes (insert, delete, rename, moves, drop), expand and
 // collapse, Show, Tidy up and Exit. They act on the tree view's selected node; every change of
-// the tree goes through the state's TreeEditor and is written to project.velko at once. The
+// the tree goes through the TreeEditor they are given and is written to project.velko at once. The
 // commands that change the project are refused while Generate runs.
 class TreeCommands {
   public:
-    explicit TreeCommands(Workbench& workbench) : wb_(workbench) {}
+    // What the commands use: the project (its directory, tree, preferences), the repository
+    // directory and browser of the configuration, the TreeEditor that makes every change of the
+    // tree, the tree view, the editor (focus after opening), the window (Exit), and the programs
+    // (Show starts the browser).
+    struct Parts : CommandCore {
+        const WorkspaceSettings& settings;
+        TreeEditor& treeEditor;
+        TreeView& tree;
+        EditorView& editor;
+        WindowView& window;
+        ProgramCommands& programs;
+    };
+
+    explicit TreeCommands(Parts parts) : in_(parts) {}
 
     void tvProjectChange();  // selection changed (delivered queued)
     void tvProjectDblClick();
@@ -87,7 +103,7 @@ class TreeCommands {
     // Delete's step 4 after a Yes: the page file to the trash, its generated files and cache.
     void DeleteFiles(const std::string& text);
 
-    Workbench& wb_;
+    Parts in_;
 };
 
 // Renames `from` to `to` unless `to` exists, atomically where the file system can (a file

@@ -4,6 +4,14 @@
 #include <utility>
 
 namespace velko {
+
+std::string NodePath(const PageTree& tree, NodeId node) {
+    std::string path;
+    for (NodeId n = node; n != kNoNode; n = tree.Parent(n))
+        path = n == node ? tree.Text(n) : tree.Text(n) + "/" + path;
+    return path;
+}
+
 namespace {
 
 // Stands in when nobody watches, so the editor never tests for a missing observer.

@@ -9,6 +9,9 @@
 
 namespace velko {
 
+// The texts of a node and its ancestors from the top level down, joined by "/" ("" for none).
+std::string NodePath(const PageTree& tree, NodeId node);
+
 // Makes every change of the open project's page tree and tells the observer (the tree widget)
 // before and after each one, so the widget updates only the rows a change touches. The tree
 // must not be changed behind the editor's back while an observer watches it.

@@ -4,7 +4,6 @@
 
 #include "editor_commands.h"
 #include "generate_command.h"
-#include "line_list.h"
 #include "program_commands.h"
 #include "project_commands.h"
 #include "tree_commands.h"
@@ -14,25 +13,6 @@ namespace velko {
 
 std::string WorkingDirectory() {
     return CurrentDirectory().value_or(".");
-}
-
-std::string ToEditorText(const std::string& bytes) {
-    LineList lines = LineList::FromText(bytes);
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += '\n';
-        text += lines[i];
-    }
-    return text;
-}
-
-std::string FromEditorText(const std::string& text) {
-    // The editor's lines are the pieces between its line breaks, so a text ending in a break has
-    // an empty last line, which is written like every other. (Only an empty editor has no line:
-    // it gives an empty file.)
-    LineList lines = LineList::FromText(text);
-    if (text.ends_with('\n') || text.ends_with('\r')) lines.push_back("");
-    return lines.Text();
 }
 
 int CaretValue(const std::string& text) {
@@ -48,22 +28,30 @@ std::string ShiftFunctionKey(int keyCode) {
     return "Shift+F" + std::to_string(keyCode - 111);
 }
 
-std::string NodePath(const PageTree& tree, NodeId node) {
-    std::string path;
-    for (NodeId n = node; n != kNoNode; n = tree.Parent(n))
-        path = n == node ? tree.Text(n) : tree.Text(n) + "/" + path;
-    return path;
-}
-
 Workbench::Workbench(Views views, Interaction& interaction, StartEnvironment environment)
     : views_(views),
       interaction_(interaction),
-      state_(std::make_unique<WorkbenchState>(views.log, views.tree, std::move(environment))),
-      generate_(std::make_unique<GenerateCommand>(*this)),
-      project_(std::make_unique<ProjectCommands>(*this)),
-      tree_(std::make_unique<TreeCommands>(*this)),
-      programs_(std::make_unique<ProgramCommands>(*this)),
-      editor_(std::make_unique<EditorCommands>(*this)) {}
+      state_(std::make_unique<WorkbenchState>(views.log, views.tree, std::move(environment))) {
+    WorkbenchState& s = *state_;
+    generate_ = std::make_unique<GenerateCommand>(
+        GenerateCommand::Parts{Core(), s.settings, views_.window, views_.progress});
+    project_ = std::make_unique<ProjectCommands>(
+        ProjectCommands::Parts{Core(), s.settings, views_.editor, *this});
+    programs_ = std::make_unique<ProgramCommands>(ProgramParts());
+    tree_ = std::make_unique<TreeCommands>(TreeCommands::Parts{
+        Core(), s.settings, s.treeEditor, views_.tree, views_.editor, views_.window, *programs_});
+    editor_ = std::make_unique<EditorCommands>(
+        EditorCommands::Parts{Core(), views_.editor, views_.search, views_.tree, views_.window,
+                              views_.progress, *programs_});
+}
+
+CommandCore Workbench::Core() {
+    return {state_->project, interaction_, state_->log, *this};
+}
+
+ProgramCommands::Parts Workbench::ProgramParts() {
+    return {Core(), state_->settings, views_.editor};
+}
 
 Workbench::~Workbench() = default;
 
@@ -85,7 +73,12 @@ EditorCommands& Workbench::Editor() {
 }
 
 void Workbench::Log(int panel, const std::string& text) {
-    state_->log.Log(panel, text);
+    // Panel 0 shows the current file: it changes only with it.
+    if (panel == 0) {
+        SetCurrentFile(text);
+    } else {
+        state_->log.Log(panel, text);
+    }
 }
 
 void Workbench::cbLogEnableChange(bool checked) {
@@ -96,8 +89,13 @@ void Workbench::pmiLogClearClick() {
     state_->log.Clear();
 }
 
-std::string Workbench::CurrentFile() const {
-    return state_->log.CurrentFile();
+const std::string& Workbench::CurrentFile() const {
+    return state_->currentFile;
+}
+
+void Workbench::SetCurrentFile(const std::string& name) {
+    state_->currentFile = name;
+    state_->log.Log(0, name);
 }
 
 bool Workbench::Busy() const {
@@ -111,7 +109,7 @@ bool Workbench::RefuseWhileGenerating() {
 }
 
 CommandState Workbench::State() const {
-    return {state_->projectOpen, Busy()};
+    return {state_->project.open, Busy()};
 }
 
 const std::string& Workbench::ConfigDir() const {
@@ -121,24 +119,31 @@ const std::string& Workbench::RepoDir() const {
     return state_->settings.repoDir;
 }
 const std::string& Workbench::ProjectDir() const {
-    return state_->projectDir;
+    return state_->project.dir;
 }
 const PageTree& Workbench::Tree() const {
-    return state_->tree;
+    return state_->project.tree;
 }
-WorkbenchState& Workbench::StateData() {
-    return *state_;
+const WorkspaceSettings& Workbench::Settings() const {
+    return state_->settings;
+}
+const PreferenceValues& Workbench::Preferences() const {
+    return state_->project.preferences;
+}
+void Workbench::SetBrowserCommand(const std::string& commandLine) {
+    state_->settings.programs.internet = commandLine;
 }
 
 std::string Workbench::PageFilePath(const std::string& nodeText) const {
     // currentFile is a full path while the configuration is edited: an absolute name stays.
-    return velko::PageFilePath(nodeText, state_->settings.repoDir, state_->projectDir);
+    return velko::PageFilePath(nodeText, state_->settings.repoDir, state_->project.dir);
 }
 
 std::string Workbench::SelectedName() const {
     const NodeId node = views_.tree.SelectedNode();
-    if (node == kNoNode || !state_->tree.IsValid(node)) return std::string(ActivityLog::kNoFile);
-    return state_->tree.Text(node);
+    if (node == kNoNode || !state_->project.tree.IsValid(node))
+        return std::string(ActivityLog::kNoFile);
+    return state_->project.tree.Text(node);
 }
 
 }  // namespace velko

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "command_parts.h"
 #include "interaction.h"
 #include "page_tree.h"
+#include "program_commands.h"
 #include "settings.h"
 #include "views.h"
 
@@ -15,17 +17,8 @@ struct CommandEntry;
 struct WorkbenchState;
 class EditorCommands;
 class GenerateCommand;
-class ProgramCommands;
 class ProjectCommands;
 class TreeCommands;
-
-// What a save did: `ok` is false when the file could not be written (the editor keeps it,
-// still modified); `preferencesSaved` tells the caller to re-open the project, so the saved
-// preferences take effect.
-struct SaveOutcome {
-    bool ok = true;
-    bool preferencesSaved = false;
-};
 
 // What enables the window's commands.
 struct CommandState {
@@ -36,16 +29,17 @@ struct CommandState {
 // The workbench's logic behind the main window: construction, the shared routines (Log,
 // OpenProject, OpenSelectedPage, saving) and start-up and close. The commands of each area live
 // in their own classes (GenerateCommand, ProjectCommands, TreeCommands, ProgramCommands,
-// EditorCommands), built
-// over this one. Everything shown goes through the views, every question through Interaction.
+// EditorCommands), each given only the parts it uses: the views it talks to, Interaction, the
+// log, the open project to read, and this class behind PageSession (and ProjectSwitch).
+// Everything shown goes through the views, every question through Interaction.
 // The project directory is held here and passed to what needs it; the process's working
 // directory follows it, because started programs inherit it.
-class Workbench {
+class Workbench final : public PageSession, public ProjectSwitch {
   public:
     Workbench(
         Views views, Interaction& interaction,
         StartEnvironment environment = ProcessStartEnvironment(CurrentDirectory().value_or(".")));
-    ~Workbench();
+    ~Workbench() override;
     Workbench(const Workbench&) = delete;
     Workbench& operator=(const Workbench&) = delete;
 
@@ -68,52 +62,46 @@ class Workbench {
     void cbLogEnableChange(bool checked);  // "enable &log" ticked or unticked
     void pmiLogClearClick();               // pmLog, "&Clear"
 
-    // Shared routines.
-    void Log(int panel, const std::string& text);
-    void OpenProject();
-    void OpenSelectedPage();
-    // Writes the editor's text to the current file when it is modified. Never re-opens the
-    // project itself: see SaveOutcome.
-    SaveOutcome miEditSaveClick();
-    // Saves, and re-opens the project when the preferences were saved. False when the save
-    // failed.
-    bool SaveAndApply();
-    // Leaves the file in the editor: remembers its caret, then saves it (SaveAndApply). False
-    // when the save failed; the editor then keeps the file.
-    bool LeaveCurrentFile();
-    // Loads `path` into the editor as the file `name` (currentFile), unmodified, with the caret
-    // where it was when `name` was left. False, after an error message, when the file cannot be
-    // read: the editor and currentFile then keep the previous file.
-    bool LoadFile(const std::string& name, const std::string& path);
+    // Shared routines; PageSession and ProjectSwitch say what each does.
+    void Log(int panel, const std::string& text);  // panel 0 is SetCurrentFile
+    void OpenProject() override;
+    void OpenSelectedPage() override;
+    SaveOutcome miEditSaveClick() override;
+    bool SaveAndApply() override;
+    bool LeaveCurrentFile() override;
+    // Also restores the caret where it was when `name` was left; on failure the editor and the
+    // current file stay as they were.
+    bool LoadFile(const std::string& name, const std::string& path) override;
     // Empties the editor and names no file: the state after a failed opening.
     void ShowNoFile();
 
-    std::string PageFilePath(const std::string& nodeText) const;  // a full path
-    std::string SelectedName() const;  // "- no file -" when no node is selected
-    std::string CurrentFile() const;   // the text of status panel 0
-
-    // True while Generate runs; commands that change the project or the editor's file are
-    // refused meanwhile (they return at once after a message).
-    bool Busy() const;
-    // True (after telling the user) while Generate runs: the command must not start.
-    bool RefuseWhileGenerating();
+    std::string PageFilePath(const std::string& nodeText) const override;
+    std::string SelectedName() const override;
+    const std::string& CurrentFile() const override;
+    void SetCurrentFile(const std::string& name) override;
+    bool Busy() const override;
+    bool RefuseWhileGenerating() override;
     CommandState State() const;
 
-    // Workspace state, for the window and the commands.
+    // Workspace state, for the window (the commands are given their parts instead).
     const std::string& ConfigDir() const;  // ends in "/"
     const std::string& RepoDir() const;    // ends in "/"
     // The open project's directory, without a final "/" ("" before start-up).
     const std::string& ProjectDir() const;
-    // Makes `dir` the project directory and the working directory. False, after an error
-    // message, when it cannot be entered.
-    bool EnterProjectDir(const std::string& dir);
+    bool EnterProjectDir(const std::string& dir) override;
     // The page tree of the open project: the model the window shows and Generate reads.
     const PageTree& Tree() const;
-    WorkbenchState& StateData();
+    const WorkspaceSettings& Settings() const;
+    const PreferenceValues& Preferences() const;
+    // Sets app_internet, the web browser's command line, as a re-read configuration does.
+    void SetBrowserCommand(const std::string& commandLine);
+    // What a ProgramCommands of its own needs (a test's, with its own starter).
+    ProgramCommands::Parts ProgramParts();
     Views& View() { return views_; }
     Interaction& Ask() { return interaction_; }
 
   private:
+    CommandCore Core();
     void SwitchPositionList();
     void RestoreCaret(const std::string& fileName);
     // OpenProject's steps after the tree was loaded; raises VelkoError.
@@ -124,8 +112,9 @@ class Workbench {
     std::unique_ptr<WorkbenchState> state_;
     std::unique_ptr<GenerateCommand> generate_;
     std::unique_ptr<ProjectCommands> project_;
-    std::unique_ptr<TreeCommands> tree_;
+    // Before the tree and editor commands, which start the browser through it.
     std::unique_ptr<ProgramCommands> programs_;
+    std::unique_ptr<TreeCommands> tree_;
     std::unique_ptr<EditorCommands> editor_;
 };
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "activity_log.h"
+#include "command_parts.h"
+#include "editor_texts.h"
 #include "name_value_list.h"
 #include "page_tree.h"
 #include "preferences.h"
@@ -17,21 +19,22 @@ namespace velko {
 
 struct WorkbenchState {
     WorkbenchState(LogView& logView, PageTreeObserver& treeView, StartEnvironment env)
-        : environment(std::move(env)), treeEditor(tree, &treeView), log(&logView) {}
+        : environment(std::move(env)), treeEditor(project.tree, &treeView), log(&logView) {}
 
     StartEnvironment environment;
     WorkspaceSettings settings;
-    std::string projectDir;  // without a final "/"
+    // The project directory (without a final "/"), its tree, whether it is open, its
+    // preferences.
+    ProjectData project;
     NameValueList positionList;
     // The project directory whose position.list positionList was read from ("" before the
     // first project).
     std::string positionsDir;
-    PageTree tree;
     // Every change of the tree goes through it, so the tree view follows row by row.
     TreeEditor treeEditor;
-    bool projectOpen = false;
-    PreferenceValues preferences;
     ActivityLog log;
+    // The file in the editor; status panel 0 shows it.
+    std::string currentFile{ActivityLog::kNoFile};
     // Directories already named in the log for refusing temporary files (saved in place).
     std::set<std::string> inPlaceDirs;
 };
@@ -39,18 +42,10 @@ struct WorkbenchState {
 // The working directory as the system reports it, without a final "/".
 std::string WorkingDirectory();
 
-// File bytes as editor text: the lines joined by LF, no final line end.
-std::string ToEditorText(const std::string& bytes);
-// Editor text as file bytes: every line followed by LF, the last one included.
-std::string FromEditorText(const std::string& text);
-
 // The decimal value of a stored caret coordinate; missing or non-numeric text gives 0.
 int CaretValue(const std::string& text);
 
 // "Shift+F2" for key code 113 ... "Shift+F24" for 135; "" for other codes.
 std::string ShiftFunctionKey(int keyCode);
-
-// The texts of a node and its ancestors from the top level down, joined by "/" ("" for none).
-std::string NodePath(const PageTree& tree, NodeId node);
 
 }  // namespace velko

@@ -55,7 +55,7 @@ class DirectoryChooserTest : public QObject {
             QVERIFY(help->isVisible());
             help->click();
             QVERIFY(dialog->isVisible());  // Help leaves the chooser open
-            const std::string browser = window.workbench().StateData().settings.programs.internet;
+            const std::string browser = window.workbench().Settings().programs.internet;
             const std::string base = window.workbench().Programs().Addresses().documentationBase;
             QCOMPARE(started.size(), std::size_t(1));
             QCOMPARE(started[0], (std::vector<std::string>{

@@ -44,9 +44,9 @@ class ProgramCommandsTest : public QObject {
         FakeInteraction ask;
         SourceEditor editor;
         Workbench wb(Views{fake, fake, editor, fake, fake, fake}, ask);
-        wb.StateData().settings.programs.internet = "browser";
+        wb.SetBrowserCommand("browser");
         Recorder recorder;
-        ProgramCommands programs(wb, kAddresses, recorder.Starter());
+        ProgramCommands programs(wb.ProgramParts(), kAddresses, recorder.Starter());
         editor.SetText("<p>ä</p>\nh1 { font-size: 2em }");
         const int font = int(std::string("<p>ä</p>\nh1 { f").size());
         editor.SetSelection(font, font);

@@ -231,7 +231,7 @@ TEST(ProgramCommandsTest, PlaceholdersAreReplacedInsideEachArgumentWord) {
     s.Open("index.source");
     s.view.Select("page.source");
     Recorder recorder;
-    ProgramCommands programs(s.wb, kAddresses, recorder.Starter());
+    ProgramCommands programs(s.wb.ProgramParts(), kAddresses, recorder.Starter());
     const std::string dir = s.wb.ProjectDir() + "/";
     const struct {
         std::string line;
@@ -310,9 +310,9 @@ TEST(ProgramCommandsTest, ExtensionsAndDirectoriesOfPlaceholderNames) {
 TEST(ProgramCommandsTest, HelpPagesByTagDialogAndButton) {
     Sandbox box;
     Started s(box, SmallSite(box));
-    const std::string browser = s.wb.StateData().settings.programs.internet;
+    const std::string browser = s.wb.Settings().programs.internet;
     Recorder recorder;
-    ProgramCommands programs(s.wb, kAddresses, recorder.Starter());
+    ProgramCommands programs(s.wb.ProgramParts(), kAddresses, recorder.Starter());
 
     const std::string pages[] = {"http://docs.test/velko", "http://docs.test/velko/project.html",
                                  "http://docs.test/velko/usage.html",
@@ -357,18 +357,19 @@ TEST(ProgramCommandsTest, HelpPagesByTagDialogAndButton) {
 
     // The browser setting is split into words (quotes as in a command line); the address,
     // blanks and quotes and all, is one more word (F9 on "my page.source").
-    s.wb.StateData().settings.programs.internet = "'/opt/my browser/ff' --private";
+    s.wb.SetBrowserCommand("'/opt/my browser/ff' --private");
     recorder.calls.clear();
     ASSERT_TRUE(programs.StartBrowser("website/my 'new' page.html"));
     ASSERT_EQ(recorder.calls.back().words,
               (Words{"/opt/my browser/ff", "--private", "website/my 'new' page.html"}));
-    s.wb.StateData().settings.programs.internet = "";
+    s.wb.SetBrowserCommand("");
     ASSERT_TRUE(!programs.StartBrowser("website/index.html"));  // no browser: nothing runs
     ASSERT_EQ(recorder.calls.size(), std::size_t(1));
-    s.wb.StateData().settings.programs.internet = browser;
+    s.wb.SetBrowserCommand(browser);
 
     // Addresses are cut at 255 bytes.
-    ProgramCommands longBase(s.wb, {"http://" + std::string(300, 'd'), ""}, recorder.Starter());
+    ProgramCommands longBase(s.wb.ProgramParts(), {"http://" + std::string(300, 'd'), ""},
+                             recorder.Starter());
     longBase.ShowHelpPage(HelpSender::OtherButton);
     ASSERT_EQ(recorder.calls.back().arguments.size(), std::size_t(255));
 }
@@ -419,8 +420,8 @@ TEST(ProgramCommandsTest, DocumentationFolderWithBlanksGivesOneEncodedAddress) {
     WriteRecorder(bin + "/velko-browser", out);
     setenv("PATH", (bin + ":" + guard.old).c_str(), 1);
     Started s(box, SmallSite(box));
-    s.wb.StateData().settings.programs.internet = "velko-browser --new-window";
-    ProgramCommands programs(s.wb, addresses);
+    s.wb.SetBrowserCommand("velko-browser --new-window");
+    ProgramCommands programs(s.wb.ProgramParts(), addresses);
     programs.miHelpVelkoClick(0);
     const std::string address = addresses.documentationBase + "/velko/index.html";
     ASSERT_EQ(s.view.logLines.back(), "velko-browser --new-window " + address + " started!");
@@ -432,7 +433,7 @@ TEST(ProgramCommandsTest, ReferenceLookupChoosesThePageByTheNeighbourCharacters)
     Sandbox box;
     Started s(box, SmallSite(box));
     Recorder recorder;
-    ProgramCommands programs(s.wb, kAddresses, recorder.Starter());
+    ProgramCommands programs(s.wb.ProgramParts(), kAddresses, recorder.Starter());
     const std::string base = "https://reference.test";
     const struct {
         std::string text;

@@ -43,7 +43,7 @@ struct Site {
     }
     std::string ProjectFile() const { return Sandbox::Read(project + "/project.velko"); }
     std::string File(const std::string& name) const { return project + "/" + name; }
-    std::string OutputDir() const { return s->wb.StateData().preferences.outputDir; }
+    std::string OutputDir() const { return s->wb.Preferences().outputDir; }
     std::string Out(const std::string& name) const { return File(OutputDir() + name); }
     NodeId Node(const std::string& text) const {
         const PageTree& tree = s->wb.Tree();
@@ -615,7 +615,7 @@ TEST(TreeCommandsTest, ShowOpensTheGeneratedPage) {
             });
         site.Select(c.selected);
         site.Cmd().miProjShowClick();
-        const std::string browser = site.s->wb.StateData().settings.programs.internet;
+        const std::string browser = site.s->wb.Settings().programs.internet;
         const std::string out = site.OutputDir();
         ASSERT_EQ(address, out + (c.selected == "style.css" ? "index.html" : "about.html"));
         ASSERT_EQ(site.Take(),
