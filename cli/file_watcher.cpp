@@ -76,9 +76,9 @@ std::vector<std::string> ChangedSince(const std::vector<std::string>& files,
     return changed;
 }
 
-long long CoarseRealTimeNs() {
+long long RealTimeNs() {
     struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    ::clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 

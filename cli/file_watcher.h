@@ -20,14 +20,16 @@ std::vector<std::string> WatchedSourceFiles(const GenerationInput& input,
                                             const GenerationResult& result);
 
 // The files of `files` that are not in `known` (both sorted) and that changed, or came into
-// being, at `sinceNs` (the coarse real-time clock, CoarseRealTimeNs) or later. A run's watch set
-// is only installed when the run ends, so a file the run read for the first time and changed
-// meanwhile had no watch when the change came: serve asks this of the files new in the set.
+// being, at `sinceNs` (RealTimeNs) or later. A run's watch set is only installed when the run
+// ends, so a file the run read for the first time and changed meanwhile had no watch when the
+// change came: serve asks this of the files new in the set. File times come from a clock that
+// lags the real one by up to a tick, so a file changed before `sinceNs` is never reported (a
+// change within the tick after it may be missed).
 std::vector<std::string> ChangedSince(const std::vector<std::string>& files,
                                       const std::vector<std::string>& known, long long sinceNs);
 
-// The clock that file times are taken from, in nanoseconds.
-long long CoarseRealTimeNs();
+// The real-time clock in nanoseconds.
+long long RealTimeNs();
 
 // An inotify watch on the directories that hold a set of files. Events on other names in those
 // directories (a run's own caches and pages, an editor's swap files) are dropped; a watched

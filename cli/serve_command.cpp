@@ -192,7 +192,7 @@ class ServeLoop {
         homePath_ = HomePath(input.tree);
         status_.BeginRun();
         outcome_ = {};
-        runStartNs_ = CoarseRealTimeNs();
+        runStartNs_ = RealTimeNs();
         worker_ = std::thread([this, input = std::move(input)]() mutable {
             const auto start = Clock::now();
             try {
@@ -275,7 +275,7 @@ class ServeLoop {
     bool pending_ = false;
     std::vector<std::string> watched_;  // the watched files: what the last run read
     Clock::time_point lastEvent_{};
-    long long runStartNs_ = 0;  // when the current run started (CoarseRealTimeNs)
+    long long runStartNs_ = 0;  // when the current run started (RealTimeNs)
     std::string homePath_ = "/";
     bool browserStarted_ = false;
 };

@@ -122,13 +122,13 @@ TEST_F(FileWatcherTest, FilesNewToTheWatchSetThatChangedDuringTheRunAreFound) {
     const std::string missing = dir_ / "project/missing.txt";
     Put("project/a.txt", "a\n");
     Put("project/b.txt", "b\n");
-    // The coarse clock moves in ticks of a few milliseconds: the run starts on a later one.
-    const long long before = CoarseRealTimeNs();
-    while (CoarseRealTimeNs() == before) ::usleep(1000);
-    const long long runStart = CoarseRealTimeNs();
+    // Files written just before the run are not reported however close they came to it.
+    const long long runStart = RealTimeNs();
     const std::vector<std::string> files = {a, b, missing};
     EXPECT_EQ(ChangedSince(files, {}, runStart), std::vector<std::string>());
 
+    // File times move in ticks of a few milliseconds: the edit comes a tick after the start.
+    ::usleep(20'000);
     Put("project/b.txt", "b, edited during the run\n");
     EXPECT_EQ(ChangedSince(files, {}, runStart), std::vector<std::string>{b});
     EXPECT_EQ(ChangedSince(files, {b}, runStart), std::vector<std::string>());
