@@ -61,7 +61,16 @@ std::uint64_t InodeKey(const struct stat& st) {
 }  // namespace
 
 std::string OutputKey(std::string_view name) {
-    return LexicallyNormal(std::string(name));
+    // Most names have no "." segment and no doubled or final slash: they are their own key.
+    bool plain = !name.empty() && name.front() != '/' && name.back() != '/';
+    for (std::size_t at = 0; plain && at < name.size();) {
+        std::size_t end = name.find('/', at);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view segment = name.substr(at, end - at);
+        plain = !segment.empty() && segment != "." && segment != "..";
+        at = end + 1;
+    }
+    return plain ? std::string(name) : LexicallyNormal(std::string(name));
 }
 
 const std::string& FileKeyMaker::ResolvedDirectory(const std::string& directory) {

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 
 #include "call_parts.h"
 #include "file_io.h"
@@ -331,9 +331,11 @@ void TakeKeptState(Generation& g) {
 
 // An incremental run that went through removes the output files of earlier runs that no node
 // produces now; only files that the kept state lists as written by the generator.
-void RemoveStaleOutputs(Generation& g, const std::unordered_set<std::string>& produced) {
+void RemoveStaleOutputs(Generation& g, const std::vector<std::string>& produced) {
     for (const std::string& name : g.previous.written) {
-        if (produced.count(gen::OutputKey(name)) || !StaysInsideOutput(name)) continue;
+        if (std::binary_search(produced.begin(), produced.end(), gen::OutputKey(name)) ||
+            !StaysInsideOutput(name))
+            continue;
         const std::string path = g.OutputFile(name);
         if (::unlink(path.c_str()) == 0) {
             g.Log("G:   removed " + g.out + name);
@@ -364,13 +366,19 @@ void KeepState(Generation& g, bool finished) {
             next.pages.push_back(*g.lastRecords[i]);
         }
     }
-    std::unordered_set<std::string> produced(g.produced.begin(), g.produced.end());
-    if (finished && g.input.incremental)
+    std::vector<std::string>& produced = g.produced;
+    std::sort(produced.begin(), produced.end());
+    produced.erase(std::unique(produced.begin(), produced.end()), produced.end());
+    if (finished && g.input.incremental) {
         RemoveStaleOutputs(g, produced);
-    else
-        produced.insert(g.previous.written.begin(), g.previous.written.end());
-    next.written.assign(produced.begin(), produced.end());
-    std::sort(next.written.begin(), next.written.end());
+        next.written = std::move(produced);
+    } else {
+        next.written.reserve(produced.size() + g.previous.written.size());
+        std::set_union(produced.begin(), produced.end(), g.previous.written.begin(),
+                       g.previous.written.end(), std::back_inserter(next.written));
+        next.written.erase(std::unique(next.written.begin(), next.written.end()),
+                           next.written.end());
+    }
     const std::string path = g.ProjectFile(gen::kKeptStateName);
     try {
         gen::SaveKeptState(path, next);

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -27,11 +29,20 @@ std::uint64_t Mix(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
+// Numbers are stored little-endian.
+std::uint64_t ByteSwapped(std::uint64_t n) {
+    std::uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((n >> (8 * i)) & 0xFF);
+    return swapped;
+}
+
 class Writer {
   public:
+    void Reserve(std::size_t size) { data_.reserve(size); }
     void Number(std::uint64_t n) {
+        if constexpr (std::endian::native != std::endian::little) n = ByteSwapped(n);
         char bytes[8];
-        for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(n >> (8 * i));
+        std::memcpy(bytes, &n, 8);
         data_.append(bytes, 8);
     }
     void Text(std::string_view text) {
@@ -62,8 +73,8 @@ class Reader {
     std::uint64_t Number() {
         if (data_.size() - at_ < 8) return Fail();
         std::uint64_t n = 0;
-        for (int i = 0; i < 8; ++i)
-            n |= static_cast<std::uint64_t>(static_cast<unsigned char>(data_[at_ + i])) << (8 * i);
+        std::memcpy(&n, data_.data() + at_, 8);
+        if constexpr (std::endian::native != std::endian::little) n = ByteSwapped(n);
         at_ += 8;
         return n;
     }
@@ -244,7 +255,7 @@ bool LoadKeptState(const std::string& path, KeptState& state) {
         if (!in.Ok()) break;
     }
     state.written = in.Texts();
-    if (!in.Ok() || !in.AtEnd()) {
+    if (!in.Ok() || !in.AtEnd() || !std::is_sorted(state.written.begin(), state.written.end())) {
         state = KeptState();
         return false;
     }
@@ -254,6 +265,16 @@ bool LoadKeptState(const std::string& path, KeptState& state) {
 
 void SaveKeptState(const std::string& path, const KeptState& state) {
     Writer out;
+    std::size_t size = kMagic.size() + 64 + state.outPath.size();
+    for (const PageRecord& page : state.pages) {
+        size += 26 * 8 + page.key.size() + page.pageName.size() + page.hidden.size();
+        for (const PackedList* list : {&page.sourceVariables, &page.sourceFiles,
+                                       &page.templateVariables, &page.templateFiles})
+            size += list->Bytes().size();
+    }
+    for (const std::string& name : state.written) size += 8 + name.size();
+    out.Reserve(size);
+    out.Data() += kMagic;
     out.Text(state.outPath);
     out.Number(state.runHash);
     out.Number(static_cast<std::uint64_t>(state.runStartNs));
@@ -276,14 +297,8 @@ void SaveKeptState(const std::string& path, const KeptState& state) {
         out.Number(page.haveOutput ? 1 : 0);
     }
     out.Texts(state.written);
-    std::string data;
-    data.reserve(kMagic.size() + out.Data().size() + 8);
-    data += kMagic;
-    const std::uint64_t check = HashBytes(out.Data());
-    data += out.Data();
-    Writer tail;
-    tail.Number(check);
-    data += tail.Data();
+    out.Number(HashBytes(std::string_view(out.Data()).substr(kMagic.size())));
+    const std::string& data = out.Data();
     // Written beside and renamed over the old file; not flushed: a state lost in a crash only
     // costs a full run.
     const std::string temporary = path + ".new";

@@ -170,17 +170,20 @@ void GenerateAllPages(Generation& g) {
     // Pages that share an output file (two nodes of one source, however spelled) overwrite each
     // other's page and Markdown cache: the file holds the last one's, so none of them is judged alone; all
     // are computed, and converted afresh (SharesFiles).
-    std::unordered_map<std::string, int> pagesPerOutput;
+    std::unordered_map<std::string_view, int> pagesPerOutput;
+    std::vector<std::size_t> outputOf(g.nodes.size(), 0);  // index into produced, plus one
+    g.produced.reserve(g.produced.size() + g.nodes.size());
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         if (!g.nodes[i].isPage || !StaysInsideOutput(g.nodes[i].text)) continue;
         g.produced.push_back(OutputKey(PageOutputName(g.nodes[i].text)));
-        ++pagesPerOutput[g.produced.back()];
+        outputOf[i] = g.produced.size();
     }
+    for (std::size_t i = 0; i < g.nodes.size(); ++i)
+        if (outputOf[i] != 0) ++pagesPerOutput[g.produced[outputOf[i] - 1]];
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         if (!g.nodes[i].isPage) continue;
         const int node = static_cast<int>(i);
-        const auto output = pagesPerOutput.find(OutputKey(PageOutputName(g.nodes[i].text)));
-        g.sharesFiles[i] = output != pagesPerOutput.end() && output->second > 1;
+        g.sharesFiles[i] = outputOf[i] != 0 && pagesPerOutput[g.produced[outputOf[i] - 1]] > 1;
         if (g.input.incremental && !g.sharesFiles[i] && PageUnchanged(g, node)) continue;
         LoadSource(g, i);
         pages.push_back(node);
