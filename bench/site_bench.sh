@@ -17,6 +17,8 @@
 #   SIZES="1000 10000" page counts
 #   RUNS=10 RUNS_10K=5 rounds per size (N=1000 / N=10000)
 #   HUGO=hugo          the hugo binary (Debian package hugo)
+#   BASELINE_CLI=path  another velko-cli (an earlier build) timed in the same rounds on a copy of
+#                      the project, as velko-base-cold and velko-base-warm, for before/after figures
 #
 # Needs Debian's hugo and time packages (apt-get install hugo time), which scripts/install-deps.sh
 # leaves out because no test uses them.
@@ -37,6 +39,11 @@ for tool in "$HUGO_BIN" /usr/bin/time python3; do
 done
 [ -x "$VELKO_CLI" ] || { echo "site_bench: no velko-cli at $VELKO_CLI (set VELKO_CLI)" >&2; exit 1; }
 VELKO_CLI=$(cd "$(dirname "$VELKO_CLI")" && pwd)/$(basename "$VELKO_CLI")
+BASELINE_CLI=${BASELINE_CLI:-}
+if [ -n "$BASELINE_CLI" ]; then
+  [ -x "$BASELINE_CLI" ] || { echo "site_bench: no velko-cli at $BASELINE_CLI (BASELINE_CLI)" >&2; exit 1; }
+  BASELINE_CLI=$(cd "$(dirname "$BASELINE_CLI")" && pwd)/$(basename "$BASELINE_CLI")
+fi
 [ -f "$MAKE_SITE" ] || { echo "site_bench: no site maker at $MAKE_SITE (set MAKE_SITE)" >&2; exit 1; }
 
 RES=$B/site-bench-$(date -u +%Y%m%dT%H%M%SZ)
@@ -61,7 +68,12 @@ measure() {
   echo "$(( (t1 - t0) / 1000 ))e-6 $kib" >> "$RES/$name"
 }
 
-clean_velko() { rm -rf "$1/website"; find "$1" -maxdepth 1 -name '*_cached' -delete; sync; }
+# Cold: no output directory, no Markdown caches and no kept state of an earlier run.
+clean_velko() {
+  rm -rf "$1/website" "$1/velko_generation.state"
+  find "$1" -maxdepth 1 -name '*_cached' -delete
+  sync
+}
 clean_hugo() { rm -rf "$OUT"; sync; }
 
 for n in $SIZES; do
@@ -70,6 +82,9 @@ for n in $SIZES; do
     python3 "$MAKE_SITE" --pages "$n" --out "$D" --big-mb 0 >&2
   fi
   P=$D/velko
+  if [ -n "$BASELINE_CLI" ]; then
+    rm -rf "$D/velko-base"; cp -a "$P" "$D/velko-base"
+  fi
   runs=$RUNS; [ "$n" -ge 10000 ] && runs=$RUNS_10K
   echo "== $n pages, $runs rounds" >&2
   # Warm-up (not timed): file system caches filled, both outputs checked once.
@@ -78,10 +93,22 @@ for n in $SIZES; do
   [ "$pages" -eq "$n" ] || { echo "site_bench: velko wrote $pages pages, expected $n" >&2; exit 1; }
   clean_hugo; "${HUGO_CMD[@]}" -s "$D/hugo" -d "$OUT"
   for ((i = 1; i <= runs; i++)); do
+    # velko_pair NAME CLI PROJECT: a cold and a warm run.
+    velko_pair() {
+      clean_velko "$3"
+      (cd "$B" && measure "$1-cold-$n" "$2" generate "$3" --quiet)
+      (cd "$B" && measure "$1-warm-$n" "$2" generate "$3" --quiet)
+    }
+    # The baseline, when given, goes first in every other round, so neither build always
+    # follows hugo.
     velko_round() {
-      clean_velko "$P"
-      (cd "$B" && measure "velko-cold-$n" "$VELKO_CLI" generate "$P" --quiet)
-      (cd "$B" && measure "velko-warm-$n" "$VELKO_CLI" generate "$P" --quiet)
+      if [ -n "$BASELINE_CLI" ] && (( i / 2 % 2 )); then
+        velko_pair velko-base "$BASELINE_CLI" "$D/velko-base"
+      fi
+      velko_pair velko "$VELKO_CLI" "$P"
+      if [ -n "$BASELINE_CLI" ] && (( i / 2 % 2 == 0 )); then
+        velko_pair velko-base "$BASELINE_CLI" "$D/velko-base"
+      fi
     }
     hugo_round() { clean_hugo; measure "hugo-$n" "${HUGO_CMD[@]}" -s "$D/hugo" -d "$OUT"; }
     if (( i % 2 )); then velko_round; hugo_round; else hugo_round; velko_round; fi
@@ -103,7 +130,9 @@ print("|---|---|---|---|---|---|")
 summary = []
 for n in sizes:
     med = {}
-    for cmd in ("velko-cold", "velko-warm", "hugo"):
+    for cmd in ("velko-cold", "velko-warm", "velko-base-cold", "velko-base-warm", "hugo"):
+        if not os.path.exists(os.path.join(res, "%s-%s" % (cmd, n))):
+            continue
         wall, mem = load("%s-%s" % (cmd, n))
         med[cmd] = (statistics.median(wall), statistics.median(mem))
         print("| %s | %s | %d | %.3f | %.3f-%.3f | %.0f |" % (
@@ -117,4 +146,7 @@ for n, med in summary:
               n, cold[0] / hugo[0], "met" if cold[0] <= 0.5 * hugo[0] else "NOT met",
               warm[0] / cold[0], max(cold[1], warm[1]), hugo[1],
               "below" if max(cold[1], warm[1]) < hugo[1] else "NOT below"))
+    if "velko-base-cold" in med:
+        print("%s pages: velko / baseline: cold %.2f, warm %.2f" % (
+            n, cold[0] / med["velko-base-cold"][0], warm[0] / med["velko-base-warm"][0]))
 PY
