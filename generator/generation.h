@@ -265,6 +265,7 @@ struct PageResult {
     std::uint64_t sourceGenerated = 0;  // the generated variables' parts of them
     std::uint64_t templateGenerated = 0;
     std::time_t cacheTime = 0;  // the Markdown cache's time (its source's)
+    std::uint64_t outputHash = 0;  // the hash of the page's output
     std::exception_ptr error;   // raised by CommitPage after the actions
     // Every file that the steps read or looked for besides the page source: the Markdown cache
     // and the files of "**@import**" calls, found or not.

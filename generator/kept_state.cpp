@@ -19,7 +19,7 @@ namespace velko::gen {
 
 namespace {
 
-constexpr std::string_view kMagic = "velko generation state 2\n";
+constexpr std::string_view kMagic = "velko generation state 3\n";
 
 std::uint64_t Mix(std::uint64_t x) {
     x ^= x >> 30;
@@ -118,13 +118,14 @@ class Reader {
 Hasher& Hasher::Add(std::string_view bytes) {
     Add(bytes.size());
     std::size_t i = 0;
-    if (bytes.size() >= 64) {
-        // Long texts (page sources, the menu) in four independent lanes, so the multiplications
-        // overlap; each lane is folded in at the end.
-        std::uint64_t lanes[4] = {state_, state_ ^ 0x243F6A8885A308D3ULL,
-                                  state_ ^ 0x13198A2E03707344ULL, state_ ^ 0xA4093822299F31D0ULL};
-        for (; i + 32 <= bytes.size(); i += 32) {
-            for (int lane = 0; lane < 4; ++lane) {
+    if (bytes.size() >= 128) {
+        // Long texts (page sources, pages, the menu) in eight independent lanes, so the
+        // multiplications overlap; each lane is folded in at the end.
+        std::uint64_t lanes[8];
+        for (int lane = 0; lane < 8; ++lane)
+            lanes[lane] = state_ ^ (0x243F6A8885A308D3ULL * static_cast<std::uint64_t>(lane + 1));
+        for (; i + 64 <= bytes.size(); i += 64) {
+            for (int lane = 0; lane < 8; ++lane) {
                 std::uint64_t word;
                 std::memcpy(&word, bytes.data() + i + 8 * lane, 8);
                 lanes[lane] = (lanes[lane] ^ word) * 0x9E3779B97F4A7C15ULL;
@@ -251,6 +252,7 @@ bool LoadKeptState(const std::string& path, KeptState& state) {
             }
         }
         page.outputStamp = in.Stamp();
+        page.outputHash = in.Number();
         page.haveOutput = in.Number() != 0;
         if (!in.Ok()) break;
     }
@@ -294,6 +296,7 @@ void SaveKeptState(const std::string& path, const KeptState& state) {
                                        &page.templateVariables, &page.templateFiles})
             out.Text(list->Bytes());
         out.Stamp(page.outputStamp);
+        out.Number(page.outputHash);
         out.Number(page.haveOutput ? 1 : 0);
     }
     out.Texts(state.written);

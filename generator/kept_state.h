@@ -104,6 +104,7 @@ struct PageRecord {
     PackedList templateVariables;
     PackedList templateFiles;
     FileStamp outputStamp;  // the output file as the run left it
+    std::uint64_t outputHash = 0;  // the hash of the bytes it holds
     bool haveOutput = false;
 };
 

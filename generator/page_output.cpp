@@ -285,6 +285,7 @@ bool PageUnchanged(Generation& g, int index) {
     // run does not reach fall back on it), so its lists move.
     TakeReads(now, *last);
     now.outputStamp = output;
+    now.outputHash = last->outputHash;
     now.haveOutput = true;
     return true;  // its entry of the result is made after the pages (AddUnchangedPageReads)
 }
@@ -413,6 +414,9 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         std::string body = source.Text();
         body += '\n';
         page.insert(at, body);
+        // The hash lets the next run see that the output file still holds these bytes without
+        // reading it back.
+        result.outputHash = HashBytes(page);
         const std::string outputName = PageOutputName(node.text);
         record.Log("G:       | save as " + g.out + outputName);
         record.Write(PageAction::Kind::WriteOutput, g.OutputFile(outputName), std::move(page));
@@ -445,6 +449,25 @@ void AddFileKeys(FileKeyMaker& maker, PageResult& result) {
 }
 
 
+namespace {
+
+// True when the last run wrote exactly these bytes (by their hash) to the page's output file and
+// the file still has the stamp that write left: then it is not read back to be compared. Its
+// stamp is given in `stamp`.
+bool OutputAsLastWritten(const Generation& g, int index, const std::string& path,
+                         std::uint64_t hash, FileStamp& stamp) {
+    const PageRecord* last = g.lastRecords[index];
+    if (last == nullptr || !last->haveOutput || last->outputHash == 0 ||
+        last->outputHash != hash || g.sharesFiles[index])
+        return false;
+    FileStamp now;
+    if (!StampFile(path, now) || !(now == last->outputStamp)) return false;
+    stamp = now;
+    return true;
+}
+
+}  // namespace
+
 void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* written) {
     g.lastCommitStarted = index;
     PageReads reads;
@@ -470,7 +493,9 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
                     // In a new output directory every page is a new file: nothing to compare.
                     // A file left as it was counts as not written: reading it gives the same.
                     if (g.outExisted)
-                        wrote = WriteGeneratedFileIfChanged(action.path, action.text, &output);
+                        wrote = !OutputAsLastWritten(g, index, action.path, result.outputHash,
+                                                     output) &&
+                                WriteGeneratedFileIfChanged(action.path, action.text, &output);
                     else
                         WriteGeneratedFile(action.path, action.text, nullptr, &output);
                     haveOutput = true;
@@ -494,6 +519,7 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
     TakeReads(record, result);
     record.generatedInputs = GeneratedInputs(g, index);
     record.outputStamp = output;
+    record.outputHash = result.outputHash;
     record.haveOutput = haveOutput;
 }
 
