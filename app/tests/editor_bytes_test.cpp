@@ -40,6 +40,19 @@ std::vector<PageCase> Pages() {
     };
 }
 
+// The main window started in `project` (named in velko.config), shown.
+struct OpenWindow {
+    FakeInteraction ask;
+    TfrmMain window;
+    OpenWindow(const Sandbox& box, const std::string& project)
+        : window(&ask, (Sandbox::Write(box.ConfigDir() + "velko.config",
+                                       "proj_dir=" + project + "\n"),
+                        box.Env(box.Path("start")))) {
+        window.FormCreate();
+        window.show();
+    }
+};
+
 NodeId Node(TfrmMain& window, const std::string& name) {
     const PageTree& tree = window.workbench().Tree();
     for (NodeId node : tree.InTreeOrder())
@@ -60,12 +73,9 @@ class EditorBytesTest : public QObject {
         const std::string project = box.Project("site", tree);
         Sandbox::Write(project + "/velko.template", "<html>\n<!-- content -->\n</html>\n");
         for (const PageCase& page : Pages()) Sandbox::Write(project + "/" + page.name, page.bytes);
-        Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n");
 
-        FakeInteraction ask;
-        TfrmMain window(&ask, box.Env(box.Path("start")));
-        window.FormCreate();
-        window.show();
+        OpenWindow open(box, project);
+        TfrmMain& window = open.window;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         SourceEditor* editor = window.seEditor();
         for (const PageCase& page : Pages()) {
@@ -80,7 +90,7 @@ class EditorBytesTest : public QObject {
             QCOMPARE(QByteArray::fromStdString(Sandbox::Read(project + "/" + page.name)),
                      QByteArray::fromStdString(page.saved));
         }
-        QVERIFY(ask.errors.empty());
+        QVERIFY(open.ask.errors.empty());
     }
 
     // A project's autocomplete.list whose texts are not UTF-8: Shift+Space puts the entry's
@@ -93,12 +103,9 @@ class EditorBytesTest : public QObject {
         Sandbox::Write(project + "/page.source", "");
         Sandbox::Write(project + "/autocomplete.list",
                        "cafe\n=caf\xE9 <b>|</b>\r\nbad\n=\xE2\x82\xFF|\x80\n=\0end\n"s);
-        Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n");
 
-        FakeInteraction ask;
-        TfrmMain window(&ask, box.Env(box.Path("start")));
-        window.FormCreate();
-        window.show();
+        OpenWindow open(box, project);
+        TfrmMain& window = open.window;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.tvProject()->SelectNode(Node(window, "page.source"));
         window.workbench().OpenSelectedPage();
@@ -114,7 +121,7 @@ class EditorBytesTest : public QObject {
         QVERIFY(window.workbench().miEditSaveClick().ok);
         QCOMPARE(QByteArray::fromStdString(Sandbox::Read(project + "/page.source")),
                  QByteArray::fromStdString("caf\xE9 <b>y</b>(\xE2\x82\xFFy\x80\n\0end\n"s));
-        QVERIFY(ask.errors.empty());
+        QVERIFY(open.ask.errors.empty());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "fake_view.h"
 #include "project_commands.h"
 #include "sandbox.h"
+#include "started_workbench.h"
 #include "tree_commands.h"
 #include "workbench.h"
 
@@ -68,11 +69,9 @@ TEST(WorkbenchStartupTest, PortableUseKeepsTheConfigurationInTheStartDirectory) 
 TEST(WorkbenchStartupTest, EditedConfigurationSurvivesTheClose) {
     Sandbox box;
     const std::string project = box.Project("site", "index.html\n");
-    Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n");
-    FakeView view;
-    FakeInteraction ask;
-    Workbench wb(view.AsViews(), ask, box.Env(box.Path("start")));
-    wb.FormCreate();
+    Started started(box, project);
+    FakeView& view = started.view;
+    Workbench& wb = started.wb;
     const std::string configPath = box.ConfigDir() + "velko.config";
 
     view.caretLine = 0;
@@ -93,11 +92,9 @@ TEST(WorkbenchStartupTest, EditedConfigurationSurvivesTheClose) {
 TEST(WorkbenchStartupTest, UnwritableConfigurationAtCloseIsReported) {
     Sandbox box;
     const std::string project = box.Project("site", "index.html\n");
-    Sandbox::Write(box.ConfigDir() + "velko.config", "proj_dir=" + project + "\n");
-    FakeView view;
-    FakeInteraction ask;
-    Workbench wb(view.AsViews(), ask, box.Env(box.Path("start")));
-    wb.FormCreate();
+    Started started(box, project);
+    FakeInteraction& ask = started.ask;
+    Workbench& wb = started.wb;
     std::filesystem::remove_all(box.ConfigDir());
     Sandbox::Write(box.Xdg() + "/Velko", "a file where the directory was");
     ASSERT_TRUE(wb.FormClose());
