@@ -108,6 +108,8 @@ class EditorCommandsTest : public QObject {
         // The page passed without a file got its default content on disk.
         QVERIFY(Sandbox::Read(project + "/c.source").find("<!--") != std::string::npos);
         QCOMPARE(b.view.progressValues, (std::vector<int>{1, 2, 3}));
+        // Input was held back while the pages were walked, and is taken again.
+        QCOMPARE(b.view.longWorkBegun, 1);
         QVERIFY(!b.view.inLongWork);
 
         // Find next continues behind the match on the same page.

@@ -91,6 +91,17 @@ class SourceEditorTest : public QObject {
         QVERIFY(!editor.IsModified());
     }
 
+    // A read-only editor still takes a page's text, and stays read-only.
+    void readOnlyEditorTakesAPage() {
+        SourceEditor editor;
+        editor.setReadOnly(true);
+        editor.SetFileText("first\nsecond");
+        QCOMPARE(editor.FileText(), QByteArray("first\nsecond"));
+        QVERIFY(editor.isReadOnly());
+        QTest::keyClick(&editor, Qt::Key_X);
+        QCOMPARE(editor.FileText(), QByteArray("first\nsecond"));
+    }
+
     // A page with a long line shows in plain colours; the next normal page is HTML again.
     void longLinesSwitchToPlainColours() {
         SourceEditor editor;

@@ -61,7 +61,11 @@ class FakeView : public WindowView,
     int longWorkPolls = 0;
     int cancelAfterPolls = -1;
     bool inLongWork = false;
-    void BeginLongWork() override { inLongWork = true; }
+    int longWorkBegun = 0;  // BeginLongWork calls
+    void BeginLongWork() override {
+        inLongWork = true;
+        ++longWorkBegun;
+    }
     bool LongWorkCancelled() override {
         ++longWorkPolls;
         return cancelAfterPolls >= 0 && longWorkPolls > cancelAfterPolls;

@@ -172,6 +172,7 @@ TEST(WorkbenchProjectTest, ProjectFileThatCannotBeWrittenKeepsThePreviousProject
     ASSERT_EQ(s.view.editorText, std::string("home"));
     ASSERT_TRUE(!s.view.modified);
     ASSERT_EQ(Sandbox::Read(box.ConfigDir() + "velko.config"), config);
+    ASSERT_EQ(s.view.logLines.back(), std::string("P: … not changed"));
 }
 
 TEST(WorkbenchProjectTest, ModifiedEditorIsSavedIntoTheOldProjectBeforeChanging) {
