@@ -357,11 +357,15 @@ body
 
 TEST_F(SiteTest, OutputDirectoryThatCannotBeCreatedStopsGenerate) {
     Files(kSmallSite);
+    Generate();
+    const std::string state = Read(kKeptState);
     preferences.outputDir = "missing/website/";
     const std::string message = GenerateError();
     EXPECT_THAT(message, HasSubstr(projectDir + "/missing/website/"));
     EXPECT_THAT(message, HasSubstr("No such file or directory"));
     EXPECT_EQ(observer.lines, std::vector<std::string>{"G: === begin ==="});
+    // A run that stops before it takes the kept state leaves it as it was.
+    EXPECT_EQ(Read(kKeptState), state);
 }
 
 TEST_F(SiteTest, NodesThatWouldLeaveTheOutputDirectoryStopGenerate) {
