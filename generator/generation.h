@@ -3,8 +3,8 @@
 // The working state of one Generate run, shared by the pipeline, the navigation builders, the
 // copy-and-div pass and the page writer. Internal to the generator.
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -157,7 +157,7 @@ class Generation {
     std::vector<PageRecord> records;  // per node: this run's record of a page (key empty: none)
     std::vector<PageRecord*> lastRecords;  // per node: the last run's record (in previous), or null
     std::vector<char> sourceLoaded;        // per node: pageSources holds the source
-    std::vector<char> sharesFiles;      // per node: another page writes the same output and cache
+    std::vector<char> sharesFiles;  // per node: another page writes the same output and cache
     // Output files of this run's nodes, below OUT, in their OutputKey spelling.
     std::vector<std::string> produced;
     // Fingerprint inputs shared by all pages: the settings, the template with its divs, the
@@ -254,19 +254,12 @@ struct PageAction {
 };
 struct PageResult {
     std::vector<PageAction> actions;
-    // The variables and files the source's and the template's substitutions used, sorted, and
-    // their fingerprints (PageRecord).
-    PackedList sourceVariables;
-    PackedList sourceFiles;
-    PackedList templateVariables;
-    PackedList templateFiles;
-    std::uint64_t sourceFingerprint = 0;
-    std::uint64_t templateFingerprint = 0;
-    std::uint64_t sourceGenerated = 0;  // the generated variables' parts of them
-    std::uint64_t templateGenerated = 0;
-    std::time_t cacheTime = 0;  // the Markdown cache's time (its source's)
+    // What the source's and the template's substitutions consulted (PageRecord).
+    SubstitutionReads sourceReads;
+    SubstitutionReads templateReads;
+    std::time_t cacheTime = 0;     // the Markdown cache's time (its source's)
     std::uint64_t outputHash = 0;  // the hash of the page's output
-    std::exception_ptr error;   // raised by CommitPage after the actions
+    std::exception_ptr error;      // raised by CommitPage after the actions
     // Every file that the steps read or looked for besides the page source: the Markdown cache
     // and the files of "**@import**" calls, found or not.
     std::vector<std::string> filesRead;

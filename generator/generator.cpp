@@ -270,13 +270,9 @@ void HashSharedInputs(Generation& g) {
     gen::Hasher structure;
     std::unordered_map<std::string, gen::Hasher> values;
     for (const std::string& line : g.globals) {
-        const std::size_t equals = line.find('=');
-        const std::string_view name =
-            std::string_view(line).substr(0, equals == std::string::npos ? 0 : equals);
-        structure.Add(name).Add(equals != std::string::npos &&
-                                line.find("%%0%%", equals) != std::string::npos);
+        const std::size_t equals = gen::AddLineShape(structure, line);
         if (equals != std::string::npos)
-            values[std::string(name)].Add(std::string_view(line).substr(equals + 1));
+            values[line.substr(0, equals)].Add(std::string_view(line).substr(equals + 1));
     }
     g.globalsStructure = structure.Value();
     g.globalValues.reserve(values.size());
@@ -359,7 +355,7 @@ void KeepState(Generation& g, bool finished) {
         // A page that shares its output and cache with another page has no record: the files
         // hold the other page's work as often as its own.
         if (record.key.empty() || g.sharesFiles[i]) continue;
-        if (record.sourceFingerprint != 0 && record.templateFingerprint != 0) {
+        if (record.sourceReads.fingerprint != 0 && record.templateReads.fingerprint != 0) {
             next.pages.push_back(std::move(record));
         } else if (!finished && static_cast<int>(i) > g.lastCommitStarted &&
                    g.lastRecords[i] != nullptr) {

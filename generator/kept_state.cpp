@@ -19,7 +19,7 @@ namespace velko::gen {
 
 namespace {
 
-constexpr std::string_view kMagic = "velko generation state 3\n";
+constexpr std::string_view kMagic = "velko generation state 4\n";
 
 std::uint64_t Mix(std::uint64_t x) {
     x ^= x >> 30;
@@ -158,6 +158,13 @@ std::uint64_t HashBytes(std::string_view bytes) {
     return Hasher().Add(bytes).Value();
 }
 
+std::size_t AddLineShape(Hasher& h, std::string_view line) {
+    const std::size_t equals = line.find('=');
+    h.Add(line.substr(0, equals == std::string_view::npos ? 0 : equals));
+    h.Add(equals != std::string_view::npos && line.find("%%0%%", equals) != std::string_view::npos);
+    return equals;
+}
+
 FileStamp StampOf(const FileInfo& info) {
     return {info.modTimeNs, info.size, info.inode};
 }
@@ -238,17 +245,16 @@ bool LoadKeptState(const std::string& path, KeptState& state) {
         page.sourceHash = in.Number();
         page.pageName = in.Text();
         page.hidden = in.Text();
-        page.sourceFingerprint = in.Number();
-        page.templateFingerprint = in.Number();
-        page.sourceGenerated = in.Number();
-        page.templateGenerated = in.Number();
         page.generatedInputs = in.Number();
-        for (PackedList* list : {&page.sourceVariables, &page.sourceFiles,
-                                 &page.templateVariables, &page.templateFiles}) {
-            *list = PackedList::FromBytes(in.Text());
-            if (!list->Valid()) {
-                state = KeptState();
-                return false;
+        for (SubstitutionReads* reads : {&page.sourceReads, &page.templateReads}) {
+            reads->fingerprint = in.Number();
+            reads->generated = in.Number();
+            for (PackedList* list : {&reads->variables, &reads->files}) {
+                *list = PackedList::FromBytes(in.Text());
+                if (!list->Valid()) {
+                    state = KeptState();
+                    return false;
+                }
             }
         }
         page.outputStamp = in.Stamp();
@@ -270,9 +276,8 @@ void SaveKeptState(const std::string& path, const KeptState& state) {
     std::size_t size = kMagic.size() + 64 + state.outPath.size();
     for (const PageRecord& page : state.pages) {
         size += 26 * 8 + page.key.size() + page.pageName.size() + page.hidden.size();
-        for (const PackedList* list : {&page.sourceVariables, &page.sourceFiles,
-                                       &page.templateVariables, &page.templateFiles})
-            size += list->Bytes().size();
+        for (const SubstitutionReads* reads : {&page.sourceReads, &page.templateReads})
+            size += reads->variables.Bytes().size() + reads->files.Bytes().size();
     }
     for (const std::string& name : state.written) size += 8 + name.size();
     out.Reserve(size);
@@ -287,14 +292,13 @@ void SaveKeptState(const std::string& path, const KeptState& state) {
         out.Number(page.sourceHash);
         out.Text(page.pageName);
         out.Text(page.hidden);
-        out.Number(page.sourceFingerprint);
-        out.Number(page.templateFingerprint);
-        out.Number(page.sourceGenerated);
-        out.Number(page.templateGenerated);
         out.Number(page.generatedInputs);
-        for (const PackedList* list : {&page.sourceVariables, &page.sourceFiles,
-                                       &page.templateVariables, &page.templateFiles})
-            out.Text(list->Bytes());
+        for (const SubstitutionReads* reads : {&page.sourceReads, &page.templateReads}) {
+            out.Number(reads->fingerprint);
+            out.Number(reads->generated);
+            out.Text(reads->variables.Bytes());
+            out.Text(reads->files.Bytes());
+        }
         out.Stamp(page.outputStamp);
         out.Number(page.outputHash);
         out.Number(page.haveOutput ? 1 : 0);

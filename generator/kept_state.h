@@ -35,6 +35,11 @@ class Hasher {
 
 std::uint64_t HashBytes(std::string_view bytes);
 
+// Adds the shape of a variable line to `h`: its name and whether its value takes parameters
+// ("%%0%%"), which with the values of the names used decide a substitution's result. Returns
+// the position of the line's "=" (npos: none, and the name is empty).
+std::size_t AddLineShape(Hasher& h, std::string_view line);
+
 // What a stat tells about a file, enough to see that it changed: time in nanoseconds, size and
 // inode. Two equal stamps may still hide a change made within the file system's clock tick, so a
 // stamp is only trusted for a file that was older than the run that recorded it (KeptState).
@@ -68,10 +73,11 @@ class PackedList {
     template <typename Visit>
     void ForEach(Visit&& visit) const {
         for (std::size_t at = 0; at + 4 <= bytes_.size();) {
-            const std::size_t size = static_cast<unsigned char>(bytes_[at]) |
-                                     static_cast<unsigned char>(bytes_[at + 1]) << 8 |
-                                     static_cast<unsigned char>(bytes_[at + 2]) << 16 |
-                                     static_cast<std::size_t>(static_cast<unsigned char>(bytes_[at + 3])) << 24;
+            const std::size_t size =
+                static_cast<unsigned char>(bytes_[at]) |
+                static_cast<unsigned char>(bytes_[at + 1]) << 8 |
+                static_cast<unsigned char>(bytes_[at + 2]) << 16 |
+                static_cast<std::size_t>(static_cast<unsigned char>(bytes_[at + 3])) << 24;
             visit(std::string_view(bytes_).substr(at + 4, size));
             at += 4 + size;
         }
@@ -81,6 +87,17 @@ class PackedList {
     std::string bytes_;
 };
 
+// What one substitution of a page (its source's or its template's) consulted: the names of the
+// variables and of the files, sorted; the fingerprint computed over them with that run's values
+// (0: not known); and the part of it that the generated page variables gave. Equal fingerprints,
+// computed over the names with today's values, mean the same result.
+struct SubstitutionReads {
+    PackedList variables;
+    PackedList files;
+    std::uint64_t fingerprint = 0;
+    std::uint64_t generated = 0;
+};
+
 // One page as the last run left it.
 struct PageRecord {
     std::string key;  // node text, then "\n" and the number of earlier pages with that text
@@ -88,30 +105,22 @@ struct PageRecord {
     std::uint64_t sourceHash = 0;  // the page source's bytes
     std::string pageName;          // "*pagename*" of the source
     std::string hidden;            // "*_hidden_*" of the source
-    // Fingerprints of the two substitutions (0: not known): the source's (with the Markdown
-    // conversion) and the template's. Equal fingerprints, computed over the names below with
-    // today's values, mean the same page.
-    std::uint64_t sourceFingerprint = 0;
-    std::uint64_t templateFingerprint = 0;
-    // The parts of the two fingerprints that the generated page variables give, and a hash of
-    // what those variables are made from (the navigation of the whole site and the source's
-    // time): while that stays the same, so do the parts, and the variables need not be made.
-    std::uint64_t sourceGenerated = 0;
-    std::uint64_t templateGenerated = 0;
+    // The two substitutions: the source's (with the Markdown conversion) and the template's.
+    SubstitutionReads sourceReads;
+    SubstitutionReads templateReads;
+    // A hash of what the generated page variables are made from (the navigation of the whole
+    // site and the source's time): while it stays the same, so do their parts of the
+    // fingerprints, and the variables need not be made.
     std::uint64_t generatedInputs = 0;
-    PackedList sourceVariables;
-    PackedList sourceFiles;
-    PackedList templateVariables;
-    PackedList templateFiles;
-    FileStamp outputStamp;  // the output file as the run left it
+    FileStamp outputStamp;         // the output file as the run left it
     std::uint64_t outputHash = 0;  // the hash of the bytes it holds
     bool haveOutput = false;
 };
 
 struct KeptState {
-    std::string outPath;         // the output directory the records are about
-    std::uint64_t runHash = 0;   // the settings every page depends on
-    long long runStartNs = 0;    // when the run that wrote it started (the real-time clock)
+    std::string outPath;        // the output directory the records are about
+    std::uint64_t runHash = 0;  // the settings every page depends on
+    long long runStartNs = 0;   // when the run that wrote it started (the real-time clock)
     std::vector<PageRecord> pages;
     // Output files (relative to the output directory) that the generator has written and not
     // removed since.

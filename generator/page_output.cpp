@@ -17,14 +17,8 @@ namespace {
 // page or from the last run's record of it.
 template <typename Reads>
 void TakeReads(PageRecord& record, Reads& from) {
-    record.sourceFingerprint = from.sourceFingerprint;
-    record.templateFingerprint = from.templateFingerprint;
-    record.sourceGenerated = from.sourceGenerated;
-    record.templateGenerated = from.templateGenerated;
-    record.sourceVariables = std::move(from.sourceVariables);
-    record.sourceFiles = std::move(from.sourceFiles);
-    record.templateVariables = std::move(from.templateVariables);
-    record.templateFiles = std::move(from.templateFiles);
+    record.sourceReads = std::move(from.sourceReads);
+    record.templateReads = std::move(from.templateReads);
 }
 
 // Collects what a page's steps report and write, so the steps can run on any thread while the
@@ -143,25 +137,29 @@ enum class Substitution : std::uint64_t { Source = 1, Template = 2 };
 // GeneratedStructure hashes them once.
 std::uint64_t GeneratedStructure(const NameValueList& variables, std::size_t firstGenerated) {
     Hasher h;
-    for (std::size_t i = firstGenerated; i < variables.size(); ++i) {
-        const std::string& line = variables[i];
-        const std::size_t equals = line.find('=');
-        h.Add(std::string_view(line).substr(0, equals == std::string::npos ? 0 : equals));
-        h.Add(equals != std::string::npos && line.find("%%0%%", equals) != std::string::npos);
-    }
+    for (std::size_t i = firstGenerated; i < variables.size(); ++i) AddLineShape(h, variables[i]);
     return h.Value();
 }
 
-// The generated page variables' part of a fingerprint: their names and kinds (`structure`) and,
-// per name the substitution used, their values.
-std::uint64_t GeneratedPart(std::uint64_t structure, const NameValueList& variables,
-                            std::size_t firstGenerated, const PackedList& variablesRead) {
+// The generated page variables of a page: the lines of `variables` from `first` on, and their
+// names and kinds hashed once for both substitutions.
+struct GeneratedLines {
+    GeneratedLines(const NameValueList& list, std::size_t firstLine)
+        : variables(list), first(firstLine), structure(GeneratedStructure(list, firstLine)) {}
+    const NameValueList& variables;
+    std::size_t first;
+    std::uint64_t structure;
+};
+
+// The generated page variables' part of a fingerprint: their names and kinds and, per name the
+// substitution used, their values.
+std::uint64_t GeneratedPart(const GeneratedLines& generated, const PackedList& variablesRead) {
     Hasher h;
-    h.Add(structure);
+    h.Add(generated.structure);
     variablesRead.ForEach([&](std::string_view name) {
         Hasher values;
-        for (std::size_t i = firstGenerated; i < variables.size(); ++i) {
-            const std::string& line = variables[i];
+        for (std::size_t i = generated.first; i < generated.variables.size(); ++i) {
+            const std::string& line = generated.variables[i];
             if (line.size() > name.size() && line[name.size()] == '=' &&
                 line.compare(0, name.size(), name) == 0)
                 values.Add(std::string_view(line).substr(name.size() + 1));
@@ -171,11 +169,13 @@ std::uint64_t GeneratedPart(std::uint64_t structure, const NameValueList& variab
     return h.Value();
 }
 
-// With `importHashes`, a file's content hash is made once for all the pages that import it.
+// The fingerprint of `reads` with `generatedPart` as its generated variables' part. With
+// `importHashes`, a file's content hash is made once for all the pages that import it.
 std::uint64_t Fingerprint(const Generation& g, int index, Substitution kind,
-                          std::uint64_t generatedPart, const PackedList& variablesRead,
-                          const PackedList& filesRead,
+                          std::uint64_t generatedPart, const SubstitutionReads& reads,
                           std::unordered_map<std::string, std::uint64_t>* importHashes = nullptr) {
+    const PackedList& variablesRead = reads.variables;
+    const PackedList& filesRead = reads.files;
     Hasher h;
     h.Add(g.runHash).Add(static_cast<std::uint64_t>(kind)).Add(g.nodes[index].text);
     h.Add(g.records[index].sourceHash);
@@ -204,6 +204,20 @@ std::uint64_t Fingerprint(const Generation& g, int index, Substitution kind,
     return h.Value();
 }
 
+// Sorts and packs what a substitution consulted, and fingerprints it.
+SubstitutionReads FinishReads(const Generation& g, int index, Substitution kind,
+                              const GeneratedLines& generated, VariablesRead& variablesRead,
+                              FilesRead& filesRead) {
+    SortUnique(variablesRead);
+    SortUnique(filesRead);
+    SubstitutionReads reads;
+    reads.variables = PackedList(variablesRead);
+    reads.files = PackedList(filesRead);
+    reads.generated = GeneratedPart(generated, reads.variables);
+    reads.fingerprint = Fingerprint(g, index, kind, reads.generated, reads);
+    return reads;
+}
+
 // What a page's generated variables are made from: the site's navigation and the source's
 // time (whole seconds, as the file date shows it).
 std::uint64_t GeneratedInputs(const Generation& g, int index) {
@@ -212,27 +226,25 @@ std::uint64_t GeneratedInputs(const Generation& g, int index) {
 }
 
 // The page's entry in the run's result.
-PageReads ReadsOfPage(const Generation& g, int index, const PackedList& sourceVariables,
-                      const PackedList& sourceFiles, const PackedList& templateVariables,
-                      const PackedList& templateFiles) {
+PageReads ReadsOfPage(const Generation& g, int index, const SubstitutionReads& source,
+                      const SubstitutionReads& templateReads) {
     PageReads reads;
     reads.nodeText = g.nodes[index].text;
     reads.outputFile = g.OutputFile(PageOutputName(reads.nodeText));
     auto append = [](std::vector<std::string>& to, const PackedList& list) {
         list.ForEach([&](std::string_view item) { to.emplace_back(item); });
     };
-    append(reads.filesRead, sourceFiles);
-    append(reads.filesRead, templateFiles);
+    append(reads.filesRead, source.files);
+    append(reads.filesRead, templateReads.files);
     SortUnique(reads.filesRead);
-    append(reads.variablesRead, sourceVariables);
-    append(reads.variablesRead, templateVariables);
+    append(reads.variablesRead, source.variables);
+    append(reads.variablesRead, templateReads.variables);
     SortUnique(reads.variablesRead);
     reads.usedClock = std::binary_search(reads.variablesRead.begin(), reads.variablesRead.end(),
                                          std::string("**gendate**"));
     reads.computed = true;
     return reads;
 }
-
 
 // True for a file that the generator itself writes (an output or a Markdown cache): a page that
 // reads one may see it change during the run, so such pages are always computed.
@@ -245,13 +257,14 @@ bool WrittenByGenerator(const Generation& g, std::string_view file) {
 bool PageUnchanged(Generation& g, int index) {
     PageRecord* last = g.lastRecords[index];
     PageRecord& now = g.records[index];
-    if (last == nullptr || last->sourceFingerprint == 0 || last->templateFingerprint == 0 ||
-        !last->haveOutput || last->sourceHash != now.sourceHash) {
+    if (last == nullptr || last->sourceReads.fingerprint == 0 ||
+        last->templateReads.fingerprint == 0 || !last->haveOutput ||
+        last->sourceHash != now.sourceHash) {
         return false;
     }
     bool readsGenerated = false;
-    for (const PackedList* files : {&last->sourceFiles, &last->templateFiles})
-        files->ForEach([&](std::string_view file) {
+    for (const SubstitutionReads* reads : {&last->sourceReads, &last->templateReads})
+        reads->files.ForEach([&](std::string_view file) {
             readsGenerated = readsGenerated || WrittenByGenerator(g, file);
         });
     if (readsGenerated) return false;
@@ -264,23 +277,23 @@ bool PageUnchanged(Generation& g, int index) {
     // The generated variables' parts of the fingerprints carry over while what those variables
     // are made from is the same; else the variables are made again.
     now.generatedInputs = GeneratedInputs(g, index);
-    std::uint64_t sourceGenerated = last->sourceGenerated;
-    std::uint64_t templateGenerated = last->templateGenerated;
+    std::uint64_t sourceGenerated = last->sourceReads.generated;
+    std::uint64_t templateGenerated = last->templateReads.generated;
     if (now.generatedInputs != last->generatedInputs) {
-        NameValueList generated;
-        AddPageVariables(g, index, g.pageFiles[index].modTime, generated);
-        const std::uint64_t structure = GeneratedStructure(generated, 0);
-        sourceGenerated = GeneratedPart(structure, generated, 0, last->sourceVariables);
-        templateGenerated = GeneratedPart(structure, generated, 0, last->templateVariables);
+        NameValueList variables;
+        AddPageVariables(g, index, g.pageFiles[index].modTime, variables);
+        const GeneratedLines generated(variables, 0);
+        sourceGenerated = GeneratedPart(generated, last->sourceReads.variables);
+        templateGenerated = GeneratedPart(generated, last->templateReads.variables);
     }
-    if (Fingerprint(g, index, Substitution::Source, sourceGenerated, last->sourceVariables,
-                    last->sourceFiles, &g.importHashes) != last->sourceFingerprint ||
-        Fingerprint(g, index, Substitution::Template, templateGenerated, last->templateVariables,
-                    last->templateFiles, &g.importHashes) != last->templateFingerprint) {
+    if (Fingerprint(g, index, Substitution::Source, sourceGenerated, last->sourceReads,
+                    &g.importHashes) != last->sourceReads.fingerprint ||
+        Fingerprint(g, index, Substitution::Template, templateGenerated, last->templateReads,
+                    &g.importHashes) != last->templateReads.fingerprint) {
         return false;
     }
-    last->sourceGenerated = sourceGenerated;
-    last->templateGenerated = templateGenerated;
+    last->sourceReads.generated = sourceGenerated;
+    last->templateReads.generated = templateGenerated;
     // The record carries over; the last run's copy is not needed again (only pages that this
     // run does not reach fall back on it), so its lists move.
     TakeReads(now, *last);
@@ -295,11 +308,10 @@ void AddUnchangedPageReads(Generation& g) {
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         const PageRecord& record = g.records[i];
         if (!g.pageReads[i].nodeText.empty() || record.key.empty() ||
-            record.sourceFingerprint == 0 || record.templateFingerprint == 0)
+            record.sourceReads.fingerprint == 0 || record.templateReads.fingerprint == 0)
             continue;
-        const int index = static_cast<int>(i);
-        PageReads reads = ReadsOfPage(g, index, record.sourceVariables, record.sourceFiles,
-                                      record.templateVariables, record.templateFiles);
+        PageReads reads =
+            ReadsOfPage(g, static_cast<int>(i), record.sourceReads, record.templateReads);
         reads.computed = false;
         g.result.filesRead.insert(g.result.filesRead.end(), reads.filesRead.begin(),
                                   reads.filesRead.end());
@@ -329,7 +341,7 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
 
         record.Log("G:       | add global vars");
         const VariableView view({&variables}, *g.preparedGlobals);
-        const std::uint64_t structure = GeneratedStructure(variables, firstGenerated);
+        const GeneratedLines generated(variables, firstGenerated);
 
         // A Markdown page whose cache is as new as its source takes its body from the cache, so
         // the substituted source would be thrown away: substitution is skipped then (the log
@@ -343,36 +355,27 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         const PageRecord* last = g.lastRecords[index];
         bool useCache = markdown && ModTimeIfFileExists(cache, cacheTime) &&
                         cacheTime == sourceTime && last != nullptr &&
-                        last->sourceFingerprint != 0 && !g.sharesFiles[index] &&
+                        last->sourceReads.fingerprint != 0 && !g.sharesFiles[index] &&
                         last->sourceHash == g.records[index].sourceHash;
+        std::uint64_t cachedGenerated = 0;
         if (useCache) {
-            result.sourceGenerated =
-                GeneratedPart(structure, variables, firstGenerated, last->sourceVariables);
-            useCache = Fingerprint(g, index, Substitution::Source, result.sourceGenerated,
-                                   last->sourceVariables,
-                                   last->sourceFiles) == last->sourceFingerprint;
+            cachedGenerated = GeneratedPart(generated, last->sourceReads.variables);
+            useCache = Fingerprint(g, index, Substitution::Source, cachedGenerated,
+                                   last->sourceReads) == last->sourceReads.fingerprint;
         }
 
         record.Log("G:       | replace vars in source");
         if (useCache) {
-            result.sourceVariables = last->sourceVariables;
-            result.sourceFiles = last->sourceFiles;
-            result.sourceFingerprint = last->sourceFingerprint;
+            result.sourceReads = last->sourceReads;
+            result.sourceReads.generated = cachedGenerated;
         } else {
             VariablesRead variablesRead;
             FilesRead filesRead;
             ReplaceVariables(view, source, g.replaceContext, &filesRead, &variablesRead);
-            SortUnique(variablesRead);
-            SortUnique(filesRead);
-            result.sourceVariables = PackedList(variablesRead);
-            result.sourceFiles = PackedList(filesRead);
-            result.sourceGenerated =
-                GeneratedPart(structure, variables, firstGenerated, result.sourceVariables);
-            result.sourceFingerprint =
-                Fingerprint(g, index, Substitution::Source, result.sourceGenerated,
-                            result.sourceVariables, result.sourceFiles);
+            result.sourceReads =
+                FinishReads(g, index, Substitution::Source, generated, variablesRead, filesRead);
         }
-        result.sourceFiles.ForEach(
+        result.sourceReads.files.ForEach(
             [&](std::string_view file) { result.filesRead.emplace_back(file); });
 
         if (markdown) {
@@ -394,17 +397,9 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         FilesRead templateFiles;
         const bool split = ReplaceVariablesToText(view, g.templateLines, page, g.replaceContext,
                                                   &templateFiles, &templateVariables);
-        SortUnique(templateVariables);
-        SortUnique(templateFiles);
-        result.filesRead.insert(result.filesRead.end(), templateFiles.begin(),
-                                templateFiles.end());
-        result.templateVariables = PackedList(templateVariables);
-        result.templateFiles = PackedList(templateFiles);
-        result.templateGenerated =
-            GeneratedPart(structure, variables, firstGenerated, result.templateVariables);
-        result.templateFingerprint =
-            Fingerprint(g, index, Substitution::Template, result.templateGenerated,
-                        result.templateVariables, result.templateFiles);
+        result.templateReads = FinishReads(g, index, Substitution::Template, generated,
+                                           templateVariables, templateFiles);
+        result.filesRead.insert(result.filesRead.end(), templateFiles.begin(), templateFiles.end());
         record.Log("G:       | insert in template");
         // The body goes in as one block (ending with its own line break) right after the first
         // line that is "<!-- content -->" (whole line, case ignored), or before the first line
@@ -448,7 +443,6 @@ void AddFileKeys(FileKeyMaker& maker, PageResult& result) {
     }
 }
 
-
 namespace {
 
 // True when the last run wrote exactly these bytes (by their hash) to the page's output file and
@@ -457,8 +451,8 @@ namespace {
 bool OutputAsLastWritten(const Generation& g, int index, const std::string& path,
                          std::uint64_t hash, FileStamp& stamp) {
     const PageRecord* last = g.lastRecords[index];
-    if (last == nullptr || !last->haveOutput || last->outputHash == 0 ||
-        last->outputHash != hash || g.sharesFiles[index])
+    if (last == nullptr || !last->haveOutput || last->outputHash == 0 || last->outputHash != hash ||
+        g.sharesFiles[index])
         return false;
     FileStamp now;
     if (!StampFile(path, now) || !(now == last->outputStamp)) return false;
@@ -472,8 +466,7 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
     g.lastCommitStarted = index;
     PageReads reads;
     if (g.keepReads) {
-        reads = ReadsOfPage(g, index, result.sourceVariables, result.sourceFiles,
-                            result.templateVariables, result.templateFiles);
+        reads = ReadsOfPage(g, index, result.sourceReads, result.templateReads);
         g.result.filesRead.insert(g.result.filesRead.end(), reads.filesRead.begin(),
                                   reads.filesRead.end());
     }
