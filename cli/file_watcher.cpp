@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include "file_io.h"
 #include "page_tree.h"
@@ -69,17 +68,9 @@ std::vector<std::string> ChangedSince(const std::vector<std::string>& files,
         struct stat st;
         if (::stat(file.c_str(), &st) != 0) continue;
         // The change time moves with every write, rename and attribute change.
-        const long long changeNs =
-            static_cast<long long>(st.st_ctim.tv_sec) * 1'000'000'000LL + st.st_ctim.tv_nsec;
-        if (changeNs >= sinceNs) changed.push_back(file);
+        if (Nanoseconds(st.st_ctim) >= sinceNs) changed.push_back(file);
     }
     return changed;
-}
-
-long long RealTimeNs() {
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
 FileWatcher::FileWatcher() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {

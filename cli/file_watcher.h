@@ -28,9 +28,6 @@ std::vector<std::string> WatchedSourceFiles(const GenerationInput& input,
 std::vector<std::string> ChangedSince(const std::vector<std::string>& files,
                                       const std::vector<std::string>& known, long long sinceNs);
 
-// The real-time clock in nanoseconds.
-long long RealTimeNs();
-
 // An inotify watch on the directories that hold a set of files. Events on other names in those
 // directories (a run's own caches and pages, an editor's swap files) are dropped; a watched
 // file that is written, replaced by a rename, created, deleted or touched is reported.

@@ -311,7 +311,7 @@ std::uint64_t RunHash(const Generation& g) {
 // Reads the last run's state and removes its file: while this run changes Markdown caches and
 // outputs, no state on disk vouches for them; the run writes its own at the end (KeepState).
 void TakeKeptState(Generation& g) {
-    g.runStartNs = gen::RealTimeNs();
+    g.runStartNs = RealTimeNs();
     g.runHash = RunHash(g);
     g.projectDirFd = UniqueFd(::open(g.projectDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     g.outDirFd = UniqueFd(::open(g.outPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));

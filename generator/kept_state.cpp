@@ -169,13 +169,15 @@ FileStamp StampOf(const FileInfo& info) {
     return {info.modTimeNs, info.size, info.inode};
 }
 
+FileStamp StampOf(const struct stat& st) {
+    return {Nanoseconds(st.st_mtim), static_cast<unsigned long long>(st.st_size), st.st_ino};
+}
+
 bool StampFile(const std::string& path, FileStamp& stamp, int dirFd) {
     struct stat st;
     const int at = dirFd >= 0 && !path.empty() && path.front() != '/' ? dirFd : AT_FDCWD;
     if (::fstatat(at, path.c_str(), &st, 0) != 0 || S_ISDIR(st.st_mode)) return false;
-    stamp.modTimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    stamp.size = static_cast<unsigned long long>(st.st_size);
-    stamp.inode = st.st_ino;
+    stamp = StampOf(st);
     return true;
 }
 
@@ -315,12 +317,6 @@ void SaveKeptState(const std::string& path, const KeptState& state) {
         ::unlink(temporary.c_str());
         ThrowFileError("write", path, error);
     }
-}
-
-long long RealTimeNs() {
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
 }  // namespace velko::gen

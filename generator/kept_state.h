@@ -8,6 +8,8 @@
 // directory (which is published). A missing, unreadable, corrupt or foreign file only means
 // that nothing is known: every page is computed and every Markdown page converted again.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,6 +52,7 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp StampOf(const FileInfo& info);
+FileStamp StampOf(const struct stat& st);
 // False when there is no such file (or it is a directory). With `dirFd` (an open directory), a
 // relative `path` is taken below it: the directories above are not looked up again.
 bool StampFile(const std::string& path, FileStamp& stamp, int dirFd = -1);
@@ -139,9 +142,5 @@ struct KeptState {
 bool LoadKeptState(const std::string& path, KeptState& state);
 // Writes it atomically (a reader sees the old or the new file, never a part).
 void SaveKeptState(const std::string& path, const KeptState& state);
-
-// The real-time clock in nanoseconds. It only decides which file stamps may be trusted; no page
-// depends on it.
-long long RealTimeNs();
 
 }  // namespace velko::gen

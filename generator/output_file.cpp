@@ -24,15 +24,12 @@ bool ModTimeIfFileExists(const std::string& path, std::time_t& modTime) {
 
 namespace {
 
-// True when `path` is a regular file holding exactly `data`. Any failure to read it counts as a
-// difference: the write that follows reports it.
 void SetStamp(const struct stat& st, FileStamp* stamp) {
-    if (stamp == nullptr) return;
-    stamp->modTimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    stamp->size = static_cast<unsigned long long>(st.st_size);
-    stamp->inode = st.st_ino;
+    if (stamp != nullptr) *stamp = StampOf(st);
 }
 
+// True when `path` is a regular file holding exactly `data`. Any failure to read it counts as a
+// difference: the write that follows reports it.
 bool FileHolds(const std::string& path, std::string_view data, FileStamp* stamp) {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.IsOpen()) return false;
@@ -58,15 +55,14 @@ bool FileHolds(const std::string& path, std::string_view data, FileStamp* stamp)
 
 }  // namespace
 
-bool WriteGeneratedFileIfChanged(const std::string& path, std::string_view data,
-                                 FileStamp* stamp) {
+bool WriteGeneratedFileIfChanged(const std::string& path, std::string_view data, FileStamp* stamp) {
     if (FileHolds(path, data, stamp)) return false;
     WriteGeneratedFile(path, data, nullptr, stamp);
     return true;
 }
 
-void WriteGeneratedFile(const std::string& path, std::string_view data,
-                        const std::time_t* modTime, FileStamp* stamp) {
+void WriteGeneratedFile(const std::string& path, std::string_view data, const std::time_t* modTime,
+                        FileStamp* stamp) {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!fd.IsOpen()) ThrowFileError("write", path, errno);
     bool written = WriteAll(fd.Get(), data);

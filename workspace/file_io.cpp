@@ -88,6 +88,16 @@ std::string ReadFile(const std::string& path) {
     return data;
 }
 
+long long Nanoseconds(const std::timespec& time) {
+    return static_cast<long long>(time.tv_sec) * 1'000'000'000LL + time.tv_nsec;
+}
+
+long long RealTimeNs() {
+    std::timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return Nanoseconds(now);
+}
+
 bool ReadFileIfExists(const std::string& path, std::string& content, FileInfo* info) {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.IsOpen()) {
@@ -98,8 +108,7 @@ bool ReadFileIfExists(const std::string& path, std::string& content, FileInfo* i
     if (::fstat(fd.Get(), &st) != 0) ThrowFileError("read", path, errno);
     if (S_ISDIR(st.st_mode)) return false;
     if (info != nullptr) {
-        *info = {st.st_mtim.tv_sec, st.st_dev, st.st_ino,
-                 static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+        *info = {st.st_mtim.tv_sec, st.st_dev, st.st_ino, Nanoseconds(st.st_mtim),
                  static_cast<unsigned long long>(st.st_size)};
     }
     ReadOpenFile(fd.Get(), st, path, content);

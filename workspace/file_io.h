@@ -15,6 +15,11 @@ bool DirectoryExists(const std::string& path);
 // Reads the whole file as bytes.
 std::string ReadFile(const std::string& path);
 
+// A time (a file time, a clock reading) in nanoseconds.
+long long Nanoseconds(const std::timespec& time);
+// The real-time clock in nanoseconds: the clock that file times come from.
+long long RealTimeNs();
+
 // What ReadFileIfExists tells about the file it read.
 struct FileInfo {
     std::time_t modTime = 0;  // whole seconds
