@@ -130,6 +130,7 @@ class DialogsTest : public QObject {
         fs::create_symlink("A.txt", absolute / "link.txt");
 
         TfrmObjects picker;
+        QCOMPARE(picker.windowTitle(), QStringLiteral("Objects"));
         QCOMPARE(picker.Directory(), std::string("none"));
         picker.SetKinds({"images=pics", "deep=missing/two", "tables=" + absolute.string()},
                         project.string());

@@ -465,6 +465,21 @@ class MainWindowTest : public QObject {
         editor->getCursorPosition(&line, &index);
         QCOMPARE(line, 2);
         QCOMPARE(index, 2);
+        // Bookmarks 1 and 0 on the first line, set as most layouts deliver Ctrl+Shift+digit:
+        // the shifted symbol with the digit key's scan code (X11 codes 10 to 19 are 1 ... 9, 0).
+        for (const auto& [code, digit, symbol] :
+             {std::tuple{10u, 1, Qt::Key_Exclam}, std::tuple{19u, 0, Qt::Key_ParenRight}}) {
+            editor->setCursorPosition(0, 1);
+            QKeyEvent press(QEvent::KeyPress, symbol, Qt::ControlModifier | Qt::ShiftModifier,
+                            code, 0, 0);
+            QApplication::sendEvent(editor, &press);
+            QVERIFY(editor->HasBookmark(digit));
+            editor->setCursorPosition(2, 0);
+            QTest::keyClick(editor, Qt::Key(Qt::Key_0 + digit), Qt::ControlModifier);
+            editor->getCursorPosition(&line, &index);
+            QCOMPARE(line, 0);
+            QCOMPARE(index, 1);
+        }
 
         // Record typing, play it back.
         editor->SetFileText("");

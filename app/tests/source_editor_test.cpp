@@ -110,6 +110,13 @@ class SourceEditorTest : public QObject {
         editor.SetFileText(Bytes(std::string(SourceEditor::kLongLineBytes, 'a')));
         QVERIFY(editor.PlainStyling());
         QCOMPARE(editor.SendScintilla(Sci::SCI_GETLEXER), long(Sci::SCLEX_CONTAINER));
+        // Typed bytes get a plain style of their own, the other one than their neighbour's.
+        editor.SendScintilla(Sci::SCI_INSERTTEXT, 0UL, "xy");
+        editor.SendScintilla(Sci::SCI_COLOURISE, 0L, -1L);
+        const long typed = editor.SendScintilla(Sci::SCI_GETSTYLEAT, 0UL);
+        QVERIFY(typed != 0);
+        QVERIFY(typed != editor.SendScintilla(Sci::SCI_GETSTYLEAT, 1UL));
+        QCOMPARE(editor.SendScintilla(Sci::SCI_GETSTYLEAT, 2UL), typed);
         // A long line pasted in, then another page loaded before the switch could come: that
         // page keeps its HTML colours.
         editor.SetFileText("<p>\n<zzz>\n</p>");
