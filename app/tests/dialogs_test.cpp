@@ -318,6 +318,9 @@ class DialogsTest : public QObject {
             QVERIFY(picker.pnWaiting()->isVisible());
             QVERIFY(picker.lbWaiting()->text().startsWith(QStringLiteral("Waiting for")));
             QVERIFY(picker.btStopWaiting()->isEnabled());
+            // The button stands beside the text, not over it.
+            QVERIFY(picker.btStopWaiting()->geometry().left() >=
+                    picker.lbWaiting()->geometry().right());
             for (QWidget* off : std::initializer_list<QWidget*>{
                      picker.flbObjects(), picker.cbObject(), picker.btInsertOk(), picker.btAbort(),
                      picker.btExplore(), picker.bnOpen(), picker.sbRefresh()})
