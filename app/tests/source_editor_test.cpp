@@ -91,6 +91,16 @@ class SourceEditorTest : public QObject {
         QVERIFY(!editor.IsModified());
     }
 
+    // The gutter shows the line numbers once: the bookmark margin is a symbol margin.
+    void gutterShowsLineNumbersOnce() {
+        SourceEditor editor;
+        int numberMargins = 0;
+        for (unsigned long margin = 0; margin < 5; ++margin)
+            if (editor.SendScintilla(Sci::SCI_GETMARGINTYPEN, margin) == Sci::SC_MARGIN_NUMBER)
+                ++numberMargins;
+        QCOMPARE(numberMargins, 1);
+    }
+
     // A read-only editor still takes a page's text, and stays read-only.
     void readOnlyEditorTakesAPage() {
         SourceEditor editor;
