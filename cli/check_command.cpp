@@ -11,6 +11,11 @@
 
 namespace velko::cli {
 
+using linkcheck::CheckSiteLinks;
+using linkcheck::LinkCheckOptions;
+using linkcheck::LinkCheckResult;
+using linkcheck::LinkCheckSummary;
+
 // The output directory as the generator resolves it from the project's preferences: check reads
 // exactly the directory that generate writes. This is the one place that asks.
 std::string SiteOutputDirectory(const GenerationInput& input) {

@@ -7,11 +7,18 @@
 
 namespace velko::cli {
 
-enum class CommandKind { Help, Version, Generate, Serve, Markdown, New, Check };
+struct SubcommandRow;
+
+enum class CommandKind {
+    Help,        // the help of `subcommand`, or the whole page when it is null
+    Version,
+    Subcommand,  // run `subcommand`
+};
 enum class ProjectKind { Cms, Simple };
 
 struct CliOptions {
     CommandKind command = CommandKind::Help;
+    const SubcommandRow* subcommand = nullptr;
     // generate, serve, check
     std::string projectDir = ".";
     bool quiet = false;
@@ -28,6 +35,7 @@ struct CliOptions {
     std::string classBase = "velko_md";
     // new
     ProjectKind projectKind = ProjectKind::Cms;
+    bool projectKindGiven = false;
     std::string newDir;
 };
 
@@ -37,10 +45,7 @@ struct ParseResult {
     std::string error;
 };
 
+// Reads the command line by the subcommand table (subcommands.h).
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
-
-// The short usage (for wrong usage, on stderr) and the full help text (for --help, on stdout).
-extern const char* const kUsage;
-extern const std::string kHelp;
 
 }  // namespace velko::cli

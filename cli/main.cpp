@@ -9,6 +9,7 @@
 #include "cli_commands.h"
 #include "cli_options.h"
 #include "cli_output.h"
+#include "subcommands.h"
 #include "velko_error.h"
 
 namespace velko::cli {
@@ -28,27 +29,21 @@ int main(int argc, char** argv) {
 
     const ParseResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
-        WriteAllStderr("velko-cli: " + parsed.error + "\n" + kUsage);
+        WriteAllStderr("velko-cli: " + parsed.error + "\n" + UsageText());
         return 2;
     }
+    const CliOptions& options = parsed.options;
     try {
-        switch (parsed.options.command) {
+        switch (options.command) {
             case CommandKind::Help:
-                WriteAllStdout(kHelp);
+                WriteAllStdout(options.subcommand != nullptr ? SubcommandHelp(*options.subcommand)
+                                                             : HelpText());
                 return 0;
             case CommandKind::Version:
                 WriteAllStdout(std::string("velko-cli ") + VELKO_VERSION + "\n");
                 return 0;
-            case CommandKind::Markdown:
-                return RunMarkdown(parsed.options);
-            case CommandKind::New:
-                return RunNew(parsed.options);
-            case CommandKind::Generate:
-                return RunGenerate(parsed.options);
-            case CommandKind::Serve:
-                return RunServe(parsed.options);
-            case CommandKind::Check:
-                return RunCheck(parsed.options);
+            case CommandKind::Subcommand:
+                return options.subcommand->run(options);
         }
     } catch (const velko::VelkoError& error) {
         PrintError(error.what());

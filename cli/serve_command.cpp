@@ -30,7 +30,6 @@
 #include "generation_run.h"
 #include "http_server.h"
 #include "page_tree.h"
-#include "percent_encode.h"
 #include "settings.h"
 #include "start_program.h"
 #include "velko_error.h"
@@ -39,6 +38,11 @@ namespace velko::cli {
 
 namespace {
 
+using preview::FileWatcher;
+using preview::GenerationStatus;
+using preview::PreviewServer;
+using preview::ChangedSince;
+using preview::WatchedSourceFiles;
 using Clock = std::chrono::steady_clock;
 
 // Quiet time after the last file event before a run starts: an editor's save is often several
@@ -85,8 +89,7 @@ std::string HomePath(const PageTree& tree) {
             break;
         }
     }
-    if (name.empty() || name == "index.html" || name.front() == '/') return "/";
-    return "/" + PercentEncode(name, "/-_.~");
+    return PageAddress(name);
 }
 
 std::string OutputDirOf(const GenerationInput& input) {

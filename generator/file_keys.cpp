@@ -9,6 +9,7 @@
 #include <string>
 
 #include "generation.h"
+#include "paths.h"
 
 namespace velko::gen {
 
@@ -16,34 +17,6 @@ namespace {
 
 // Symbolic links followed from one name before giving up (the system's own limit).
 constexpr int kMaxLinks = 40;
-
-// "a//b/./c/../d" -> "a/b/d": for a directory that cannot be resolved on disk (then no file can
-// be reached through it, so any spelling will do as long as equal spellings give equal keys).
-std::string LexicallyNormal(const std::string& path) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        const std::string part = path.substr(start, slash - start);
-        if (part == "..") {
-            if (!parts.empty() && parts.back() != "..") {
-                parts.pop_back();
-            } else if (path.empty() || path.front() != '/') {
-                parts.push_back(part);
-            }
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = slash + 1;
-    }
-    std::string normal = !path.empty() && path.front() == '/' ? "/" : "";
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) normal += '/';
-        normal += parts[i];
-    }
-    return normal.empty() ? "." : normal;
-}
 
 std::uint64_t NameKey(std::string_view name) {
     return std::hash<std::string_view>()(name);
@@ -62,15 +35,10 @@ std::uint64_t InodeKey(const struct stat& st) {
 
 std::string OutputKey(std::string_view name) {
     // Most names have no "." segment and no doubled or final slash: they are their own key.
-    bool plain = !name.empty() && name.front() != '/' && name.back() != '/';
-    for (std::size_t at = 0; plain && at < name.size();) {
-        std::size_t end = name.find('/', at);
-        if (end == std::string_view::npos) end = name.size();
-        const std::string_view segment = name.substr(at, end - at);
-        plain = !segment.empty() && segment != "." && segment != "..";
-        at = end + 1;
-    }
-    return plain ? std::string(name) : LexicallyNormal(std::string(name));
+    const bool plain = ForEachPathSegment(name, [](std::string_view segment) {
+        return !segment.empty() && segment != "." && segment != "..";
+    });
+    return plain ? std::string(name) : LexicallyNormal(name);
 }
 
 const std::string& FileKeyMaker::ResolvedDirectory(const std::string& directory) {

@@ -3,6 +3,8 @@
 #include "site_facts.h"
 
 #include "page_tree.h"
+#include "paths.h"
+#include "percent_encode.h"
 #include "settings.h"
 
 namespace velko {
@@ -34,15 +36,20 @@ std::string MarkdownCacheName(std::string_view nodeText) {
 }
 
 bool StaysInsideOutput(std::string_view nodeText) {
-    if (!nodeText.empty() && nodeText.front() == '/') return false;
-    std::size_t start = 0;
-    while (start <= nodeText.size()) {
-        std::size_t slash = nodeText.find('/', start);
-        if (slash == std::string_view::npos) slash = nodeText.size();
-        if (nodeText.substr(start, slash - start) == "..") return false;
-        start = slash + 1;
-    }
-    return true;
+    return (nodeText.empty() || nodeText.front() != '/') && !HasDotDotSegment(nodeText);
+}
+
+std::string DirectoryIndexFile(std::string_view directory) {
+    std::string file(directory);
+    if (!file.empty() && file.back() != '/') file += '/';
+    file += kDirectoryIndexName;
+    return file;
+}
+
+std::string PageAddress(std::string_view outputName) {
+    if (outputName.empty() || outputName == kDirectoryIndexName || outputName.front() == '/')
+        return "/";
+    return "/" + PercentEncode(outputName, "/-_.~");
 }
 
 }  // namespace velko

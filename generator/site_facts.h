@@ -36,6 +36,17 @@ std::string MarkdownCacheName(std::string_view nodeText);
 // and no ".." path segment. Generate refuses nodes that would leave it.
 bool StaysInsideOutput(std::string_view nodeText);
 
+// The page a directory of the output stands for, as a web server serves it.
+inline constexpr std::string_view kDirectoryIndexName = "index.html";
+
+// The index page of `directory` below the output ("" for the top; with or without a final
+// "/"): "" -> "index.html", "a" and "a/" -> "a/index.html".
+std::string DirectoryIndexFile(std::string_view directory);
+
+// The address under which a browser asks a server of the output directory for the output file
+// `outputName`: "/" for the top's index page, else "/" and the name percent-encoded.
+std::string PageAddress(std::string_view outputName);
+
 // What one page of a run read.
 struct PageReads {
     std::string nodeText;

@@ -24,6 +24,10 @@ _velko_cli() {
             case $prev in --page | --class) return ;; esac
             ;;
         new) options="--cms --simple --help" ;;
+        help)
+            [ "$COMP_CWORD" -eq 2 ] && COMPREPLY=($(compgen -W "generate check serve markdown new" -- "$cur"))
+            return
+            ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then

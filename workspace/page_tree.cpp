@@ -337,14 +337,6 @@ std::string NodeTextProblem(std::string_view text) {
     return "";
 }
 
-std::string_view FileExtension(std::string_view name) {
-    const std::size_t slash = name.rfind('/');
-    const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
-    const std::size_t dot = last.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    return last.substr(dot);
-}
-
 std::string PageFilePath(std::string_view nodeText, const std::string& repoDir,
                          const std::string& projectDir) {
     if (FileExtension(nodeText) == ".repo") return repoDir + std::string(nodeText);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "paths.h"
+
 namespace velko {
 
 // Identifies a node of a PageTree. Ids are stable for the life of the node: moves, inserts and
@@ -132,9 +134,6 @@ std::optional<TreeParseError> LoadProjectTree(const std::string& projectDir, Pag
 // The tree's own save: CR LF after every line, written atomically. Raises VelkoError.
 void SaveProjectTree(const std::string& projectDir, const PageTree& tree);
 
-// The extension of a node text: from the last "." of the last path component, "" when there is
-// none or when the component starts with its only ".".
-std::string_view FileExtension(std::string_view name);
 
 // The file of a node text: `repoDir` + text for a ".repo" name, else the text relative to
 // `projectDir` (empty = the working directory, giving the text itself).

@@ -21,6 +21,10 @@
 namespace velko::cli {
 namespace {
 
+using preview::ChangedSince;
+using preview::FileWatcher;
+using preview::WatchedSourceFiles;
+
 class FileWatcherTest : public ::testing::Test {
   protected:
     void SetUp() override {

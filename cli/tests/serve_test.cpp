@@ -32,9 +32,9 @@ namespace velko {
 namespace {
 
 using cli::testing::CliProcess;
-using cli::testing::HttpConnection;
-using cli::testing::HttpReply;
-using cli::testing::ReloadSocketClient;
+using preview::testing::HttpConnection;
+using preview::testing::HttpReply;
+using preview::testing::ReloadSocketClient;
 using cli::testing::WaitFor;
 using Clock = std::chrono::steady_clock;
 
@@ -74,7 +74,7 @@ class ServeTest : public ::testing::Test {
     }
 
     static std::string Get(int port, const std::string& path) {
-        const HttpReply res = cli::testing::Get(port, path);
+        const HttpReply res = preview::testing::Get(port, path);
         return res ? res.body : "(no answer: " + res.error + ")";
     }
 

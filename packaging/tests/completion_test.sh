@@ -2,10 +2,13 @@
 # The bash completion of velko-cli: it offers every subcommand and every option that
 # `velko-cli --help` lists, per subcommand, and directories for the project directory.
 #
-#   completion_test.sh COMPLETION_FILE VELKO_CLI
+# The man page names every subcommand and option of the help as well.
+#
+#   completion_test.sh COMPLETION_FILE VELKO_CLI MAN_PAGE
 set -euo pipefail
 completion=$1
 cli=$2
+man_page=$3
 source "$completion"
 
 # complete WORDS...: the completions offered for the last word.
@@ -34,6 +37,7 @@ expect "--external " velko-cli check --e
 expect "--port " velko-cli serve --p
 expect "" velko-cli serve --port ""
 expect "--cms " velko-cli new --c
+expect "generate " velko-cli help gen
 
 # Every subcommand and option of the help text is offered where the help lists it.
 help=$("$cli" --help)
@@ -46,7 +50,9 @@ for command in $(printf '%s\n' "$usage_lines" | sed -E 's/^(usage: |       )velk
     for option in $(printf '%s\n' "$usage" | grep -oE -- '--[a-z]+'); do
         offered=$(complete_words velko-cli "$command" "--")
         [[ " $offered " == *" $option "* ]] || { echo "$command $option is not offered" >&2; failures=$((failures + 1)); }
+        grep -qE -- "^\.(B|BI|BR|TP).*${option//-/\\\\-}" "$man_page" || { echo "the man page does not name $command $option" >&2; failures=$((failures + 1)); }
     done
+    grep -qxF ".B velko\\-cli $command" "$man_page" || { echo "the man page has no synopsis of $command" >&2; failures=$((failures + 1)); }
 done
 
 # A project directory is completed with directories.

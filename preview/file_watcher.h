@@ -9,7 +9,7 @@
 
 #include "generator.h"
 
-namespace velko::cli {
+namespace velko::preview {
 
 // The files whose change changes the site: project.velko and preferences.list (read before a
 // run on `input`) and every file the run `result` read or looked for, as the generator reports
@@ -63,4 +63,4 @@ class FileWatcher {
     std::unordered_map<std::string, int> watchOfDir_;
 };
 
-}  // namespace velko::cli
+}  // namespace velko::preview

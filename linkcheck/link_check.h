@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace velko::cli {
+namespace velko::linkcheck {
 
 struct LinkCheckOptions {
     bool listExternal = false;  // report every external address as well
@@ -35,4 +35,4 @@ LinkCheckResult CheckSiteLinks(const std::string& outputDir, const LinkCheckOpti
 // The closing line: "N pages, M internal links, E external links (not fetched), B broken".
 std::string LinkCheckSummary(const LinkCheckResult& result);
 
-}  // namespace velko::cli
+}  // namespace velko::linkcheck

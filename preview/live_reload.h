@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace velko::cli {
+namespace velko::preview {
 
 // The reload script: it opens kSocketPath, reloads the page when a generation other than its
 // own has ended, and after a lost connection (serve stopped or restarted) tries again every
@@ -37,4 +37,4 @@ std::string InjectLiveReload(std::string_view html, std::uint64_t generation,
 // Text made safe for HTML content and attribute values.
 std::string EscapeHtml(std::string_view text);
 
-}  // namespace velko::cli
+}  // namespace velko::preview

@@ -23,167 +23,7 @@
 #include "live_reload.h"
 #include "velko_error.h"
 
-namespace velko::cli {
-
-// ---- GenerationStatus ----------------------------------------------------------------------
-
-void GenerationStatus::BeginRun() {
-    {
-        std::lock_guard lock(mutex_);
-        state_.running = true;
-    }
-    Changed();
-}
-
-std::uint64_t GenerationStatus::EndRun(std::optional<std::string> error) {
-    std::uint64_t number = 0;
-    {
-        std::lock_guard lock(mutex_);
-        state_.running = false;
-        state_.failed = error.has_value();
-        state_.error = error.value_or("");
-        number = ++state_.generation;
-    }
-    Changed();
-    return number;
-}
-
-void GenerationStatus::AbandonRun() {
-    {
-        std::lock_guard lock(mutex_);
-        state_.running = false;
-    }
-    Changed();
-}
-
-GenerationStatus::State GenerationStatus::Current() const {
-    std::lock_guard lock(mutex_);
-    return state_;
-}
-
-void GenerationStatus::SetListener(std::function<void()> listener) {
-    std::lock_guard lock(listenerMutex_);
-    listener_ = std::move(listener);
-}
-
-void GenerationStatus::Changed() {
-    std::lock_guard lock(listenerMutex_);
-    if (listener_) listener_();
-}
-
-// ---- paths and types -----------------------------------------------------------------------
-
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Percent-decodes `text`; nullopt for a "%" not followed by two hex digits.
-std::optional<std::string> PercentDecode(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            result += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        result += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return result;
-}
-
-std::optional<std::string> RealPath(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) return std::nullopt;
-    std::string result = real;
-    std::free(real);
-    return result;
-}
-
-bool HasDotDotSegment(std::string_view path) {
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        if (path.substr(start, end - start) == "..") return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-}  // namespace
-
-ResolvedPath ResolveRequestPath(const std::string& root, std::string_view target) {
-    const ResolvedPath notFound;
-    const std::size_t queryAt = std::min(target.find('?'), target.find('#'));
-    const std::string_view rawPath = target.substr(0, queryAt);
-    if (rawPath.empty() || rawPath.front() != '/') return notFound;
-    const std::optional<std::string> decoded = PercentDecode(rawPath);
-    if (!decoded || decoded->find('\0') != std::string::npos) return notFound;
-    const std::string relative = decoded->substr(1);
-    if (!relative.empty() && relative.front() == '/') return notFound;
-    if (HasDotDotSegment(relative)) return notFound;
-
-    const std::optional<std::string> realRoot = RealPath(root);
-    if (!realRoot) return notFound;
-    std::string candidate = *realRoot + "/" + relative;
-    if (DirectoryExists(candidate)) {
-        if (!relative.empty() && relative.back() != '/') {
-            std::string location(rawPath);
-            location += '/';
-            location += target.substr(rawPath.size());
-            return {ResolvedPath::Kind::Redirect, location};
-        }
-        if (candidate.back() != '/') candidate += '/';
-        candidate += "index.html";
-    }
-    const std::optional<std::string> real = RealPath(candidate);
-    if (!real || real->compare(0, realRoot->size() + 1, *realRoot + "/") != 0) return notFound;
-    struct stat st;
-    if (::stat(real->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return notFound;
-    return {ResolvedPath::Kind::File, *real};
-}
-
-std::string ContentTypeFor(std::string_view path) {
-    static const std::unordered_map<std::string, std::string> types = {
-        {"html", "text/html; charset=utf-8"},
-        {"htm", "text/html; charset=utf-8"},
-        {"css", "text/css; charset=utf-8"},
-        {"js", "text/javascript; charset=utf-8"},
-        {"mjs", "text/javascript; charset=utf-8"},
-        {"json", "application/json"},
-        {"txt", "text/plain; charset=utf-8"},
-        {"xml", "application/xml"},
-        {"svg", "image/svg+xml"},
-        {"png", "image/png"},
-        {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},
-        {"gif", "image/gif"},
-        {"webp", "image/webp"},
-        {"ico", "image/x-icon"},
-        {"woff", "font/woff"},
-        {"woff2", "font/woff2"},
-        {"ttf", "font/ttf"},
-        {"otf", "font/otf"},
-        {"pdf", "application/pdf"},
-    };
-    const std::size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return "application/octet-stream";
-    std::string ext(name.substr(dot + 1));
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto found = types.find(ext);
-    return found == types.end() ? "application/octet-stream" : found->second;
-}
+namespace velko::preview {
 
 // ---- PreviewServer -------------------------------------------------------------------------
 
@@ -206,12 +46,6 @@ constexpr std::chrono::seconds kWriteTimeout{60};
 // sends is read and dropped before the socket is closed.
 constexpr std::chrono::seconds kLingerTime{1};
 constexpr std::size_t kDrainLimit = 4 * 1024 * 1024;
-// Request limits: the request line (414), the header section with it and the header count
-// (431), a body (413; only read so that the connection can go on).
-constexpr std::size_t kRequestLineLimit = 8 * 1024;
-constexpr std::uint32_t kHeaderLimit = 32 * 1024;
-constexpr std::size_t kHeaderCountLimit = 100;
-constexpr std::uint64_t kBodyLimit = 1024 * 1024;
 // Connections open at once (reload sockets included), as far as the descriptor limit allows.
 constexpr int kMaxConnections = 4000;
 // Messages a reload socket takes from the page: none are expected.
@@ -226,52 +60,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
-}
-
-// The one byte range of a "Range: bytes=..." header that is served as 206. No value: the whole
-// file is sent (no header, another unit, a malformed or a multiple range). `unsatisfiable`:
-// a single range that lies outside the file (416).
-struct ByteRange {
-    std::uint64_t first = 0;
-    std::uint64_t last = 0;
-    bool unsatisfiable = false;
-};
-
-std::optional<std::uint64_t> ParseNumber(std::string_view text) {
-    if (text.empty() || text.size() > 18) return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
-}
-
-std::optional<ByteRange> ParseRange(std::string_view header, std::uint64_t size) {
-    constexpr std::string_view unit = "bytes=";
-    if (header.substr(0, unit.size()) != unit) return std::nullopt;
-    std::string_view rangeSet = header.substr(unit.size());
-    while (!rangeSet.empty() && rangeSet.front() == ' ') rangeSet.remove_prefix(1);
-    while (!rangeSet.empty() && rangeSet.back() == ' ') rangeSet.remove_suffix(1);
-    if (rangeSet.find(',') != std::string_view::npos) return std::nullopt;  // several: whole file
-    const std::size_t dash = rangeSet.find('-');
-    if (dash == std::string_view::npos) return std::nullopt;
-    const std::optional<std::uint64_t> first = ParseNumber(rangeSet.substr(0, dash));
-    const std::optional<std::uint64_t> last = ParseNumber(rangeSet.substr(dash + 1));
-    ByteRange range;
-    if (!first) {  // "-N": the last N bytes
-        if (!last || dash != 0) return std::nullopt;
-        if (*last == 0 || size == 0) return ByteRange{0, 0, true};
-        range.first = size - std::min(*last, size);
-        range.last = size - 1;
-        return range;
-    }
-    if (last && *last < *first) return std::nullopt;
-    if (!last && dash + 1 != rangeSet.size()) return std::nullopt;
-    if (*first >= size) return ByteRange{0, 0, true};
-    range.first = *first;
-    range.last = last ? std::min(*last, size - 1) : size - 1;
-    return range;
 }
 
 }  // namespace
@@ -817,4 +605,4 @@ void PreviewServer::Stop() {
     impl.context.reset();
 }
 
-}  // namespace velko::cli
+}  // namespace velko::preview

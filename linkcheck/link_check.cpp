@@ -25,10 +25,13 @@
 #include <utility>
 
 #include "file_io.h"
+#include "paths.h"
+#include "percent_encode.h"
+#include "site_facts.h"
 #include "html_scan.h"
 #include "velko_error.h"
 
-namespace velko::cli {
+namespace velko::linkcheck {
 
 namespace {
 
@@ -76,29 +79,6 @@ bool IsExternal(std::string_view link) {
         if (!schemeChar) return false;
     }
     return false;
-}
-
-bool IsHexDigit(char c) {
-    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-}
-
-int HexValue(char c) {
-    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-}
-
-// "%XX" becomes the byte XX; a "%" without two hex digits stays as it is.
-std::string PercentDecoded(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && IsHexDigit(text[i + 1]) && IsHexDigit(text[i + 2])) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 // A link as a browser reads an attribute value: leading and trailing blanks and control
@@ -174,41 +154,12 @@ class Site {
     int Resolve(const std::string& directory, std::string_view address) const {
         std::string path = PercentDecoded(address.substr(0, address.find('?')));
         std::replace(path.begin(), path.end(), '\\', '/');
-        std::vector<std::string_view> segments;
-        if (path.empty() || path.front() != '/') {
-            std::string_view base = directory;
-            while (!base.empty()) {
-                const std::size_t slash = base.find('/');
-                segments.push_back(base.substr(0, slash));
-                base = slash == std::string_view::npos ? std::string_view() : base.substr(slash + 1);
-            }
-        }
-        bool namesDirectory = false;
-        const std::string_view rest = path;
-        for (std::size_t start = 0;;) {
-            const std::size_t slash = rest.find('/', start);
-            const std::string_view segment = rest.substr(start, slash - start);
-            if (segment == "..") {
-                if (segments.empty()) return kOutside;
-                segments.pop_back();
-            } else if (!segment.empty() && segment != ".") {
-                segments.push_back(segment);
-            }
-            if (slash == std::string_view::npos) {
-                namesDirectory = segment.empty() || segment == "." || segment == "..";
-                break;
-            }
-            start = slash + 1;
-        }
         std::string joined;
-        for (const std::string_view segment : segments) {
-            if (!joined.empty()) joined += '/';
-            joined += segment;
-        }
+        bool namesDirectory = false;
+        if (!ResolveBelowTop(directory, path, joined, namesDirectory)) return kOutside;
         // A directory stands for its index page, as a web server serves it.
-        if (namesDirectory || joined.empty() || directories_.count(joined)) {
-            joined = joined.empty() ? "index.html" : joined + "/index.html";
-        }
+        if (namesDirectory || joined.empty() || directories_.count(joined))
+            joined = DirectoryIndexFile(joined);
         const auto found = index_.find(joined);
         return found == index_.end() ? kMissing : found->second;
     }
@@ -428,4 +379,4 @@ std::string LinkCheckSummary(const LinkCheckResult& result) {
            std::to_string(result.broken) + " broken";
 }
 
-}  // namespace velko::cli
+}  // namespace velko::linkcheck

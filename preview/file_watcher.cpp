@@ -10,10 +10,11 @@
 
 #include "file_io.h"
 #include "page_tree.h"
+#include "paths.h"
 #include "settings.h"
 #include "velko_error.h"
 
-namespace velko::cli {
+namespace velko::preview {
 
 namespace {
 
@@ -27,32 +28,18 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// "/a/./b//c/" -> "/a/b/c": the generator joins names as they stand, so "." segments and
-// doubled slashes are removed to compare paths; ".." is kept (it may pass through a link).
-std::string Tidy(const std::string& path) {
-    std::string result;
-    std::size_t i = 0;
-    while (i <= path.size()) {
-        const std::size_t end = std::min(path.find('/', i), path.size());
-        const std::string segment = path.substr(i, end - i);
-        if (!segment.empty() && segment != ".") result += "/" + segment;
-        i = end + 1;
-    }
-    return result.empty() ? "/" : result;
-}
-
 }  // namespace
 
 std::vector<std::string> WatchedSourceFiles(const GenerationInput& input,
                                             const GenerationResult& result) {
     std::unordered_set<std::string> written;
-    for (const std::string& file : result.filesWritten) written.insert(Tidy(file));
+    for (const std::string& file : result.filesWritten) written.insert(WithoutDotSegments(file));
     std::vector<std::string> files = {ProjectFilePath(input.projectDir),
                                       ProjectPath(input.projectDir, "preferences.list")};
     files.insert(files.end(), result.filesRead.begin(), result.filesRead.end());
     std::vector<std::string> watched;
     for (const std::string& file : files) {
-        std::string tidy = Tidy(file);
+        std::string tidy = WithoutDotSegments(file);
         if (!written.count(tidy)) watched.push_back(std::move(tidy));
     }
     std::sort(watched.begin(), watched.end());
@@ -162,4 +149,4 @@ std::vector<std::string> FileWatcher::ReadChanges() {
     return changed;
 }
 
-}  // namespace velko::cli
+}  // namespace velko::preview

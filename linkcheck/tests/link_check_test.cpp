@@ -14,7 +14,7 @@
 #include "file_io.h"
 #include "velko_error.h"
 
-namespace velko::cli {
+namespace velko::linkcheck {
 namespace {
 
 class LinkCheckTest : public ::testing::Test {
@@ -178,4 +178,4 @@ TEST_F(LinkCheckTest, ManyPagesGiveTheSameReportAsOne) {
 }
 
 }  // namespace
-}  // namespace velko::cli
+}  // namespace velko::linkcheck

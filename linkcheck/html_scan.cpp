@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace velko::cli {
+namespace velko::linkcheck {
 
 namespace {
 
@@ -367,4 +367,4 @@ void ScanHtml(std::string_view page, HtmlAttributeSink& sink) {
     Scanner(page, sink).Run();
 }
 
-}  // namespace velko::cli
+}  // namespace velko::linkcheck

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-namespace velko::cli {
+namespace velko::linkcheck {
 namespace {
 
 // "href=x@2": attribute, value and line of one reported attribute.
@@ -178,4 +178,4 @@ TEST(HtmlScanDifferential, AgreesWithAFullParserOnTheRepositorysPages) {
 }
 
 }  // namespace
-}  // namespace velko::cli
+}  // namespace velko::linkcheck

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace velko::cli {
+namespace velko::preview {
 
 namespace {
 
@@ -114,4 +114,4 @@ std::string InjectLiveReload(std::string_view html, std::uint64_t generation,
     return result;
 }
 
-}  // namespace velko::cli
+}  // namespace velko::preview

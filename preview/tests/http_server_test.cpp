@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "cli_child.h"
 #include "file_io.h"
+#include "busy_port.h"
 #include "http_client.h"
 #include "live_reload.h"
 #include "temp_dir.h"
 #include "velko_error.h"
 
-namespace velko::cli {
+namespace velko::preview {
 namespace {
 
 using testing::HttpConnection;
@@ -293,7 +293,7 @@ TEST(LiveReload, ScriptGoesBeforeTheLastBodyEndOrAtTheEnd) {
 }
 
 TEST(PreviewServerBind, ABusyPortWithNoneFreeAfterItIsAnErrorNamingThePorts) {
-    const testing::BusyPort held = testing::HoldFreePort();
+    const velko::testing::BusyPort held = velko::testing::HoldFreePort();
     ASSERT_GE(held.port, 0);
     const int busy = held.fd;
     const int port = held.port;
@@ -311,4 +311,4 @@ TEST(PreviewServerBind, ABusyPortWithNoneFreeAfterItIsAnErrorNamingThePorts) {
 }
 
 }  // namespace
-}  // namespace velko::cli
+}  // namespace velko::preview

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace velko::cli {
+namespace velko::linkcheck {
 
 enum class LinkAttribute { Href, Src, Id, Name };
 
@@ -31,4 +31,4 @@ void ScanHtml(std::string_view page, HtmlAttributeSink& sink);
 // or an anchor plausibly holds (amp, lt, gt, quot, apos, nbsp); other named ones stay as written.
 std::string DecodeAttributeValue(std::string_view value);
 
-}  // namespace velko::cli
+}  // namespace velko::linkcheck

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace velko::cli::testing {
+namespace velko::preview::testing {
 
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -206,4 +206,4 @@ class ReloadSocketClient {
     std::string error_;
 };
 
-}  // namespace velko::cli::testing
+}  // namespace velko::preview::testing

@@ -1,0 +1,233 @@
+#include "subcommands.h"
+
+#include "cli_commands.h"
+
+namespace velko::cli {
+
+namespace {
+
+// A port number 0 .. 65535 written in decimal digits only.
+bool ParsePort(const std::string& text, int& port) {
+    if (text.empty() || text.size() > 5) return false;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 65535) return false;
+    port = value;
+    return true;
+}
+
+std::string SetQuiet(CliOptions& options, const std::string&) {
+    options.quiet = true;
+    return "";
+}
+
+std::string SetProjectKind(CliOptions& options, ProjectKind kind) {
+    if (options.projectKindGiven && options.projectKind != kind)
+        return "new takes either --cms or --simple, not both";
+    options.projectKind = kind;
+    options.projectKindGiven = true;
+    return "";
+}
+
+std::string FinishNew(const CliOptions& options) {
+    if (!options.projectKindGiven) return "new needs --cms or --simple";
+    if (options.newDir.empty()) return "new needs the directory of the new project";
+    return "";
+}
+
+// The help's columns: a subcommand's name in the first, its text from kTextColumn on.
+constexpr std::size_t kTextColumn = 13;
+
+// Appends `lines`, the first after `firstPrefix`, the others after `restPrefix`.
+void AppendIndented(std::string& out, std::string_view lines, std::string_view firstPrefix,
+                    std::string_view restPrefix) {
+    std::string_view prefix = firstPrefix;
+    for (std::size_t start = 0; start < lines.size();) {
+        std::size_t end = lines.find('\n', start);
+        if (end == std::string_view::npos) end = lines.size();
+        out += prefix;
+        out += lines.substr(start, end - start);
+        out += '\n';
+        prefix = restPrefix;
+        start = end + 1;
+    }
+}
+
+std::string UsageLine(const SubcommandRow& row) {
+    std::string line = "velko-cli ";
+    line += row.name;
+    if (!row.usage.empty()) {
+        line += ' ';
+        line += row.usage;
+    }
+    return line;
+}
+
+}  // namespace
+
+const std::vector<SubcommandRow>& Subcommands() {
+    static const std::vector<SubcommandRow> rows = {
+        {"generate",
+         "[PROJECT_DIR] [--incremental] [--quiet] [--check]",
+         "Generates the site of the project in PROJECT_DIR (default: the current\n"
+         "directory, which must hold project.velko) exactly as the workbench's F5 does.\n"
+         "Every log line goes to stdout; a progress bar goes to stderr on a terminal.",
+         Operands::ProjectDir,
+         {{"--incremental", "",
+           "--incremental  compute only the pages whose inputs changed since the\n"
+           "          last run and remove output files that no page or copied file\n"
+           "          produces any more; the output is what a full run into a new\n"
+           "          directory writes, the log shows only what was done",
+           [](CliOptions& o, const std::string&) {
+               o.incremental = true;
+               return std::string();
+           }},
+          {"--quiet", "", "--quiet   print no log lines", SetQuiet},
+          {"--check", "", "--check   check the links of the site afterwards, as check does",
+           [](CliOptions& o, const std::string&) {
+               o.checkLinks = true;
+               return std::string();
+           }}},
+         nullptr,
+         RunGenerate},
+        {"check",
+         "[PROJECT_DIR] [--external]",
+         "Checks the site that generate wrote for PROJECT_DIR (its output_dir): every\n"
+         "href and src must name a file of the output directory and every #fragment\n"
+         "an id or name in its page. Prints each broken link as\n"
+         "page.html:LINE: broken link \"x\" (no such file) or (no such anchor), then\n"
+         "a summary. Exits 0 when no link is broken, 1 otherwise.",
+         Operands::ProjectDir,
+         {{"--external", "", "--external  also list the external links (never fetched)",
+           [](CliOptions& o, const std::string&) {
+               o.externalLinks = true;
+               return std::string();
+           }}},
+         nullptr,
+         RunCheck},
+        {"serve",
+         "[PROJECT_DIR] [--port N] [--open] [--quiet]",
+         "Generates the site of PROJECT_DIR as generate does and serves its output\n"
+         "directory on http://127.0.0.1:1313/ (or the first free port after it; the\n"
+         "address is printed). Saving a file the site is made of runs Generate again\n"
+         "(incremental, as generate --incremental)\n"
+         "and makes the open pages reload; while a run has failed, the pages show its\n"
+         "error in a banner. Files on disk stay exactly as generate writes them.\n"
+         "Only requests for 127.0.0.1:PORT or localhost:PORT are answered.\n"
+         "Ctrl+C stops it.",
+         Operands::ProjectDir,
+         {{"--port", "N", "--port N  the first port to try (0: any free port)",
+           [](CliOptions& o, const std::string& value) {
+               if (ParsePort(value, o.port)) return std::string();
+               return "--port needs a port number from 0 to 65535, not: " + value;
+           }},
+          {"--open", "",
+           "--open    start the browser (app_internet of velko.config, else xdg-open)\n"
+           "          on the home page",
+           [](CliOptions& o, const std::string&) {
+               o.open = true;
+               return std::string();
+           }},
+          {"--quiet", "", "--quiet   print no log lines, only one summary line per run and errors",
+           SetQuiet}},
+         nullptr,
+         RunServe},
+        {"markdown",
+         "[--page NAME] [--class CLASS]",
+         "Converts Velko Markdown read from stdin to HTML on stdout.",
+         Operands::None,
+         {{"--page", "NAME",
+           "--page NAME    page name used for heading anchors (default index.source)",
+           [](CliOptions& o, const std::string& value) {
+               o.pageName = value;
+               return std::string();
+           }},
+          {"--class", "CLASS",
+           "--class CLASS  base CSS class of the generated elements (default velko_md)",
+           [](CliOptions& o, const std::string& value) {
+               o.classBase = value;
+               return std::string();
+           }}},
+         nullptr,
+         RunMarkdown},
+        {"new",
+         "--cms|--simple DIR",
+         "Creates a project in DIR (created when missing) with its default files:",
+         Operands::NewDir,
+         {{"--cms", "",
+           "--cms     a CMS project: template, stylesheet, head and menu fragments and\n"
+           "          three pages",
+           [](CliOptions& o, const std::string&) { return SetProjectKind(o, ProjectKind::Cms); }},
+          {"--simple", "", "--simple  a simple project: preferences and one HTML page",
+           [](CliOptions& o, const std::string&) {
+               return SetProjectKind(o, ProjectKind::Simple);
+           }}},
+         FinishNew,
+         RunNew},
+    };
+    return rows;
+}
+
+const SubcommandRow* FindSubcommand(std::string_view name) {
+    for (const SubcommandRow& row : Subcommands())
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
+std::string UsageText() {
+    std::string text;
+    std::string_view prefix = "usage: ";
+    for (const SubcommandRow& row : Subcommands()) {
+        text += prefix;
+        text += UsageLine(row);
+        text += '\n';
+        prefix = "       ";
+    }
+    text += "       velko-cli help [COMMAND]\n";
+    text += "       velko-cli --help | --version\n";
+    return text;
+}
+
+std::string HelpText() {
+    std::string text = "velko-cli: generates a Velko web site project without the workbench.\n\n";
+    text += UsageText();
+    text += "\ncommands:\n";
+    for (const SubcommandRow& row : Subcommands()) {
+        const std::string column(kTextColumn, ' ');
+        std::string first = "  ";
+        first += row.name;
+        first.resize(kTextColumn, ' ');
+        AppendIndented(text, row.description, first, column);
+        for (const OptionRow& option : row.options) AppendIndented(text, option.help, column, column);
+    }
+    text +=
+        "  help       Prints the help of COMMAND (velko-cli COMMAND --help does too), or this\n"
+        "             page.\n"
+        "\n"
+        "The configuration (velko.config) is found as the workbench finds it: in the directory\n"
+        "velko-cli was started in, else in $XDG_CONFIG_HOME/Velko/, else in $HOME/.config/Velko/.\n"
+        "velko-cli reads it but never creates or writes it.\n"
+        "\n"
+        "environment:\n"
+        "  SOURCE_DATE_EPOCH  generation time in seconds since 1970 (for reproducible output)\n"
+        "  LC_ALL, LC_TIME, LC_NUMERIC  date, time and number formats of the generated pages\n"
+        "\n"
+        "exit status: 0 success, 1 the command failed, 2 wrong usage.\n";
+    return text;
+}
+
+std::string SubcommandHelp(const SubcommandRow& row) {
+    std::string text = "usage: " + UsageLine(row) + "\n\n";
+    AppendIndented(text, row.description, "", "");
+    if (!row.options.empty()) {
+        text += "\noptions:\n";
+        for (const OptionRow& option : row.options) AppendIndented(text, option.help, "  ", "  ");
+    }
+    text += "\nvelko-cli --help describes every command.\n";
+    return text;
+}
+
+}  // namespace velko::cli
