@@ -16,8 +16,8 @@ using linkcheck::LinkCheckOptions;
 using linkcheck::LinkCheckResult;
 using linkcheck::LinkCheckSummary;
 
-// The output directory as the generator resolves it from the project's preferences: check reads
-// exactly the directory that generate writes. This is the one place that asks.
+// The output directory as the generator's site facts resolve it from the project's
+// preferences, so check reads exactly the directory that generate writes.
 std::string SiteOutputDirectory(const GenerationInput& input) {
     return OutputDirPath(input.projectDir, input.preferences);
 }

@@ -10,7 +10,7 @@ namespace velko::cli {
 struct SubcommandRow;
 
 enum class CommandKind {
-    Help,        // the help of `subcommand`, or the whole page when it is null
+    Help,  // the help of `subcommand`, or the whole page when it is null
     Version,
     Subcommand,  // run `subcommand`
 };
@@ -28,7 +28,8 @@ struct CliOptions {
     // check --external: list the external links too
     bool externalLinks = false;
     // serve
-    int port = 1313;  // the first port tried; 0 lets the system choose one
+    int port = 1313;         // the first port tried; 0 lets the system choose one
+    bool portGiven = false;  // --port: that port or none
     bool open = false;
     // markdown
     std::string pageName = "index.source";

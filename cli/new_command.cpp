@@ -22,7 +22,8 @@ int RunNew(const CliOptions& options) {
     if (FileExists(ProjectFilePath(dir))) {
         throw VelkoError("'" + ProjectFilePath(dir) +
                          "' already exists: this directory holds a project; nothing was changed "
-                         "(generate it with 'velko-cli generate " + dir + "')");
+                         "(generate it with 'velko-cli generate " +
+                         dir + "')");
     }
     if (!DirectoryExists(dir)) MakeDirectories(dir);
     WriteNewProjectFile(dir, options.projectKind == ProjectKind::Cms);

@@ -9,7 +9,7 @@
 namespace velko::cli {
 
 class ProgressBar {
-public:
+  public:
     // `enabled` false makes every call a no-op (stderr is not a terminal).
     explicit ProgressBar(bool enabled) : enabled_(enabled) {}
     ~ProgressBar() { Clear(); }
@@ -26,7 +26,7 @@ public:
     // The bar's text for a position, without the leading CR ("[#####.....]  50%  5/10").
     static std::string Render(int position, int maximum, int width = 30);
 
-private:
+  private:
     bool enabled_;
     bool visible_ = false;
     int lastPercent_ = -1;

@@ -296,7 +296,7 @@ int RunServe(const CliOptions& options) {
     GenerationStatus status;
     PreviewServer server(status);
     server.SetRoot(OutputDirOf(first));
-    const int port = server.Bind(options.port, kPortAttempts);
+    const int port = server.Bind(options.port, options.portGiven ? 1 : kPortAttempts);
     server.Start();
     const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/";
     WriteAllStdout("Serving " + address + " from " + OutputDirOf(first) + " (Ctrl+C stops)\n");

@@ -19,8 +19,10 @@ bool ParsePort(const std::string& text, int& port) {
     return true;
 }
 
-std::string SetQuiet(CliOptions& options, const std::string&) {
-    options.quiet = true;
+// A flag option: sets `flag`.
+template <bool CliOptions::*flag>
+std::string SetFlag(CliOptions& options, const std::string&) {
+    options.*flag = true;
     return "";
 }
 
@@ -81,16 +83,10 @@ const std::vector<SubcommandRow>& Subcommands() {
            "          last run and remove output files that no page or copied file\n"
            "          produces any more; the output is what a full run into a new\n"
            "          directory writes, the log shows only what was done",
-           [](CliOptions& o, const std::string&) {
-               o.incremental = true;
-               return std::string();
-           }},
-          {"--quiet", "", "--quiet   print no log lines", SetQuiet},
+           SetFlag<&CliOptions::incremental>},
+          {"--quiet", "", "--quiet   print no log lines", SetFlag<&CliOptions::quiet>},
           {"--check", "", "--check   check the links of the site afterwards, as check does",
-           [](CliOptions& o, const std::string&) {
-               o.checkLinks = true;
-               return std::string();
-           }}},
+           SetFlag<&CliOptions::checkLinks>}},
          nullptr,
          RunGenerate},
         {"check",
@@ -102,37 +98,33 @@ const std::vector<SubcommandRow>& Subcommands() {
          "a summary. Exits 0 when no link is broken, 1 otherwise.",
          Operands::ProjectDir,
          {{"--external", "", "--external  also list the external links (never fetched)",
-           [](CliOptions& o, const std::string&) {
-               o.externalLinks = true;
-               return std::string();
-           }}},
+           SetFlag<&CliOptions::externalLinks>}},
          nullptr,
          RunCheck},
         {"serve",
          "[PROJECT_DIR] [--port N] [--open] [--quiet]",
          "Generates the site of PROJECT_DIR as generate does and serves its output\n"
          "directory on http://127.0.0.1:1313/ (or the first free port after it; the\n"
-         "address is printed). Saving a file the site is made of runs Generate again\n"
+         "address is printed; a port given with --port must be free). Saving a file the site is "
+         "made of runs Generate again\n"
          "(incremental, as generate --incremental)\n"
          "and makes the open pages reload; while a run has failed, the pages show its\n"
          "error in a banner. Files on disk stay exactly as generate writes them.\n"
          "Only requests for 127.0.0.1:PORT or localhost:PORT are answered.\n"
          "Ctrl+C stops it.",
          Operands::ProjectDir,
-         {{"--port", "N", "--port N  the first port to try (0: any free port)",
+         {{"--port", "N", "--port N  the port to listen on (0: any free port); busy is an error",
            [](CliOptions& o, const std::string& value) {
+               o.portGiven = true;
                if (ParsePort(value, o.port)) return std::string();
                return "--port needs a port number from 0 to 65535, not: " + value;
            }},
           {"--open", "",
            "--open    start the browser (app_internet of velko.config, else xdg-open)\n"
            "          on the home page",
-           [](CliOptions& o, const std::string&) {
-               o.open = true;
-               return std::string();
-           }},
+           SetFlag<&CliOptions::open>},
           {"--quiet", "", "--quiet   print no log lines, only one summary line per run and errors",
-           SetQuiet}},
+           SetFlag<&CliOptions::quiet>}},
          nullptr,
          RunServe},
         {"markdown",
@@ -201,7 +193,8 @@ std::string HelpText() {
         first += row.name;
         first.resize(kTextColumn, ' ');
         AppendIndented(text, row.description, first, column);
-        for (const OptionRow& option : row.options) AppendIndented(text, option.help, column, column);
+        for (const OptionRow& option : row.options)
+            AppendIndented(text, option.help, column, column);
     }
     text +=
         "  help       Prints the help of COMMAND (velko-cli COMMAND --help does too), or this\n"

@@ -198,8 +198,8 @@ class Scanner {
     std::size_t SkipMarkupDeclaration(std::size_t from) const {
         if (page_.compare(from, 2, "--") != 0) return SkipBogusComment(from);
         std::size_t at = from + 2;
-        if (page_.compare(at, 1, ">") == 0) return at + 1;                      // "<!-->"
-        if (page_.compare(at, 2, "->") == 0) return at + 2;                     // "<!--->"
+        if (page_.compare(at, 1, ">") == 0) return at + 1;   // "<!-->"
+        if (page_.compare(at, 2, "->") == 0) return at + 2;  // "<!--->"
         for (;;) {
             const std::size_t dashes = page_.find("--", at);
             if (dashes == std::string_view::npos) return page_.size();
@@ -278,7 +278,8 @@ class Scanner {
 
     void Report() {
         for (const PendingAttribute& attribute : pending_) {
-            const std::string_view raw = page_.substr(attribute.begin, attribute.end - attribute.begin);
+            const std::string_view raw =
+                page_.substr(attribute.begin, attribute.end - attribute.begin);
             if (raw.find('&') == std::string_view::npos) {
                 sink_.Attribute(attribute.kind, raw, attribute.offset);
             } else {
@@ -347,8 +348,8 @@ std::string DecodeAttributeValue(std::string_view value) {
                 AppendUtf8(out, reference.code);
                 i = after + 1;
                 decoded = true;
-            } else if (reference.legacy &&
-                       !(after < value.size() && (value[after] == '=' || IsAsciiAlnum(value[after])))) {
+            } else if (reference.legacy && !(after < value.size() &&
+                                             (value[after] == '=' || IsAsciiAlnum(value[after])))) {
                 AppendUtf8(out, reference.code);
                 i = after;
                 decoded = true;

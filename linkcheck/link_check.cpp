@@ -10,25 +10,25 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <iterator>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
 #include "file_io.h"
+#include "html_scan.h"
 #include "paths.h"
 #include "percent_encode.h"
 #include "site_facts.h"
-#include "html_scan.h"
 #include "velko_error.h"
 
 namespace velko::linkcheck {
@@ -40,7 +40,9 @@ constexpr int kOutside = -2;
 
 struct StringHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
 };
 template <class Value>
 using StringMap = std::unordered_map<std::string, Value, StringHash, std::equal_to<>>;
@@ -84,8 +86,10 @@ bool IsExternal(std::string_view link) {
 // A link as a browser reads an attribute value: leading and trailing blanks and control
 // characters dropped, tabs and line breaks inside removed.
 std::string_view TrimmedLink(std::string_view value, std::string& scratch) {
-    while (!value.empty() && static_cast<unsigned char>(value.front()) <= 0x20) value.remove_prefix(1);
-    while (!value.empty() && static_cast<unsigned char>(value.back()) <= 0x20) value.remove_suffix(1);
+    while (!value.empty() && static_cast<unsigned char>(value.front()) <= 0x20)
+        value.remove_prefix(1);
+    while (!value.empty() && static_cast<unsigned char>(value.back()) <= 0x20)
+        value.remove_suffix(1);
     if (value.find_first_of("\t\n\r") == std::string_view::npos) return value;
     scratch.clear();
     for (const char c : value) {
@@ -104,8 +108,9 @@ class LineCounter {
             line_ = 1;
         }
         offset = std::min(offset, page_.size());
-        line_ += static_cast<int>(std::count(page_.begin() + static_cast<std::ptrdiff_t>(position_),
-                                             page_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        line_ +=
+            static_cast<int>(std::count(page_.begin() + static_cast<std::ptrdiff_t>(position_),
+                                        page_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
         position_ = offset;
         return line_;
     }
@@ -117,11 +122,11 @@ class LineCounter {
 };
 
 struct SiteFile {
-    std::string path;  // relative to the output directory
+    std::string path;       // relative to the output directory
     std::string directory;  // the directory part of `path`, without a final "/" ("" at the top)
     bool page = false;
     std::vector<std::uint64_t> anchors;  // keys of the page's ids and names
-    bool anchorsSorted = false;  // sorted when a fragment first names the page
+    bool anchorsSorted = false;          // sorted when a fragment first names the page
 };
 
 struct ReportLine {
@@ -145,7 +150,8 @@ class Site {
         Walk("");
         std::sort(files.begin(), files.end(),
                   [](const SiteFile& a, const SiteFile& b) { return a.path < b.path; });
-        for (std::size_t i = 0; i < files.size(); ++i) index_.emplace(files[i].path, static_cast<int>(i));
+        for (std::size_t i = 0; i < files.size(); ++i)
+            index_.emplace(files[i].path, static_cast<int>(i));
     }
 
     const std::string& Root() const { return root_; }
@@ -189,7 +195,9 @@ class Site {
             if (type == DT_LNK || type == DT_UNKNOWN) {
                 struct stat target;
                 if (::stat((root_ + child).c_str(), &target) != 0) continue;  // a dangling link
-                type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
+                type = S_ISDIR(target.st_mode)   ? DT_DIR
+                       : S_ISREG(target.st_mode) ? DT_REG
+                                                 : DT_UNKNOWN;
             }
             if (type == DT_DIR) {
                 directories_.insert(child);
@@ -262,7 +270,8 @@ class PageWorker : public HtmlAttributeSink {
             if (const auto found = known_->find(address); found != known_->end()) {
                 target = found->second;
             } else {
-                target = site_.Resolve(site_.files[static_cast<std::size_t>(file_)].directory, address);
+                target =
+                    site_.Resolve(site_.files[static_cast<std::size_t>(file_)].directory, address);
                 known_->emplace(std::string(address), target);
             }
         }
@@ -270,14 +279,18 @@ class PageWorker : public HtmlAttributeSink {
             ++result.broken;
             Report(lines_.LineAt(offset),
                    "broken link \"" + std::string(link) + "\" (" +
-                       (target == kMissing ? "no such file" : "outside the output directory") + ")");
+                       (target == kMissing ? "no such file" : "outside the output directory") +
+                       ")");
             return;
         }
-        if (hash == std::string_view::npos || !site_.files[static_cast<std::size_t>(target)].page) return;
+        if (hash == std::string_view::npos || !site_.files[static_cast<std::size_t>(target)].page)
+            return;
         std::string fragment = PercentDecoded(link.substr(hash + 1));
         // An empty fragment and "top" scroll to the top of the page without an anchor.
-        if (fragment.empty() || (fragment.size() == 3 && EndsWithIgnoringCase(fragment, "top"))) return;
-        fragments.push_back({file_, lines_.LineAt(offset), std::string(link), target, std::move(fragment)});
+        if (fragment.empty() || (fragment.size() == 3 && EndsWithIgnoringCase(fragment, "top")))
+            return;
+        fragments.push_back(
+            {file_, lines_.LineAt(offset), std::string(link), target, std::move(fragment)});
     }
 
     void Report(int line, std::string message) {
@@ -322,7 +335,8 @@ LinkCheckResult CheckSite(Site& site, const LinkCheckOptions& options) {
         }
     };
     std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < workers.size(); ++i) threads.emplace_back(work, std::ref(*workers[i]));
+    for (std::size_t i = 1; i < workers.size(); ++i)
+        threads.emplace_back(work, std::ref(*workers[i]));
     work(*workers[0]);
     for (std::thread& thread : threads) thread.join();
     if (error) std::rethrow_exception(error);
@@ -343,9 +357,11 @@ LinkCheckResult CheckSite(Site& site, const LinkCheckOptions& options) {
                 target.anchorsSorted = true;
             }
             const std::vector<std::uint64_t>& anchors = target.anchors;
-            if (std::binary_search(anchors.begin(), anchors.end(), AnchorKey(pending.fragment))) continue;
+            if (std::binary_search(anchors.begin(), anchors.end(), AnchorKey(pending.fragment)))
+                continue;
             ++result.broken;
-            report.push_back({pending.file, pending.line, "broken link \"" + pending.link + "\" (no such anchor)"});
+            report.push_back({pending.file, pending.line,
+                              "broken link \"" + pending.link + "\" (no such anchor)"});
         }
     }
     std::stable_sort(report.begin(), report.end(), [](const ReportLine& a, const ReportLine& b) {
@@ -366,7 +382,8 @@ LinkCheckResult CheckSiteLinks(const std::string& outputDir, const LinkCheckOpti
     const std::string path = root.size() > 1 ? root.substr(0, root.size() - 1) : root;
     if (FileExists(path)) throw VelkoError("the output directory '" + root + "' is a file");
     if (!DirectoryExists(path)) {
-        throw VelkoError("the output directory '" + root + "' does not exist: generate the site first");
+        throw VelkoError("the output directory '" + root +
+                         "' does not exist: generate the site first");
     }
     Site site(std::move(root));
     return CheckSite(site, options);

@@ -5,22 +5,25 @@
 
 #include <algorithm>
 #include <atomic>
-#include <utility>  // before Asio: its headers use std::exchange without it
-
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
 #include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <thread>
 #include <unordered_map>
+#include <utility>  // before Asio: its headers use std::exchange without it
 #include <vector>
+
+// clang-format off: Asio after <utility>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+// clang-format on
 
 #include "file_io.h"
 #include "live_reload.h"
+#include "port_owner.h"
 #include "velko_error.h"
 
 namespace velko::preview {
@@ -135,8 +138,8 @@ struct ServerState {
     // A page may open the reload socket only from this server (a browser always sends Origin).
     bool IsOwnOrigin(std::string_view origin) const {
         constexpr std::string_view scheme = "http://";
-        return origin.empty() ||
-               (origin.substr(0, scheme.size()) == scheme && IsOwnHost(origin.substr(scheme.size())));
+        return origin.empty() || (origin.substr(0, scheme.size()) == scheme &&
+                                  IsOwnHost(origin.substr(scheme.size())));
     }
 
     void Accept();
@@ -257,10 +260,9 @@ class HttpSession final : public Connection {
         parser_->header_limit(kHeaderLimit);
         parser_->body_limit(kBodyLimit);
         stream_.expires_after(kReadTimeout);
-        http::async_read_header(stream_, buffer_, *parser_,
-                                [self = Self()](beast::error_code ec, std::size_t) {
-                                    self->OnHeader(ec);
-                                });
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = Self()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
     }
 
     void OnHeader(beast::error_code ec) {
@@ -470,12 +472,13 @@ class HttpSession final : public Connection {
 
     void Drain() {
         buffer_.clear();
-        stream_.async_read_some(buffer_.prepare(16 * 1024), [self = Self()](beast::error_code ec,
-                                                                             std::size_t n) {
-            self->drained_ += n;
-            if (ec || self->drained_ > kDrainLimit) return self->stream_.close();
-            self->Drain();
-        });
+        stream_.async_read_some(buffer_.prepare(16 * 1024),
+                                [self = Self()](beast::error_code ec, std::size_t n) {
+                                    self->drained_ += n;
+                                    if (ec || self->drained_ > kDrainLimit)
+                                        return self->stream_.close();
+                                    self->Drain();
+                                });
     }
 
     beast::tcp_stream stream_;
@@ -489,25 +492,25 @@ class HttpSession final : public Connection {
 };
 
 void ServerState::Accept() {
-    acceptor->async_accept(net::make_strand(*context), [this](beast::error_code ec,
-                                                              tcp::socket socket) {
-        if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
-        if (!ec) {
-            if (connections.load() >= maxConnections) {
-                // Over the limit: a short answer, sent without waiting, and the socket closed.
-                static constexpr std::string_view busy =
-                    "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
-                    "Connection: close\r\n\r\n";
-                beast::error_code ignored;
-                socket.non_blocking(true, ignored);
-                socket.write_some(net::buffer(busy.data(), busy.size()), ignored);
-                socket.close(ignored);
-            } else {
-                std::make_shared<HttpSession>(*this, std::move(socket))->Start();
+    acceptor->async_accept(
+        net::make_strand(*context), [this](beast::error_code ec, tcp::socket socket) {
+            if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
+            if (!ec) {
+                if (connections.load() >= maxConnections) {
+                    // Over the limit: a short answer, sent without waiting, and the socket closed.
+                    static constexpr std::string_view busy =
+                        "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
+                        "Connection: close\r\n\r\n";
+                    beast::error_code ignored;
+                    socket.non_blocking(true, ignored);
+                    socket.write_some(net::buffer(busy.data(), busy.size()), ignored);
+                    socket.close(ignored);
+                } else {
+                    std::make_shared<HttpSession>(*this, std::move(socket))->Start();
+                }
             }
-        }
-        Accept();
-    });
+            Accept();
+        });
 }
 
 }  // namespace
@@ -533,6 +536,7 @@ int PreviewServer::Bind(int firstPort, int attempts) {
     const auto loopback = net::ip::make_address_v4("127.0.0.1");
     // Plain SO_REUSEADDR: unlike SO_REUSEPORT it never lets a second server share a port that
     // one already listens on, so a busy port is seen as busy.
+    bool privileged = false;
     const auto tryPort = [&](int port) {
         tcp::acceptor acceptor(*impl.context);
         beast::error_code ec;
@@ -540,6 +544,7 @@ int PreviewServer::Bind(int firstPort, int attempts) {
         if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
         if (!ec) acceptor.bind({loopback, static_cast<unsigned short>(port)}, ec);
         if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+        if (ec == net::error::access_denied) privileged = true;
         if (ec) return false;
         impl.port = acceptor.local_endpoint().port();
         impl.acceptor.emplace(std::move(acceptor));
@@ -553,11 +558,20 @@ int PreviewServer::Bind(int firstPort, int attempts) {
     for (int port = firstPort; port <= lastPort; ++port) {
         if (tryPort(port)) return impl.port;
     }
-    const std::string tried =
-        firstPort == lastPort
-            ? "port " + std::to_string(firstPort) + " is"
-            : "ports " + std::to_string(firstPort) + " to " + std::to_string(lastPort) + " are";
-    throw VelkoError("cannot listen on 127.0.0.1: " + tried + " in use");
+    if (privileged && lastPort < 1024) {
+        throw VelkoError("cannot listen on 127.0.0.1: port " + std::to_string(firstPort) +
+                         (firstPort == lastPort ? "" : " to " + std::to_string(lastPort)) +
+                         " is privileged (below 1024, only the system's administrator may "
+                         "listen there); choose a port from 1024 up");
+    }
+    if (firstPort == lastPort) {
+        const std::string owner = PortOwner(firstPort);
+        throw VelkoError("cannot listen on 127.0.0.1: port " + std::to_string(firstPort) +
+                         " is in use" + (owner.empty() ? "" : " by " + owner) +
+                         "; choose another port");
+    }
+    throw VelkoError("cannot listen on 127.0.0.1: ports " + std::to_string(firstPort) + " to " +
+                     std::to_string(lastPort) + " are in use");
 }
 
 void PreviewServer::Start() {

@@ -35,7 +35,8 @@ class PreviewServer {
 
     // Binds to the first free port of `firstPort` .. `firstPort` + `attempts` - 1 (port 0: one
     // the system chooses) and returns it. Raises VelkoError naming the ports tried when none
-    // is free.
+    // is free: with one port, the program that holds it where it can be found; a port below
+    // 1024 that the system keeps for its administrator is named privileged, not in use.
     int Bind(int firstPort, int attempts);
     // Answers requests on threads of its own until Stop().
     void Start();

@@ -458,9 +458,8 @@ bool ReplaceVariablesToText(const VariableView& variables, const LineList& lines
     const CompiledVariables compiled(variables);
     SharedState shared(context, filesRead);
     std::vector<char> used(variablesRead != nullptr ? compiled.NameCount() : 0);
-    const bool set =
-        FastRun(compiled, shared, 0, variablesRead != nullptr ? &used : nullptr)
-            .RunToText(lines, text);
+    const bool set = FastRun(compiled, shared, 0, variablesRead != nullptr ? &used : nullptr)
+                         .RunToText(lines, text);
     if (variablesRead != nullptr) AddUsedNames(compiled, used, *variablesRead);
     return set;
 }

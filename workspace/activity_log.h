@@ -25,7 +25,8 @@ class LogView {
     virtual void SetPaneEnabled(bool /*enabled*/) {}
 };
 
-// The one reporting routine. Log(0, text) sets the file panel (how currentFile is set);
+// The one reporting routine. Log(0, text) sets the file panel (the workbench shows its current
+// file there; logging never changes which file is current);
 // Log(1, text) sets the message panel, appends the text to the pane when the pane is enabled
 // and, with the debug flag on, rewrites velko_debug.log in the debug directory with the pane's
 // whole text (LF after every line), also while the pane is disabled.

@@ -27,7 +27,9 @@ LineList LineList::FromText(std::string_view text) {
     return list;
 }
 
-std::string LineList::Text() const { return Text("\n"); }
+std::string LineList::Text() const {
+    return Text("\n");
+}
 
 std::string LineList::Text(std::string_view lineEnd) const {
     size_t size = 0;
@@ -52,11 +54,17 @@ long LineList::IndexOf(std::string_view line) const {
     return -1;
 }
 
-void LineList::LoadFromFile(const std::string& path) { SetText(ReadFile(path)); }
+void LineList::LoadFromFile(const std::string& path) {
+    SetText(ReadFile(path));
+}
 
-void LineList::SaveToFile(const std::string& path) const { WriteFileAtomic(path, Text()); }
+void LineList::SaveToFile(const std::string& path) const {
+    WriteFileAtomic(path, Text());
+}
 
-static inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+static inline char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

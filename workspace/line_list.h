@@ -11,10 +11,11 @@ namespace velko {
 //  - Text() is every line followed by LF, the last one included.
 //  - SetText() splits at CR LF, LF or CR; a final line break adds no empty line.
 class LineList : public std::vector<std::string> {
-public:
+  public:
     LineList() = default;
     LineList(std::initializer_list<std::string> lines) : std::vector<std::string>(lines) {}
-    explicit LineList(std::vector<std::string> lines) : std::vector<std::string>(std::move(lines)) {}
+    explicit LineList(std::vector<std::string> lines)
+        : std::vector<std::string>(std::move(lines)) {}
 
     static LineList FromText(std::string_view text);
 

@@ -16,7 +16,7 @@ std::string_view ValueOf(std::string_view line);
 // lists ...). Lookup takes the first line whose name equals the asked one ignoring ASCII case;
 // a missing line and an empty value both count as not set.
 class NameValueList : public LineList {
-public:
+  public:
     using LineList::LineList;
     NameValueList() = default;
     explicit NameValueList(LineList lines) : LineList(std::move(lines)) {}

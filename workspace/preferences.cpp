@@ -33,47 +33,27 @@ PreferenceValues ApplyPreferences(const NameValueList& preferences,
         const size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
         const std::string_view name = std::string_view(line).substr(0, eq);
-        const std::string value = line.substr(eq + 1);
-        if (name == "app_max") {
-            if (value == "1") v.appMax = true;
-        } else if (name == "write_debug_file") {
-            if (value == "1") v.writeDebugFile = true;
-        } else if (name == "ed_opt_specchar") {
-            if (value == "0") v.edOptSpecChar = false;
-        } else if (name == "ed_opt_tabtospc") {
-            if (value == "0") v.edOptTabToSpc = false;
-        } else if (name == "ed_opt_trimspc") {
-            if (value == "0") v.edOptTrimSpc = false;
-        } else if (name == "menu_level") {
-            v.menuLevel = MenuLevelFromText(value);
-        } else if (name == "output_dir") {
-            v.outputDir = value + "/";
-        } else if (name == "template_name") {
-            v.templateName = value;
-        } else if (name == "copy_fileext") {
-            v.copyFileExt = value;
-        } else if (name == "stylesheet_name") {
-            v.stylesheetName = value;
-        } else if (name == "css_velko") {
-            v.cssVelko = value;
-        } else if (name == "css_velko_md") {
-            v.cssVelkoMd = value;
-        } else if (name == "css_menu") {
-            v.cssMenu = value;
-        } else if (name == "css_bmenu") {
-            v.cssBmenu = value;
-        } else if (name == "css_sitemap") {
-            v.cssSitemap = value;
-        } else if (name == "css_breadcrumb") {
-            v.cssBreadcrumb = value;
-        } else if (name == "css_mnlevel") {
-            v.cssMnLevel = value;
-        } else if (name == "css_bmlevel") {
-            v.cssBmLevel = value;
-        } else if (name == "css_smlevel") {
-            v.cssSmLevel = value;
-        } else if (name == "css_bclevel") {
-            v.cssBcLevel = value;
+        const std::string_view value = std::string_view(line).substr(eq + 1);
+        for (const PreferenceKey& key : kPreferenceKeys) {
+            if (key.name != name) continue;
+            switch (key.rule) {
+                case PreferenceRule::Text:
+                    v.*key.text = value;
+                    break;
+                case PreferenceRule::Directory:
+                    v.*key.text = std::string(value) + "/";
+                    break;
+                case PreferenceRule::OnWhenOne:
+                    if (value == "1") v.*key.flag = true;
+                    break;
+                case PreferenceRule::OffWhenZero:
+                    if (value == "0") v.*key.flag = false;
+                    break;
+                case PreferenceRule::MenuLevel:
+                    v.menuLevel = MenuLevelFromText(value);
+                    break;
+            }
+            break;
         }
     }
     return v;

@@ -8,40 +8,6 @@
 
 namespace velko {
 
-struct PreferenceKey {
-    std::string_view name;
-    std::string_view defaultValue;
-};
-
-// The preference keys of preferences.list with their defaults, in the order in which missing
-// ones are appended. Completion, applying and the workbench all read this one table.
-inline constexpr std::array<PreferenceKey, 20> kPreferenceKeys{{
-    {"app_max", "0"},
-    {"write_debug_file", "0"},
-    {"menu_level", "3"},
-    {"output_dir", "website"},
-    {"template_name", "velko.template"},
-    {"copy_fileext", ".css,.js,.php,.txt,.xml,.htm,.html,"},
-    {"stylesheet_name", "stylesheet.css"},
-    {"ed_opt_specchar", "1"},
-    {"ed_opt_tabtospc", "1"},
-    {"ed_opt_trimspc", "1"},
-    {"css_velko", "velko"},
-    {"css_velko_md", "velko_md"},
-    {"css_menu", "menu"},
-    {"css_bmenu", "bmenu"},
-    {"css_sitemap", "sitemap"},
-    {"css_breadcrumb", "breadcrumb"},
-    {"css_mnlevel", "menulevel"},
-    {"css_bmlevel", "bmemulevel"},
-    {"css_smlevel", "sitemaplevel"},
-    {"css_bclevel", "breadcrumblevel"},
-}};
-
-// Gives every key of kPreferenceKeys that is not set (missing, or empty value) its default: an
-// empty value is filled in place, a missing key appended, in table order.
-void CompletePreferences(NameValueList& preferences);
-
 // The applied preference values. A default-constructed value is the state before any project
 // was opened: empty texts, menuLevel 0, flags off, editor options on.
 struct PreferenceValues {
@@ -66,6 +32,57 @@ struct PreferenceValues {
     std::string cssSmLevel;
     std::string cssBcLevel;
 };
+
+// How a key's value is applied.
+enum class PreferenceRule {
+    Text,         // the value as it stands
+    Directory,    // the value + "/"
+    OnWhenOne,    // on with exactly "1"
+    OffWhenZero,  // off with exactly "0"
+    MenuLevel,    // MenuLevelFromText
+};
+
+struct PreferenceKey {
+    std::string_view name;
+    std::string_view defaultValue;
+    PreferenceRule rule;
+    std::string PreferenceValues::*text = nullptr;  // Text and Directory: the value set
+    bool PreferenceValues::*flag = nullptr;         // OnWhenOne and OffWhenZero: the flag set
+};
+
+// The preference keys of preferences.list with their defaults and where their values go, in
+// the order in which missing ones are appended. Completion, applying and the workbench all read
+// this one table.
+inline constexpr std::array<PreferenceKey, 20> kPreferenceKeys{{
+    {"app_max", "0", PreferenceRule::OnWhenOne, nullptr, &PreferenceValues::appMax},
+    {"write_debug_file", "0", PreferenceRule::OnWhenOne, nullptr,
+     &PreferenceValues::writeDebugFile},
+    {"menu_level", "3", PreferenceRule::MenuLevel},
+    {"output_dir", "website", PreferenceRule::Directory, &PreferenceValues::outputDir},
+    {"template_name", "velko.template", PreferenceRule::Text, &PreferenceValues::templateName},
+    {"copy_fileext", ".css,.js,.php,.txt,.xml,.htm,.html,", PreferenceRule::Text,
+     &PreferenceValues::copyFileExt},
+    {"stylesheet_name", "stylesheet.css", PreferenceRule::Text, &PreferenceValues::stylesheetName},
+    {"ed_opt_specchar", "1", PreferenceRule::OffWhenZero, nullptr,
+     &PreferenceValues::edOptSpecChar},
+    {"ed_opt_tabtospc", "1", PreferenceRule::OffWhenZero, nullptr,
+     &PreferenceValues::edOptTabToSpc},
+    {"ed_opt_trimspc", "1", PreferenceRule::OffWhenZero, nullptr, &PreferenceValues::edOptTrimSpc},
+    {"css_velko", "velko", PreferenceRule::Text, &PreferenceValues::cssVelko},
+    {"css_velko_md", "velko_md", PreferenceRule::Text, &PreferenceValues::cssVelkoMd},
+    {"css_menu", "menu", PreferenceRule::Text, &PreferenceValues::cssMenu},
+    {"css_bmenu", "bmenu", PreferenceRule::Text, &PreferenceValues::cssBmenu},
+    {"css_sitemap", "sitemap", PreferenceRule::Text, &PreferenceValues::cssSitemap},
+    {"css_breadcrumb", "breadcrumb", PreferenceRule::Text, &PreferenceValues::cssBreadcrumb},
+    {"css_mnlevel", "menulevel", PreferenceRule::Text, &PreferenceValues::cssMnLevel},
+    {"css_bmlevel", "bmemulevel", PreferenceRule::Text, &PreferenceValues::cssBmLevel},
+    {"css_smlevel", "sitemaplevel", PreferenceRule::Text, &PreferenceValues::cssSmLevel},
+    {"css_bclevel", "breadcrumblevel", PreferenceRule::Text, &PreferenceValues::cssBcLevel},
+}};
+
+// Gives every key of kPreferenceKeys that is not set (missing, or empty value) its default: an
+// empty value is filled in place, a missing key appended, in table order.
+void CompletePreferences(NameValueList& preferences);
 
 // The applying walk over `preferences` in line order, starting from `previous`: the debug flag
 // and appMax switched off, the three editor options on; then every line whose name equals a

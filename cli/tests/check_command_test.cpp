@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <utime.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cstdlib>
 #include <map>
@@ -36,7 +36,8 @@ class CheckCommandTest : public ::testing::Test {
             const int fdIn = ::open("/dev/null", O_RDONLY);
             const int fdOut = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int fdErr = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fdIn < 0 || fdOut < 0 || fdErr < 0 || ::chdir((cwd.empty() ? dir_.Path() : cwd).c_str()) != 0)
+            if (fdIn < 0 || fdOut < 0 || fdErr < 0 ||
+                ::chdir((cwd.empty() ? dir_.Path() : cwd).c_str()) != 0)
                 ::_exit(126);
             ::dup2(fdIn, 0);
             ::dup2(fdOut, 1);
@@ -75,8 +76,10 @@ TEST_F(CheckCommandTest, ANewSiteIsCleanAndAPlantedBrokenLinkFailsGenerateCheck)
     ASSERT_EQ(Cli({"new", "--cms", "site"}).exitCode, 0);
     const CliRun withoutIcon = Cli({"generate", "site", "--quiet", "--check"});
     EXPECT_EQ(withoutIcon.exitCode, 1);
-    EXPECT_NE(withoutIcon.out.find("index.html:10: broken link \"images/favicon.png\" (no such file)\n"),
-              std::string::npos) << withoutIcon.out;
+    EXPECT_NE(
+        withoutIcon.out.find("index.html:10: broken link \"images/favicon.png\" (no such file)\n"),
+        std::string::npos)
+        << withoutIcon.out;
     AddFavicon(dir_ / "site/website");
     const CliRun generated = Cli({"generate", "site", "--check"});
     ASSERT_EQ(generated.exitCode, 0) << generated.out << generated.err;
@@ -85,8 +88,9 @@ TEST_F(CheckCommandTest, ANewSiteIsCleanAndAPlantedBrokenLinkFailsGenerateCheck)
 
     // The page gets a link to a page that does not exist and one to a missing anchor.
     const std::string page = ReadFile(dir_ / "site/page1.source");
-    WriteFileAtomic(dir_ / "site/page1.source",
-                    page + "<p><a href=\"nope.html\">x</a></p>\n<p><a href=\"index.html#gone\">y</a></p>\n");
+    WriteFileAtomic(
+        dir_ / "site/page1.source",
+        page + "<p><a href=\"nope.html\">x</a></p>\n<p><a href=\"index.html#gone\">y</a></p>\n");
     // A later time than the Markdown cache's, as an edit a second later would have.
     struct stat info;
     ASSERT_EQ(::stat((dir_ / "site/page1.source").c_str(), &info), 0);
@@ -97,7 +101,8 @@ TEST_F(CheckCommandTest, ANewSiteIsCleanAndAPlantedBrokenLinkFailsGenerateCheck)
     EXPECT_EQ(broken.err, "");
     EXPECT_NE(broken.out.find("page1.html:"), std::string::npos) << broken.out;
     EXPECT_NE(broken.out.find(": broken link \"nope.html\" (no such file)\n"), std::string::npos);
-    EXPECT_NE(broken.out.find(": broken link \"index.html#gone\" (no such anchor)\n"), std::string::npos);
+    EXPECT_NE(broken.out.find(": broken link \"index.html#gone\" (no such anchor)\n"),
+              std::string::npos);
     EXPECT_NE(LastLine(broken.out).find(" 2 broken"), std::string::npos) << broken.out;
 
     // check alone, from inside the project, gives the same report.
@@ -117,8 +122,10 @@ TEST_F(CheckCommandTest, ReadsTheOutputDirectoryOfThePreferences) {
     const CliRun before = Cli({"check", "site"});
     EXPECT_EQ(before.exitCode, 1);
     EXPECT_EQ(before.out, "");
-    EXPECT_NE(before.err.find("velko-cli: error: the output directory '" + dir_.Path() + "/site/../public_html/'"),
-              std::string::npos) << before.err;
+    EXPECT_NE(before.err.find("velko-cli: error: the output directory '" + dir_.Path() +
+                              "/site/../public_html/'"),
+              std::string::npos)
+        << before.err;
 
     ASSERT_EQ(Cli({"generate", "site", "--quiet"}).exitCode, 0);
     AddFavicon(dir_ / "public_html");
@@ -157,7 +164,10 @@ TEST_F(CheckCommandTest, WrongUsageExits2) {
 TEST_F(CheckCommandTest, TheExampleSiteHasNoBrokenLink) {
     const char* source = std::getenv("VELKO_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    ASSERT_EQ(std::system(("cp -R '" + std::string(source) + "/examples/site' '" + dir_.Path() + "/site'").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("cp -R '" + std::string(source) + "/examples/site' '" + dir_.Path() + "/site'")
+                        .c_str()),
+        0);
     const CliRun run = Cli({"generate", "site", "--quiet", "--check"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(run.out.find("broken link"), std::string::npos) << run.out;

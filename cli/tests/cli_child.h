@@ -16,7 +16,6 @@ namespace velko::cli::testing {
 using velko::testing::BusyPort;
 using velko::testing::HoldFreePort;
 
-
 // In a forked child: runs VELKO_CLI_PATH with `args` and exactly the environment `env`. Never
 // returns; exits 127 when the program cannot be started.
 [[noreturn]] inline void ExecVelkoCli(const std::vector<std::string>& args,

@@ -101,7 +101,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST_F(CliTest, HelpAndVersionPrintToStdoutAndSucceed) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h"}, {"help"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"help"}}) {
         const CliResult r = Run(args);
         EXPECT_EQ(r.exitCode, 0) << args[0];
         EXPECT_NE(r.out.find("usage: velko-cli generate [PROJECT_DIR] [--incremental] [--quiet]"),
@@ -111,11 +112,14 @@ TEST_F(CliTest, HelpAndVersionPrintToStdoutAndSucceed) {
         EXPECT_FALSE(HasEscape(r.out));
     }
     // A subcommand's own help: its usage and options, not the other subcommands'.
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"generate", "--help"}, {"help", "generate"}, {"generate", "x", "-h"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"generate", "--help"},
+                                                 {"help", "generate"},
+                                                 {"generate", "x", "-h"}}) {
         const CliResult r = Run(args);
         EXPECT_EQ(r.exitCode, 0) << args[0] << " " << args[1];
-        EXPECT_EQ(r.out.rfind("usage: velko-cli generate [PROJECT_DIR] [--incremental] [--quiet]", 0), 0u);
+        EXPECT_EQ(
+            r.out.rfind("usage: velko-cli generate [PROJECT_DIR] [--incremental] [--quiet]", 0),
+            0u);
         EXPECT_NE(r.out.find("\n  --incremental  compute only"), std::string::npos);
         EXPECT_EQ(r.out.find("velko-cli new"), std::string::npos);
         EXPECT_EQ(r.err, "");

@@ -59,10 +59,11 @@ TEST_F(FileWatcherTest, WatchesWhatARunReadsAndNotWhatItWrites) {
     // run; shared.repo and website/index.html are nodes the run has no use for (not listed for
     // copying); sub/later.source is looked for although it is missing.
     const std::vector<std::string> expected = {
-        p + "head.div",         p + "index.source",   p + "preferences.list",
-        p + "project.velko",    p + "reference.list", p + "style.css",
-        p + "sub/later.source", p + "variables.list", p + "velko.template",
-        dir_ / "repo/variables.repo",
+        p + "head.div",         p + "index.source",
+        p + "preferences.list", p + "project.velko",
+        p + "reference.list",   p + "style.css",
+        p + "sub/later.source", p + "variables.list",
+        p + "velko.template",   dir_ / "repo/variables.repo",
     };
     GenerationResult result;
     RunGeneration(input_, /*quiet=*/true, nullptr, &result);

@@ -196,20 +196,38 @@ TEST_F(ServeTest, WatchesWhatTheRunReadAndAProjectDirectoryThatComesBack) {
     EXPECT_EQ(serve.Stop(SIGINT), 0);
 }
 
-TEST_F(ServeTest, ABusyPortMovesToTheNextAndOpenStartsTheBrowserThere) {
+TEST_F(ServeTest, ABusyPortGivenWithPortIsAnErrorThatNamesItsHolder) {
+    WriteProject("site");
+    const cli::testing::BusyPort held = cli::testing::HoldFreePort();
+    ASSERT_GE(held.port, 0);
+    CliProcess serve({"serve", "site", "--port", std::to_string(held.port)}, dir_.Path(),
+                     dir_ / "serve");
+    EXPECT_EQ(serve.Stop(0), 1);
+    ::close(held.fd);
+    EXPECT_EQ(serve.Err(), "velko-cli: error: cannot listen on 127.0.0.1: port " +
+                               std::to_string(held.port) + " is in use by cli_serve_tests " +
+                               "(process " + std::to_string(::getpid()) +
+                               "); choose another port\n");
+    if (::geteuid() != 0) {
+        CliProcess low({"serve", "site", "--port", "80"}, dir_.Path(), dir_ / "serve");
+        EXPECT_EQ(low.Stop(0), 1);
+        EXPECT_NE(low.Err().find("port 80 is privileged"), std::string::npos) << low.Err();
+    }
+}
+
+TEST_F(ServeTest, ABusyDefaultPortMovesToTheNextAndOpenStartsTheBrowserThere) {
     WriteProject("site");
     // The browser of velko.config: a script that notes its arguments.
     Put("browser.sh", "#!/bin/sh\necho \"$@\" > '" + (dir_ / "browser.args") + "'\n");
     ::chmod((dir_ / "browser.sh").c_str(), 0755);
     Put("velko.config", "app_internet=" + (dir_ / "browser.sh") + "\n");
 
-    const cli::testing::BusyPort held = cli::testing::HoldFreePort();
-    ASSERT_GE(held.port, 0);
+    // The default port held here when it is free; held by someone else, it is busy as well.
+    const cli::testing::BusyPort held = cli::testing::HoldFreePort(1313);
     const int busy = held.fd;
-    const int busyPort = held.port;
+    const int busyPort = 1313;
 
-    CliProcess serve({"serve", "site", "--port", std::to_string(busyPort), "--open"}, dir_.Path(),
-                     dir_ / "serve");
+    CliProcess serve({"serve", "site", "--open"}, dir_.Path(), dir_ / "serve");
     const int port = serve.Port();
     ::close(busy);
     EXPECT_GT(port, busyPort) << serve.Out() << serve.Err();

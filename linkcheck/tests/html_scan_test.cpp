@@ -4,7 +4,6 @@
 #include "html_scan.h"
 
 #include <gtest/gtest.h>
-#include <gumbo.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,34 +14,14 @@
 #include <tuple>
 #include <vector>
 
+#include "gumbo_reference.h"
+
 namespace velko::linkcheck {
 namespace {
 
-// "href=x@2": attribute, value and line of one reported attribute.
-using Found = std::vector<std::string>;
-
-const char* KindName(LinkAttribute kind) {
-    switch (kind) {
-        case LinkAttribute::Href: return "href";
-        case LinkAttribute::Src: return "src";
-        case LinkAttribute::Id: return "id";
-        case LinkAttribute::Name: return "name";
-    }
-    return "?";
-}
-
-class Collect : public HtmlAttributeSink {
-  public:
-    explicit Collect(std::string_view page) : page_(page) {}
-    void Attribute(LinkAttribute kind, std::string_view value, std::size_t offset) override {
-        const int line = 1 + static_cast<int>(std::count(page_.begin(), page_.begin() + static_cast<long>(offset), '\n'));
-        found.push_back(std::string(KindName(kind)) + "=" + std::string(value) + "@" + std::to_string(line));
-    }
-    Found found;
-
-  private:
-    std::string_view page_;
-};
+using reference::Collect;
+using reference::Found;
+using reference::GumboScan;
 
 Found Scan(std::string_view page) {
     Collect collect(page);
@@ -67,31 +46,40 @@ TEST_P(HtmlScanTable, ReportsTheAttributesABrowserWouldSee) {
 }
 
 const ScanCase kScanCases[] = {
-    {"QuotingStyles", "<a href=\"a.html\" id='x'><img src=b.png name=n>",
+    {"QuotingStyles",
+     "<a href=\"a.html\" id='x'><img src=b.png name=n>",
      {"href=a.html@1", "id=x@1", "src=b.png@1", "name=n@1"}},
-    {"NamesIgnoreCaseAndBlanksAroundEquals", "<A HREF = \"a.html\" Id\n=\n'x'>",
+    {"NamesIgnoreCaseAndBlanksAroundEquals",
+     "<A HREF = \"a.html\" Id\n=\n'x'>",
      {"href=a.html@1", "id=x@3"}},
     {"LineOfTheValue", "<p>\n<a\n  href=\"a.html\">\n</a>", {"href=a.html@3"}},
     {"CommentsHideTags", "<!-- <a href=\"c.html\"> --><a href=\"d.html\">", {"href=d.html@1"}},
     {"CommentEndsOnlyAtDashDashGt", "<!-- a -- > <a href=x> --!><a href=y>", {"href=y@1"}},
     {"AbruptComments", "<!--><a href=a><!---><a href=b>", {"href=a@1", "href=b@1"}},
-    {"DoctypeAndBogusComments", "<!DOCTYPE html><?xml href=\"p\"?></ x href=q><a href=r>",
+    {"DoctypeAndBogusComments",
+     "<!DOCTYPE html><?xml href=\"p\"?></ x href=q><a href=r>",
      {"href=r@1"}},
     {"ScriptAndStyleAreText",
-     "<script>document.write('<a href=\"s.html\">')</script ><style>a[href=\"t\"]{}</STYLE><a href=u>",
+     "<script>document.write('<a href=\"s.html\">')</script ><style>a[href=\"t\"]{}</STYLE><a "
+     "href=u>",
      {"href=u@1"}},
-    {"OnlyTheMatchingEndTagEndsRawText", "<script>x = '</scripty><a href=v>'</script><a href=w>",
+    {"OnlyTheMatchingEndTagEndsRawText",
+     "<script>x = '</scripty><a href=v>'</script><a href=w>",
      {"href=w@1"}},
-    {"TitleAndTextareaAreText", "<title><a href=t1></title><textarea><a href=t2></textarea><a id=z>",
+    {"TitleAndTextareaAreText",
+     "<title><a href=t1></title><textarea><a href=t2></textarea><a id=z>",
      {"id=z@1"}},
     {"PlaintextEndsTokenizing", "<a href=p><plaintext><a href=q>", {"href=p@1"}},
-    {"CharacterReferencesDecoded", "<a href=\"a.html?x=1&amp;y=2&#38;z&#x3D;3&quot;&copy;&ampx\">",
+    {"CharacterReferencesDecoded",
+     "<a href=\"a.html?x=1&amp;y=2&#38;z&#x3D;3&quot;&copy;&ampx\">",
      {"href=a.html?x=1&y=2&z=3\"&copy;&ampx@1"}},
-    {"ReferencesWithoutSemicolon", "<a href=\"&lt=&gt.&amp9&#x800;&#0;\">",
+    {"ReferencesWithoutSemicolon",
+     "<a href=\"&lt=&gt.&amp9&#x800;&#0;\">",
      {"href=&lt=>.&amp9\xE0\xA0\x80\xEF\xBF\xBD@1"}},
     {"FirstOfTwoEqualAttributesWins", "<a href=a href=b id=1 ID=2>", {"href=a@1", "id=1@1"}},
     {"EndTagAttributesAreDropped", "</a href=x><a href=y>", {"href=y@1"}},
-    {"SelfClosingAndSlashes", "<img src=a.png/><img/src=b.png/><br/>",
+    {"SelfClosingAndSlashes",
+     "<img src=a.png/><img/src=b.png/><br/>",
      {"src=a.png/@1", "src=b.png/@1"}},
     {"EmptyAndMissingValues", "<a href id=\"\" name=>", {"href=@1", "id=@1", "name=@1"}},
     {"TagCutOffByTheEndReportsNothing", "<a href=a><a href=\"b", {"href=a@1"}},
@@ -101,39 +89,6 @@ const ScanCase kScanCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HtmlScanTable, ::testing::ValuesIn(kScanCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The same attributes, gathered from gumbo's tree (start tags only, like the tokenizer).
-Found GumboScan(const std::string& page) {
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
-    Found found;
-    std::vector<const GumboNode*> stack{output->root};
-    while (!stack.empty()) {
-        const GumboNode* node = stack.back();
-        stack.pop_back();
-        const GumboVector* children = nullptr;
-        if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
-            const GumboVector& attributes = node->v.element.attributes;
-            for (unsigned i = 0; i < attributes.length; ++i) {
-                const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
-                const std::string name = attribute->name;
-                if (name != "href" && name != "src" && name != "id" && name != "name") continue;
-                found.push_back(name + "=" + attribute->value + "@" +
-                                std::to_string(attribute->value_start.line));
-            }
-            children = &node->v.element.children;
-        } else if (node->type == GUMBO_NODE_DOCUMENT) {
-            children = &node->v.document.children;
-        }
-        if (children) {
-            for (unsigned i = 0; i < children->length; ++i) {
-                stack.push_back(static_cast<const GumboNode*>(children->data[i]));
-            }
-        }
-    }
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
-    std::sort(found.begin(), found.end());
-    return found;
-}
 
 void ExpectSameAsGumbo(const std::string& page, const std::string& what) {
     Found ours = Scan(page);
@@ -163,7 +118,8 @@ TEST(HtmlScanDifferential, AgreesWithAFullParserOnTheRepositorysPages) {
     ASSERT_NE(source, nullptr);
     int checked = 0;
     for (const char* folder : {"docs/site", "examples/site"}) {
-        for (const auto& entry : std::filesystem::directory_iterator(std::string(source) + "/" + folder)) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(source) + "/" + folder)) {
             const std::string path = entry.path().string();
             const std::string extension = entry.path().extension().string();
             if (extension != ".source" && extension != ".template" && extension != ".div") continue;

@@ -40,26 +40,26 @@ class LinkCheckTest : public ::testing::Test {
 TEST_F(LinkCheckTest, ReportsEveryBrokenLinkAndAnchorByPageAndLine) {
     Write("index.html",
           "<!doctype html>\n"
-          "<link rel=stylesheet href=\"style.css\">\n"                        // 2 ok
-          "<h1 id=\"local\">Home</h1>\n"                                      // 3
-          "<a href=\"about.html\">a</a> <a href=\"missing.html\">m</a>\n"     // 4 missing
-          "<a href=\"about.html#team\">t</a> <a href=\"about.html#nope\">n</a>\n"  // 5 anchor
+          "<link rel=stylesheet href=\"style.css\">\n"                                // 2 ok
+          "<h1 id=\"local\">Home</h1>\n"                                              // 3
+          "<a href=\"about.html\">a</a> <a href=\"missing.html\">m</a>\n"             // 4 missing
+          "<a href=\"about.html#team\">t</a> <a href=\"about.html#nope\">n</a>\n"     // 5 anchor
           "<a href=\"#local\">l</a> <a href=\"#absent\">x</a> <a href=\"#\">e</a>\n"  // 6
-          "<a href=\"sub/\">s</a> <a href=\"sub\">s</a> <a href=\"empty/\">e</a>\n"  // 7 empty/
-          "<img src=\"img/logo.png\"> <img src=\"img/logo.pgn\">\n"            // 8 typo
-          "<a href=\"../outside.html\">o</a>\n"                                // 9
+          "<a href=\"sub/\">s</a> <a href=\"sub\">s</a> <a href=\"empty/\">e</a>\n"   // 7 empty/
+          "<img src=\"img/logo.png\"> <img src=\"img/logo.pgn\">\n"                   // 8 typo
+          "<a href=\"../outside.html\">o</a>\n"                                       // 9
           "<a href=\"https://example.com/x\">w</a> <a href=\"//cdn.example/x.js\">c</a>\n"
-          "<a href=\"mailto:someone@example.com\">mail</a>\n"                  // 11
+          "<a href=\"mailto:someone@example.com\">mail</a>\n"  // 11
           "<a href=\"about.html?x=1&amp;y=2#team\">q</a> <a href=\"about.html#top\">top</a>\n"
           "<a href=\"\">self</a> <a href=\"%61bout.html\">pct</a> <a href=\" about.html \">sp</a>\n"
-          "<!-- <a href=\"commented.html\"> -->\n"                             // 14
-          "<script>var s = '<a href=\"inscript.html\">';</script>\n"           // 15
+          "<!-- <a href=\"commented.html\"> -->\n"                                            // 14
+          "<script>var s = '<a href=\"inscript.html\">';</script>\n"                          // 15
           "<a href=\"sub/page.html#sec\">sec</a> <a href=\"sub/page.html#Sec\">case</a>\n");  // 16
     Write("about.html", "<div id=\"team\"></div>\n");
     Write("style.css", "a { color: red }\n");
     Write("img/logo.png", "png");
     Write("sub/index.html",
-          "<a href=\"index.html\">self</a>\n"          // sub/index.html itself
+          "<a href=\"index.html\">self</a>\n"  // sub/index.html itself
           "<a href=\"../index.html#local\">up</a>\n"
           "<a href=\"/about.html\">root</a>\n"
           "<a href=\"about.html\">wrong level</a>\n");  // 4: sub/about.html does not exist
@@ -109,8 +109,9 @@ TEST_F(LinkCheckTest, AnchorsAreCheckedOnlyInPagesAndHtmFilesArePages) {
     Write("doc.htm", "<p id=\"other\">\n");
     Write("img/logo.png", "<p id=\"x\">");
     const LinkCheckResult result = CheckSiteLinks(out_, {});
-    EXPECT_EQ(result.lines,
-              (std::vector<std::string>{"index.html:1: broken link \"doc.htm#part\" (no such anchor)"}));
+    EXPECT_EQ(
+        result.lines,
+        (std::vector<std::string>{"index.html:1: broken link \"doc.htm#part\" (no such anchor)"}));
     EXPECT_EQ(result.pages, 2);
 }
 
@@ -119,7 +120,8 @@ TEST_F(LinkCheckTest, AnOutputDirectoryThatIsMissingOrAFileIsAnErrorNamingIt) {
     const struct {
         std::string dir, message;
     } cases[] = {
-        {dir_ + "/nowhere", "the output directory '" + dir_ + "/nowhere/' does not exist: generate the site first"},
+        {dir_ + "/nowhere",
+         "the output directory '" + dir_ + "/nowhere/' does not exist: generate the site first"},
         {dir_ + "/plain", "the output directory '" + dir_ + "/plain/' is a file"},
     };
     for (const auto& c : cases) {
@@ -146,8 +148,9 @@ TEST_F(LinkCheckTest, SymbolicLinksCountAsWhatTheyReachAndLoopsEnd) {
           "<a href=\"docs/page.html#s\"></a>\n<a href=\"page%20one.html\"></a>\n"
           "<a href=\"50%off.html\"></a>\n");
     const LinkCheckResult result = CheckSiteLinks(out_, {});
-    EXPECT_EQ(result.lines,
-              (std::vector<std::string>{"index.html:2: broken link \"dangling.html\" (no such file)"}));
+    EXPECT_EQ(
+        result.lines,
+        (std::vector<std::string>{"index.html:2: broken link \"dangling.html\" (no such file)"}));
 }
 
 TEST_F(LinkCheckTest, ManyPagesGiveTheSameReportAsOne) {
@@ -156,7 +159,8 @@ TEST_F(LinkCheckTest, ManyPagesGiveTheSameReportAsOne) {
     for (int i = 0; i < 300; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "p%03d.html", i);
-        Write(name, "<a href=\"p000.html#a\" id=a>\n<a href=\"gone" + std::to_string(i) + ".html\">\n");
+        Write(name,
+              "<a href=\"p000.html#a\" id=a>\n<a href=\"gone" + std::to_string(i) + ".html\">\n");
         expected.push_back(std::string(name) + ":2: broken link \"gone" + std::to_string(i) +
                            ".html\" (no such file)");
     }

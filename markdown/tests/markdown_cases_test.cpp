@@ -38,7 +38,9 @@ struct MarkdownCase {
 };
 
 // Test listings show where the case stands instead of a dump of its bytes.
-void PrintTo(const MarkdownCase& c, std::ostream* os) { *os << c.file << ":" << c.lineNumber; }
+void PrintTo(const MarkdownCase& c, std::ostream* os) {
+    *os << c.file << ":" << c.lineNumber;
+}
 
 std::string TestName(std::string text) {
     for (char& c : text)

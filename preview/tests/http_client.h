@@ -7,17 +7,18 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <chrono>
+#include <optional>
+#include <string>
 #include <utility>  // before Asio: its headers use std::exchange without it
+#include <vector>
 
+// clang-format off: Asio after <utility>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <chrono>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
+// clang-format on
 
 namespace velko::preview::testing {
 
@@ -61,8 +62,7 @@ inline void SetTimeouts(int fd, std::chrono::milliseconds timeout) {
 // One connection to 127.0.0.1:port that may carry several requests.
 class HttpConnection {
   public:
-    explicit HttpConnection(int port,
-                            std::chrono::milliseconds timeout = std::chrono::seconds(30))
+    explicit HttpConnection(int port, std::chrono::milliseconds timeout = std::chrono::seconds(30))
         : port_(port), socket_(context_) {
         beast::error_code ec;
         socket_.connect({net::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)},
@@ -172,8 +172,8 @@ class ReloadSocketClient {
             return;
         }
         SetTimeouts(lowest.native_handle(), std::chrono::seconds(30));
-        socket_.set_option(beast::websocket::stream_base::decorator(
-            [origin](beast::websocket::request_type& req) {
+        socket_.set_option(
+            beast::websocket::stream_base::decorator([origin](beast::websocket::request_type& req) {
                 if (!origin.empty()) req.set(http::field::origin, origin);
             }));
         socket_.handshake("127.0.0.1:" + std::to_string(port), path, ec);

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "file_io.h"
 #include "busy_port.h"
+#include "file_io.h"
 #include "http_client.h"
 #include "live_reload.h"
 #include "temp_dir.h"
@@ -292,7 +292,7 @@ TEST(LiveReload, ScriptGoesBeforeTheLastBodyEndOrAtTheEnd) {
     for (const auto& c : cases) EXPECT_EQ(InjectLiveReload(c.html, 7, nullptr), c.expected);
 }
 
-TEST(PreviewServerBind, ABusyPortWithNoneFreeAfterItIsAnErrorNamingThePorts) {
+TEST(PreviewServerBind, ABusyPortWithNoneFreeAfterItIsAnErrorNamingThePortAndItsHolder) {
     const velko::testing::BusyPort held = velko::testing::HoldFreePort();
     ASSERT_GE(held.port, 0);
     const int busy = held.fd;
@@ -304,8 +304,11 @@ TEST(PreviewServerBind, ABusyPortWithNoneFreeAfterItIsAnErrorNamingThePorts) {
         server.Bind(port, 1);
         ADD_FAILURE() << "bound a busy port";
     } catch (const VelkoError& error) {
+        // The holder is found and named: this test's own process.
         EXPECT_EQ(std::string(error.what()),
-                  "cannot listen on 127.0.0.1: port " + std::to_string(port) + " is in use");
+                  "cannot listen on 127.0.0.1: port " + std::to_string(port) +
+                      " is in use by preview_tests (process " + std::to_string(::getpid()) +
+                      "); choose another port");
     }
     ::close(busy);
 }

@@ -118,7 +118,9 @@ struct ParseCase {
     double expected;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class ParseInCLocale : public ::testing::TestWithParam<ParseCase> {};
 

@@ -100,10 +100,11 @@ TEST(PathRules, PercentDecoding) {
         bool malformed;
     };
     const std::vector<Case> cases = {
-        {"a%20b", "a b", false},     {"%2F", "/", false},      {"%2f", "/", false},
-        {"%9f%Af", "\x9f\xaf", false}, {"%e9", "\xe9", false}, {"100%", "100%", true},
-        {"%4", "%4", true},          {"%G1x", "%G1x", true},   {"%%41", "%A", true},
-        {"plain", "plain", false},
+        {"a%20b", "a b", false}, {"%2F", "/", false},
+        {"%2f", "/", false},     {"%9f%Af", "\x9f\xaf", false},
+        {"%e9", "\xe9", false},  {"100%", "100%", true},
+        {"%4", "%4", true},      {"%G1x", "%G1x", true},
+        {"%%41", "%A", true},    {"plain", "plain", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

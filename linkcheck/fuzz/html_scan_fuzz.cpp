@@ -1,0 +1,59 @@
+// libFuzzer target for the link tokenizer: any bytes scan without a crash, and on the pages a
+// tokenizer alone decides (valid UTF-8, none of the tags whose attributes the tree builder moves
+// or renames) it reports the same links and anchors, with the same lines, as gumbo, a full
+// HTML5 parser.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gumbo_reference.h"
+#include "html_scan.h"
+
+namespace {
+
+bool ValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80         ? 1
+                             : (c >> 5) == 6  ? 2
+                             : (c >> 4) == 14 ? 3
+                             : (c >> 3) == 30 ? 4
+                                              : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+        i += length;
+    }
+    return true;
+}
+
+// Pages on which the tree builder, not the tokenizer, decides what attributes there are: a
+// second html or body tag lends its attributes to the first, frameset and foreign content
+// (svg, math: CDATA sections, adjusted names) are parsed by other rules, template contents
+// live apart, and the raw-text elements whose parsing depends on the scripting flag. NUL and CR
+// are rewritten by the parser's input stream before tokenizing.
+bool TreeBuilderDecides(std::string_view page) {
+    std::string lower(page);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (const char* tag : {"<html", "<body", "<head", "<frameset", "<frame", "<svg", "<math",
+                            "<template", "<noscript", "<table", "<select", "<form"}) {
+        if (lower.find(tag) != std::string::npos) return true;
+    }
+    return page.find('\0') != std::string_view::npos || page.find('\r') != std::string_view::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string page(reinterpret_cast<const char*>(data), size);
+    velko::linkcheck::reference::Collect collect(page);
+    velko::linkcheck::ScanHtml(page, collect);
+    if (!ValidUtf8(page) || TreeBuilderDecides(page)) return 0;
+    std::sort(collect.found.begin(), collect.found.end());
+    if (collect.found != velko::linkcheck::reference::GumboScan(page)) std::abort();
+    return 0;
+}
