@@ -43,6 +43,12 @@ bool QtInteraction::AskYesNo(const std::string& caption, const std::string& text
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool QtInteraction::AskYesNoDefaultYes(const std::string& caption, const std::string& text) {
+    return QMessageBox::question(parent_, ToQString(caption), ToQString(text),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+}
+
 void QtInteraction::ShowMessage(const std::string& text) {
     QMessageBox::information(parent_, Title(), ToQString(text));
 }

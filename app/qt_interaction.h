@@ -20,6 +20,7 @@ class QtInteraction : public Interaction {
     void SetParent(QWidget* parent) { parent_ = parent; }
 
     bool AskYesNo(const std::string& caption, const std::string& text) override;
+    bool AskYesNoDefaultYes(const std::string& caption, const std::string& text) override;
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
     // The directory chooser dlgSelDir: Qt's own file dialog (a desktop's native one has no

@@ -7,6 +7,7 @@
 #include "file_io.h"
 #include "page_tree.h"
 #include "preferences.h"
+#include "site_facts.h"
 #include "velko_error.h"
 
 namespace velko::cli {
@@ -52,6 +53,8 @@ int RunNew(const CliOptions& options) {
         }
         WriteFileAtomic(path, content.text);
     }
+    if (options.projectKind == ProjectKind::Cms)
+        WriteDefaultIcon(OutputDirPath(dir, preferences.values));
     WriteAllStdout(std::string("Created a ") +
                    (options.projectKind == ProjectKind::Cms ? "CMS" : "simple") + " project in '" +
                    dir + "'. Generate it with: velko-cli generate " + dir + "\n");

@@ -150,10 +150,11 @@ const std::vector<SubcommandRow>& Subcommands() {
          "Creates a project in DIR (created when missing) with its default files:",
          Operands::NewDir,
          {{"--cms", "",
-           "--cms     a CMS project: template, stylesheet, head and menu fragments and\n"
-           "          three pages",
+           "--cms     a CMS project: template, stylesheet, head and menu fragments,\n"
+           "          three pages and the icon the template links (website/images/)",
            [](CliOptions& o, const std::string&) { return SetProjectKind(o, ProjectKind::Cms); }},
-          {"--simple", "", "--simple  a simple project: preferences and one HTML page",
+          {"--simple", "", "--simple  a simple project: preferences.list and a tree of one page,\n"
+           "          index.html, which you write (new writes no page)",
            [](CliOptions& o, const std::string&) {
                return SetProjectKind(o, ProjectKind::Simple);
            }}},

@@ -14,6 +14,14 @@ extern const std::string_view kSimpleProjectText;
 // LF line ends. Raises VelkoError when it cannot.
 void WriteNewProjectFile(const std::string& projectDir, bool cms);
 
+// The small icon (16 x 16 pixels, PNG) that the default template links as images/favicon.png.
+std::string_view DefaultIconBytes();
+
+// Writes DefaultIconBytes() as images/favicon.png below `outputDirPath` (ending in "/"), making
+// the directories, unless a file is already there. A new CMS project gets it, so that the site
+// it generates has every file its template links. Raises VelkoError when it cannot.
+void WriteDefaultIcon(const std::string& outputDirPath);
+
 // What default content needs to know.
 struct DefaultContentContext {
     std::string repoDir;         // ends in "/"

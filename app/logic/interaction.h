@@ -19,6 +19,11 @@ class Interaction {
     // A confirmation box with the buttons Yes and No. True only for Yes; No and closing the
     // box count as No.
     virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+    // The same box with Yes as its default button, for a question whose usual answer is Yes
+    // (Enter answers it).
+    virtual bool AskYesNoDefaultYes(const std::string& caption, const std::string& text) {
+        return AskYesNo(caption, text);
+    }
 
     // A plain message box with an OK button (refusals and notes).
     virtual void ShowMessage(const std::string& text) = 0;

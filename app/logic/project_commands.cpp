@@ -7,6 +7,7 @@
 #include "editor_texts.h"
 #include "file_io.h"
 #include "settings.h"
+#include "site_facts.h"
 #include "velko_error.h"
 
 namespace velko {
@@ -24,6 +25,7 @@ void ProjectCommands::miProjChangeClick() {
         return;
     }
 
+    bool cms = false;  // a new CMS project was created
     if (chosen) {
         if (!in_.projectSwitch.EnterProjectDir(*chosen)) {
             in_.log.Log(1, "P: … not changed");
@@ -31,7 +33,7 @@ void ProjectCommands::miProjChangeClick() {
         }
         if (!FileExists(ProjectPath(in_.project.dir, "project.velko"))) {
             in_.log.Log(1, "P:   create …");
-            const bool cms = in_.ask.AskYesNo(
+            cms = in_.ask.AskYesNoDefaultYes(
                 "Create new project", "Do you wish to create a CMS-project (not a simple)?");
             in_.log.Log(1, cms ? "P:   … cms project" : "P:   … simple project");
             EditorView& editor = in_.editor;
@@ -57,6 +59,13 @@ void ProjectCommands::miProjChangeClick() {
         }
     }
     in_.projectSwitch.OpenProject();
+    if (cms && in_.project.open) {
+        try {
+            WriteDefaultIcon(OutputDirPath(in_.project.dir, in_.project.preferences));
+        } catch (const VelkoError& error) {
+            in_.ask.ShowError(error.what());
+        }
+    }
     in_.log.Log(1, "P: … done");
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli_child.h"
+#include "default_contents.h"
 #include "file_io.h"
 #include "temp_dir.h"
 
@@ -66,21 +67,16 @@ class CheckCommandTest : public ::testing::Test {
     TempDir dir_;
 };
 
-// A new CMS project's template links "images/favicon.png", which the user adds to the output.
+// The icon the template links, put into an output directory that is not the new project's.
 void AddFavicon(const std::string& outputDir) {
     MakeDirectories(outputDir + "/images");
     WriteFileAtomic(outputDir + "/images/favicon.png", "png");
 }
 
 TEST_F(CheckCommandTest, ANewSiteIsCleanAndAPlantedBrokenLinkFailsGenerateCheck) {
+    // The template links images/favicon.png: a new project has it in its output directory.
     ASSERT_EQ(Cli({"new", "--cms", "site"}).exitCode, 0);
-    const CliRun withoutIcon = Cli({"generate", "site", "--quiet", "--check"});
-    EXPECT_EQ(withoutIcon.exitCode, 1);
-    EXPECT_NE(
-        withoutIcon.out.find("index.html:10: broken link \"images/favicon.png\" (no such file)\n"),
-        std::string::npos)
-        << withoutIcon.out;
-    AddFavicon(dir_ / "site/website");
+    EXPECT_EQ(ReadFile(dir_ / "site/website/images/favicon.png"), DefaultIconBytes());
     const CliRun generated = Cli({"generate", "site", "--check"});
     ASSERT_EQ(generated.exitCode, 0) << generated.out << generated.err;
     EXPECT_NE(generated.out.find("G: === generate done ===\n"), std::string::npos);

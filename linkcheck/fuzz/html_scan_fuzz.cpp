@@ -1,6 +1,7 @@
 // libFuzzer target for the link tokenizer: any bytes scan without a crash, and on the pages a
 // tokenizer alone decides (valid UTF-8, none of the tags whose attributes the tree builder moves
-// or renames) it reports the same links and anchors, with the same lines, as gumbo, a full
+// or renames, no named character reference beyond those it decodes) it reports the same links
+// and anchors, with the same lines, as gumbo, a full
 // HTML5 parser.
 #include <algorithm>
 #include <cstddef>
@@ -46,13 +47,32 @@ bool TreeBuilderDecides(std::string_view page) {
     return page.find('\0') != std::string_view::npos || page.find('\r') != std::string_view::npos;
 }
 
+// Pages with a named character reference that the tokenizer leaves as written on purpose: it
+// decodes only the names a link or an anchor plausibly holds.
+bool HasOtherNamedReference(std::string_view page) {
+    const auto isAlnum = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
+    for (std::size_t at = page.find('&'); at != std::string_view::npos;
+         at = page.find('&', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < page.size() && isAlnum(page[end])) ++end;
+        const std::string_view name = page.substr(at + 1, end - at - 1);
+        if (name.empty() || (name[0] >= '0' && name[0] <= '9')) continue;
+        if (name != "amp" && name != "lt" && name != "gt" && name != "quot" && name != "apos" &&
+            name != "nbsp")
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string page(reinterpret_cast<const char*>(data), size);
     velko::linkcheck::reference::Collect collect(page);
     velko::linkcheck::ScanHtml(page, collect);
-    if (!ValidUtf8(page) || TreeBuilderDecides(page)) return 0;
+    if (!ValidUtf8(page) || TreeBuilderDecides(page) || HasOtherNamedReference(page)) return 0;
     std::sort(collect.found.begin(), collect.found.end());
     if (collect.found != velko::linkcheck::reference::GumboScan(page)) std::abort();
     return 0;

@@ -279,6 +279,9 @@ class FakeInteraction : public Interaction {
         yesNoAnswers.pop_front();
         return answer;
     }
+    bool AskYesNoDefaultYes(const std::string& caption, const std::string& text) override {
+        return AskYesNo(caption, text + " [Yes by default]");
+    }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void ShowError(const std::string& text) override { errors.push_back(text); }
     std::optional<std::string> ChooseDirectory(const std::string&) override {

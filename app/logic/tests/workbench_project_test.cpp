@@ -117,7 +117,10 @@ TEST_P(CreatingProjects, AsTheAnswerSays) {
 
     ASSERT_EQ(s.ask.questions,
               std::vector<std::string>{
-                  "Create new project|Do you wish to create a CMS-project (not a simple)?"});
+                  "Create new project|Do you wish to create a CMS-project (not a simple)? "
+                  "[Yes by default]"});
+    // A CMS project's template links its icon: the site it generates has it.
+    EXPECT_EQ(std::filesystem::exists(fresh + "/website/images/favicon.png"), cms);
     ASSERT_EQ(std::filesystem::file_size(fresh + "/project.velko"), projectSize);
     ASSERT_EQ(CountLines(Sandbox::Read(fresh + "/preferences.list")), 20);
     ASSERT_EQ(s.view.panels[0], std::string("preferences.list"));
