@@ -179,7 +179,8 @@ void TreeCommands::pmiProjectDeleteClick() {
     const std::string text = in_.project.tree.Text(node);
     // The page in the editor however the node spells it ("./a.source" for "a.source").
     const std::string& current = in_.pages.CurrentFile();
-    if (text == current || (current != ActivityLog::kNoFile && NamedFile(text) == NamedFile(current))) {
+    if (text == current ||
+        (current != ActivityLog::kNoFile && NamedFile(text) == NamedFile(current))) {
         in_.ask.ShowMessage("P: couldn't delete opened file!");
         return;
     }
@@ -278,27 +279,31 @@ bool TreeCommands::ConfirmMove(const std::string& oldText, const std::string& ne
     const std::string oldFile = NamedFile(oldText);
     const std::string newFile = NamedFile(newText);
     const std::string preferences(kPreferencesFileName);
-    if (oldFile == NamedFile(preferences) &&
-        !in_.ask.AskYesNo("Preferences",
-                          "Rename \"" + oldFile + "\" to \"" + newFile + "\"?\n\nThe project's "
-                          "settings are read from " + preferences + " only: after the rename "
-                          "they are no longer read from " + BaseName(newFile) + ", and the next "
-                          "time the project is opened a new " + preferences + " with the "
-                          "default settings is made.")) {
-        in_.log.Log(1, "P: error: " + preferences + " not renamed");
-        return false;
+    if (oldFile == NamedFile(preferences)) {
+        std::string question = "Rename \"" + oldFile + "\" to \"" + newFile + "\"?\n\n";
+        question += "The project's settings are read from " + preferences + " only: after the ";
+        question += "rename they are no longer read from " + BaseName(newFile) + ", and the next ";
+        question += "time the project is opened a new " + preferences + " with the default ";
+        question += "settings is made.";
+        if (!in_.ask.AskYesNo("Preferences", question)) {
+            in_.log.Log(1, "P: error: " + preferences + " not renamed");
+            return false;
+        }
     }
     const bool fromRepository = IsRepositoryName(oldText);
     if (fromRepository == IsRepositoryName(newText)) return true;
-    const std::string question =
-        fromRepository
-            ? "Move the repository file \"" + oldFile + "\" out of the repository into the "
-              "project directory as \"" + newFile + "\"?\n\nThe repository is shared by every "
-              "project: the entries of other projects that name " + BaseName(oldText) +
-              " no longer find it."
-            : "Move \"" + oldFile + "\" out of the project directory into the repository as \"" +
-              newFile + "\"?\n\nThe repository is shared by every project, and the file is "
-              "then no longer in this project's directory.";
+    std::string question;
+    if (fromRepository) {
+        question = "Move the repository file \"" + oldFile + "\" out of the repository into ";
+        question += "the project directory as \"" + newFile + "\"?\n\n";
+        question += "The repository is shared by every project: the entries of other projects ";
+        question += "that name " + BaseName(oldText) + " no longer find it.";
+    } else {
+        question = "Move \"" + oldFile + "\" out of the project directory into the repository ";
+        question += "as \"" + newFile + "\"?\n\n";
+        question += "The repository is shared by every project, and the file is then no longer ";
+        question += "in this project's directory.";
+    }
     if (in_.ask.AskYesNo("Move file", question)) return true;
     in_.log.Log(1, "P: error: file not moved");
     return false;

@@ -206,9 +206,9 @@ index.source
         bool cache;
     } cases[] = {
         {"about.source", "about.html", false},   {"sub/a.source", "sub/a.html", false},
-        {"style.css", "index.html", false},       {".source", "index.html", false},
-        {"a.source_cached", "index.html", true},  {"a.SOURCE", "index.html", false},
-        {".source_cached", "index.html", true},   {"a.source_cached.bak", "index.html", false},
+        {"style.css", "index.html", false},      {".source", "index.html", false},
+        {"a.source_cached", "index.html", true}, {"a.SOURCE", "index.html", false},
+        {".source_cached", "index.html", true},  {"a.source_cached.bak", "index.html", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ShownPageName(c.name), c.shown) << c.name;

@@ -439,11 +439,25 @@ TEST(FileExtension, OddNames) {
     const struct {
         std::string_view name, extension;
     } cases[] = {
-        {".htaccess", ""},      {"conf/.env", ""},   {".a.b", ".b"},       {"a.", "."},
-        {"a.b.", "."},          {".", ""},           {"..", "."},          {"../x", ""},
-        {"x/..", "."},          {"./", ""},          {"./a.source", ".source"},
-        {"a//b", ""},           {"a//b.css", ".css"}, {"a.d//b", ""},      {"a%2Fb.js", ".js"},
-        {"a.b%2Fc", ".b%2Fc"},  {"", ""},            {"/", ""},            {"dir.x/", ""},
+        {".htaccess", ""},
+        {"conf/.env", ""},
+        {".a.b", ".b"},
+        {"a.", "."},
+        {"a.b.", "."},
+        {".", ""},
+        {"..", "."},
+        {"../x", ""},
+        {"x/..", "."},
+        {"./", ""},
+        {"./a.source", ".source"},
+        {"a//b", ""},
+        {"a//b.css", ".css"},
+        {"a.d//b", ""},
+        {"a%2Fb.js", ".js"},
+        {"a.b%2Fc", ".b%2Fc"},
+        {"", ""},
+        {"/", ""},
+        {"dir.x/", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(FileExtension(c.name), c.extension) << c.name;
 }

@@ -27,16 +27,16 @@ TEST(NodeTextEditTest, ValidUtf8Table) {
         {"", true},
         {"plain.source", true},
         {"caf\xC3\xA9.source", true},
-        {"\xF0\x9F\x98\x80.source", true},   // four bytes
-        {"\xEF\x9E\x80", true},              // U+F780, a character like any other here
-        {"caf\xE9.source", false},           // Latin-1
-        {"\xC3", false},                     // cut short
-        {"\xC3\x28", false},                 // no continuation
-        {"\x80", false},                     // stray continuation
-        {"\xC0\xAF", false},                 // overlong "/"
-        {"\xE0\x80\xAF", false},             // overlong, three bytes
-        {"\xED\xA0\x80", false},             // a surrogate
-        {"\xF4\x90\x80\x80", false},         // above U+10FFFF
+        {"\xF0\x9F\x98\x80.source", true},  // four bytes
+        {"\xEF\x9E\x80", true},             // U+F780, a character like any other here
+        {"caf\xE9.source", false},          // Latin-1
+        {"\xC3", false},                    // cut short
+        {"\xC3\x28", false},                // no continuation
+        {"\x80", false},                    // stray continuation
+        {"\xC0\xAF", false},                // overlong "/"
+        {"\xE0\x80\xAF", false},            // overlong, three bytes
+        {"\xED\xA0\x80", false},            // a surrogate
+        {"\xF4\x90\x80\x80", false},        // above U+10FFFF
         {"\xF8\x88\x80\x80\x80", false},
     };
     for (const auto& c : cases) {

@@ -473,8 +473,9 @@ TEST(TreeCommandsTest, RenameRefusesVelkosFilesDirectoriesTheOutputAndAnotherEnt
             ASSERT_EQ(site.Take(), Lines({"P: rename " + node + " …", "P: error: illegal filename",
                                           "P: End Editing: " + node, "P: project.velko saved"}))
                 << c.entered;
-            ASSERT_EQ(site.ProjectFile(), "a.source\r\nnofile.source\r\ntaken.source\r\n"
-                                          "sub/../ghost.source\r\n");
+            ASSERT_EQ(site.ProjectFile(),
+                      "a.source\r\nnofile.source\r\ntaken.source\r\n"
+                      "sub/../ghost.source\r\n");
             ASSERT_EQ(site.s->ask.errors.size(), std::size_t(1));
             const std::string& error = site.s->ask.errors[0];
             ASSERT_TRUE(error.starts_with("\"" + c.entered + "\" ")) << error;
@@ -524,9 +525,9 @@ TEST(TreeCommandsTest, RenameBetweenProjectAndRepositoryAsksFirst) {
             ASSERT_TRUE(question.find(std::filesystem::weakly_canonical(newFile).string()) !=
                         std::string::npos)
                 << question;
-            ASSERT_TRUE(question.find(c.intoRepository ? "into the repository"
-                                                       : "out of the repository") !=
-                        std::string::npos)
+            ASSERT_TRUE(
+                question.find(c.intoRepository ? "into the repository" : "out of the repository") !=
+                std::string::npos)
                 << question;
             ASSERT_EQ(Sandbox::Exists(oldFile), !yes);
             ASSERT_EQ(Sandbox::Read(yes ? newFile : oldFile), bytes);
@@ -554,11 +555,10 @@ TEST(TreeCommandsTest, RenamingThePreferencesAsksFirst) {
             ASSERT_EQ(site.Cmd().tvProjectEdited(site.Node(node), "old.list"), yes);
             ASSERT_EQ(site.s->ask.questions.size(), std::size_t(1));
             const std::string& question = site.s->ask.questions[0];
-            ASSERT_TRUE(question.starts_with("Preferences|Rename \"" +
-                                             std::filesystem::weakly_canonical(
-                                                 site.File("preferences.list"))
-                                                 .string() +
-                                             "\" to \""))
+            ASSERT_TRUE(question.starts_with(
+                "Preferences|Rename \"" +
+                std::filesystem::weakly_canonical(site.File("preferences.list")).string() +
+                "\" to \""))
                 << question;
             ASSERT_TRUE(question.find("no longer read from old.list") != std::string::npos)
                 << question;
