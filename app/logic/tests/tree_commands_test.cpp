@@ -621,6 +621,9 @@ TEST(TreeCommandsTest, RenameIntoASubfolderLeavesNoStalePage) {
         ASSERT_EQ(Sandbox::Read(site.File("docs/a.source")), std::string("about"));
         ASSERT_TRUE(!Sandbox::Exists(site.Out("about.html")));
         ASSERT_EQ(Sandbox::Exists(site.Out("docs/a.html")), outputFolderExists);
+        // The log names a page of the site as renamed only where it was.
+        ASSERT_EQ(site.s->Logged("P:   html-file about.source in website/ renamed"),
+                  outputFolderExists);
         ASSERT_EQ(site.ProjectFile(), std::string("index.source\r\ndocs/a.source\r\n"));
     }
 }
@@ -835,6 +838,19 @@ TEST(TreeCommandsTest, TidyUpKeepsFilesThatNodesNameInAnySpelling) {
     ASSERT_TRUE(site.s->ask.questions.empty());
     for (const char* kept : {"kept.source", "other.source", "target.source", "link.source"})
         ASSERT_TRUE(Sandbox::Exists(site.File(kept)));
+}
+
+// Without an open project the commands that change it do nothing and write no project file.
+TEST(TreeCommandsTest, ChangesNeedAnOpenProject) {
+    Sandbox box;
+    Started s(box, box.Path("empty"));  // no project: the chooser is cancelled
+    TreeCommands& cmd = s.wb.TreeCmds();
+    s.ask.insertTypes = {0};
+    cmd.pmiProjectInsertClick();
+    cmd.miProjTidyUpClick();
+    ASSERT_EQ(s.ask.insertTypes.size(), std::size_t(1));
+    ASSERT_TRUE(!Sandbox::Exists(box.Path("empty/project.velko")));
+    ASSERT_TRUE(!s.Logged("tidy up …"));
 }
 
 TEST(TreeCommandsTest, ChangesAreRefusedWhileGenerating) {
