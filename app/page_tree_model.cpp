@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "node_text_edit.h"
 #include "qt_text.h"
 
 namespace velko {
@@ -106,9 +107,9 @@ QVariant PageTreeModel::data(const QModelIndex& index, int role) const {
     if (!tree_->IsValid(node)) return {};
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::EditRole: {
             return ToQString(tree_->Text(node));
-        }
+        case Qt::EditRole:
+            return ToQString(EditableNodeText(tree_->Text(node)));
         case kNodeIdRole:
             return int(node);
         default:

@@ -39,8 +39,9 @@ class PageTreeModel : public QAbstractItemModel, public PageTreeObserver {
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     bool hasChildren(const QModelIndex& parent = {}) const override;
-    // DisplayRole and EditRole: the node text, read as UTF-8 (a byte that is not valid UTF-8
-    // shows as U+FFFD); kNodeIdRole: the node id.
+    // DisplayRole: the node text, read as UTF-8 (a byte that is not valid UTF-8 shows as
+    // U+FFFD); EditRole: the text the in-place editor starts with, which keeps every byte
+    // (node_text_edit.h); kNodeIdRole: the node id.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     // Every node is enabled, selectable, editable and draggable.
     Qt::ItemFlags flags(const QModelIndex& index) const override;

@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "node_text_edit.h"
 #include "qt_text.h"
 
 namespace velko {
@@ -237,10 +238,12 @@ void ProjectTreeView::commitData(QWidget* editor) {
     if (renamed_ == kNoNode) return;
     const auto* line = qobject_cast<const QLineEdit*>(editor);
     if (!line) return;
-    // A text that cannot be shown exactly (bytes that are not UTF-8) stays as it was unless the
-    // user changed it.
-    committedText_ = line->text() == renameStartText_ ? ToByteArray(model_->Tree().Text(renamed_))
-                                                      : line->text().toUtf8();
+    // Bytes that are not UTF-8 were shown as characters of their own (node_text_edit.h) and go
+    // back into the same bytes, whatever else the user changed.
+    const std::string& original = model_->Tree().Text(renamed_);
+    committedText_ = line->text() == renameStartText_
+                         ? ToByteArray(original)
+                         : ToByteArray(CommittedNodeText(Utf8Bytes(line->text()), original));
 }
 
 void ProjectTreeView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

@@ -53,3 +53,29 @@ std::string PageAddress(std::string_view outputName) {
 }
 
 }  // namespace velko
+
+// The files of the project directory that are Velko's own, and what a command shows.
+
+#include "activity_log.h"
+#include "kept_state.h"
+
+namespace velko {
+
+const std::vector<KeptFile>& KeptProjectFiles() {
+    static const std::vector<KeptFile> files = {
+        {"project.velko", "the project file that holds the page tree"},
+        {gen::kKeptStateName, "the state Generate keeps from one run to the next"},
+        {ActivityLog::kDebugFileName, "the debug copy of the log"},
+    };
+    return files;
+}
+
+std::string ShownPageName(std::string_view nodeText) {
+    return HasPageExtension(nodeText) ? PageOutputName(nodeText) : std::string(kIndexPageName);
+}
+
+bool IsPageCacheName(std::string_view fileName) {
+    return fileName.ends_with(MarkdownCacheName(".source"));
+}
+
+}  // namespace velko

@@ -86,4 +86,27 @@ struct GenerationResult {
     std::string error;
 };
 
+// ---- The files of the project directory that are Velko's own, and what a command shows --------
+
+// A file Velko itself writes in the project directory, and what it holds (for messages).
+struct KeptFile {
+    std::string_view name;
+    std::string_view holds;
+};
+
+// Every file Velko keeps in the project directory for itself: no project entry may name one,
+// since saving the entry's page would overwrite it (or Velko would overwrite the page). The one
+// list: a new file of Velko's own is added here.
+const std::vector<KeptFile>& KeptProjectFiles();
+
+// The site's start page, and the page a directory address shows.
+inline constexpr std::string_view kIndexPageName = "index.html";
+
+// The page of the site that shows a node: its output page for a page source, the start page
+// for any other node.
+std::string ShownPageName(std::string_view nodeText);
+
+// Whether a file name in the project directory is the Markdown cache of a page source.
+bool IsPageCacheName(std::string_view fileName);
+
 }  // namespace velko

@@ -337,9 +337,13 @@ std::string NodeTextProblem(std::string_view text) {
     return "";
 }
 
+bool IsRepositoryName(std::string_view nodeText) {
+    return FileExtension(nodeText) == ".repo";
+}
+
 std::string PageFilePath(std::string_view nodeText, const std::string& repoDir,
                          const std::string& projectDir) {
-    if (FileExtension(nodeText) == ".repo") return repoDir + std::string(nodeText);
+    if (IsRepositoryName(nodeText)) return repoDir + std::string(nodeText);
     return ProjectPath(projectDir, nodeText);
 }
 

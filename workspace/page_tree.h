@@ -135,6 +135,9 @@ std::optional<TreeParseError> LoadProjectTree(const std::string& projectDir, Pag
 void SaveProjectTree(const std::string& projectDir, const PageTree& tree);
 
 
+// Whether a node text names a file of the repository directory: its extension is ".repo".
+bool IsRepositoryName(std::string_view nodeText);
+
 // The file of a node text: `repoDir` + text for a ".repo" name, else the text relative to
 // `projectDir` (empty = the working directory, giving the text itself).
 std::string PageFilePath(std::string_view nodeText, const std::string& repoDir,

@@ -60,7 +60,7 @@ PreferenceValues ApplyPreferences(const NameValueList& preferences,
 }
 
 LoadedPreferences LoadPreferences(const std::string& projectDir, const PreferenceValues& previous) {
-    const std::string path = ProjectPath(projectDir, "preferences.list");
+    const std::string path = ProjectPath(projectDir, kPreferencesFileName);
     LoadedPreferences loaded;
     if (FileExists(path)) loaded.list.LoadFromFile(path);
     CompletePreferences(loaded.list);

@@ -94,6 +94,9 @@ PreferenceValues ApplyPreferences(const NameValueList& preferences,
 // menu_level's rule: the integer value of `text`, or 3 when it is not an integer.
 int MenuLevelFromText(std::string_view text);
 
+// The project's preferences file in the project directory.
+inline constexpr std::string_view kPreferencesFileName = "preferences.list";
+
 // Opening a project's preferences: loads preferences.list from `projectDir` (empty = the
 // working directory) when it exists, completes it, applies it over `previous` and writes it
 // back. Raises VelkoError when the file exists but cannot be read, or cannot be written.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "line_list.h"
+#include "page_tree.h"
 
 namespace velko {
 
@@ -102,17 +103,10 @@ std::string ColorText(Rgb color) {
     return text;
 }
 
-std::string FileExtension(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    const std::size_t slash = name.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    return name.substr(dot);
-}
-
 InternalLink InternalLinkText(const std::string& currentFile, const std::string& page,
                               std::size_t number) {
     const std::string k = std::to_string(number);
-    const std::string openExtension = FileExtension(currentFile);
+    const std::string_view openExtension = FileExtension(currentFile);
     const bool linkForm = openExtension == ".html" ||
                           (openExtension == ".source" && FileExtension(page) == ".source");
     if (linkForm) return {"*velko_ilink*{{**pageref" + k + "**#_#**nameref" + k + "**}}", true};

@@ -49,10 +49,6 @@ Rgb ParseColor(const std::string& text);
 // "#" and six upper-case hexadecimal digits.
 std::string ColorText(Rgb color);
 
-// The extension of a file name: from its last "." behind the last "/", dot included; empty
-// when there is none.
-std::string FileExtension(const std::string& name);
-
 // The text the internal-link command inserts for reference number `number`: the link form
 // when the open file is ".html", or when it and the linked page are both ".source"; the names
 // form otherwise.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "page_tree.h"
 #include "percent_encode.h"
 #include "settings.h"
 #include "site_facts.h"
@@ -25,7 +26,6 @@ namespace velko {
 namespace {
 
 constexpr const char* kReferenceSite = "https://wiki.selfhtml.org";
-constexpr std::size_t kAddressBytes = 255;
 
 std::string WithoutFinalSlash(std::string text) {
     while (text.size() > 1 && text.back() == '/') text.pop_back();
@@ -44,18 +44,8 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     }
 }
 
-// The position of the extension's "." (after the last "/"), npos when there is none.
-std::size_t ExtensionDot(const std::string& name) {
-    const std::size_t slash = name.rfind('/');
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        return std::string::npos;
-    }
-    return dot;
-}
-
 std::string WithoutExtension(const std::string& name) {
-    return name.substr(0, ExtensionDot(name));
+    return name.substr(0, name.size() - FileExtension(name).size());
 }
 
 std::string BareName(const std::string& name) {
@@ -285,7 +275,8 @@ void ProgramCommands::onCommandClick(const std::string& commandLine) {
 bool ProgramCommands::StartBrowser(const std::string& address) {
     std::vector<std::string> words = SplitCommandLine(in_.settings.programs.internet);
     if (words.empty()) return false;  // no browser set
-    words.push_back(CutBytes(address, kAddressBytes));
+    // The address goes whole: one cut short names another page or none.
+    words.push_back(address);
     return starter_(words, in_.project.dir);
 }
 
@@ -300,7 +291,7 @@ void ProgramCommands::miHelpVelkoClick(int tag) {
     if (tag == 0 && address.starts_with("file://")) address += "/index.html";
     const std::string& browser = in_.settings.programs.internet;
     if (StartBrowser(address)) {
-        in_.log.Log(1, browser + " " + CutBytes(address, kAddressBytes) + " started!");
+        in_.log.Log(1, browser + " " + address + " started!");
     } else {
         in_.log.Log(1, browser + " can't be started!");
     }

@@ -14,8 +14,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "activity_log.h"
 #include "file_io.h"
 #include "line_list.h"
+#include "preferences.h"
 #include "program_commands.h"
 #include "site_facts.h"
 #include "tree_editor.h"
@@ -55,7 +57,10 @@ std::string ResolvedPath(const std::string& path) {
     std::error_code error;
     std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
     if (error) resolved = std::filesystem::absolute(path, error).lexically_normal();
-    return resolved.string();
+    std::string text = resolved.string();
+    // "dir/" and "dir" are one file.
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
 }
 
 }  // namespace
@@ -172,7 +177,10 @@ void TreeCommands::pmiProjectDeleteClick() {
     const NodeId node = Selected();
     if (node == kNoNode || RefuseChange()) return;
     const std::string text = in_.project.tree.Text(node);
-    if (text == in_.pages.CurrentFile()) {
+    // The page in the editor however the node spells it ("./a.source" for "a.source").
+    const std::string& current = in_.pages.CurrentFile();
+    if (text == current ||
+        (current != ActivityLog::kNoFile && NamedFile(text) == NamedFile(current))) {
         in_.ask.ShowMessage("P: couldn't delete opened file!");
         return;
     }
@@ -198,7 +206,7 @@ std::string TreeCommands::DeleteFileQuestion(const std::string& text) const {
     const std::string question = "Delete file \"" + file + "\"?";
     // A file that other projects may share is named with its full path, so the user sees where
     // it lies before answering (No is the default button).
-    if (FileExtension(text) == ".repo")
+    if (IsRepositoryName(text))
         return question +
                "\n\nIt is a repository file, shared by every project: " + ResolvedPath(file);
     if (!StaysInsideOutput(text))
@@ -212,7 +220,7 @@ void TreeCommands::DeleteFiles(const std::string& text) {
         in_.log.Log(1, "P:   file: " + shown + " deleted");
     // Generated files are made again by Generate: they are removed, not kept in the trash.
     if (!StaysInsideOutput(text)) return;
-    const std::string& outputDir = in_.project.preferences.outputDir;
+    const std::string outputDir = OutputDirName(in_.project.preferences);
     const std::string out = OutputPath();
     if (RemoveFile(out + text)) in_.log.Log(1, "P:   file: " + outputDir + text + " deleted");
     if (RemoveFile(out + PageOutputName(text)))
@@ -220,14 +228,84 @@ void TreeCommands::DeleteFiles(const std::string& text) {
     RemoveFile(ProjectPath(MarkdownCacheName(text)));
 }
 
+std::string TreeCommands::NamedFile(const std::string& text) const {
+    return ResolvedPath(in_.pages.PageFilePath(text));
+}
+
 bool TreeCommands::NamedElsewhere(NodeId node) const {
     const PageTree& tree = in_.project.tree;
-    const std::string file = ResolvedPath(in_.pages.PageFilePath(tree.Text(node)));
+    const std::string file = NamedFile(tree.Text(node));
     for (NodeId other = tree.First(); other != kNoNode; other = tree.Next(other)) {
         // The nodes below `node` go with it.
         if (tree.IsInSubtree(other, node)) continue;
-        if (ResolvedPath(in_.pages.PageFilePath(tree.Text(other))) == file) return true;
+        if (NamedFile(tree.Text(other)) == file) return true;
     }
+    return false;
+}
+
+std::string TreeCommands::NameProblem(NodeId node, const std::string& newText) const {
+    const std::string file = NamedFile(newText);
+    const std::string quoted = "\"" + newText + "\"";
+    for (const KeptFile& kept : KeptProjectFiles()) {
+        if (file == ResolvedPath(ProjectPath(std::string(kept.name))))
+            return quoted + " is " + std::string(kept.holds) +
+                   ", a file Velko keeps for itself: an entry of that name would overwrite it. "
+                   "Choose another name.";
+    }
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error))
+        return quoted + " is a directory, and an entry names a file. Choose a file name.";
+    const std::string output = ResolvedPath(OutputPath());
+    const std::string outputName = OutputDirName(in_.project.preferences);
+    if (file == output)
+        return quoted + " is the output directory " + outputName +
+               ", where Generate writes the site. Choose another name.";
+    if (file.starts_with(output + "/"))
+        return quoted + " lies in the output directory " + outputName +
+               ", where Generate writes the site and may overwrite it. Keep the site's own "
+               "files outside it.";
+    // A new spelling of the node's own file is no second entry for it.
+    const PageTree& tree = in_.project.tree;
+    if (file == NamedFile(tree.Text(node))) return "";
+    for (NodeId other = tree.First(); other != kNoNode; other = tree.Next(other)) {
+        if (other != node && NamedFile(tree.Text(other)) == file)
+            return quoted + " names the file of another entry, \"" + tree.Text(other) +
+                   "\": two entries would share one file. Choose another name.";
+    }
+    return "";
+}
+
+bool TreeCommands::ConfirmMove(const std::string& oldText, const std::string& newText) {
+    const std::string oldFile = NamedFile(oldText);
+    const std::string newFile = NamedFile(newText);
+    const std::string preferences(kPreferencesFileName);
+    if (oldFile == NamedFile(preferences)) {
+        std::string question = "Rename \"" + oldFile + "\" to \"" + newFile + "\"?\n\n";
+        question += "The project's settings are read from " + preferences + " only: after the ";
+        question += "rename they are no longer read from " + BaseName(newFile) + ", and the next ";
+        question += "time the project is opened a new " + preferences + " with the default ";
+        question += "settings is made.";
+        if (!in_.ask.AskYesNo("Preferences", question)) {
+            in_.log.Log(1, "P: error: " + preferences + " not renamed");
+            return false;
+        }
+    }
+    const bool fromRepository = IsRepositoryName(oldText);
+    if (fromRepository == IsRepositoryName(newText)) return true;
+    std::string question;
+    if (fromRepository) {
+        question = "Move the repository file \"" + oldFile + "\" out of the repository into ";
+        question += "the project directory as \"" + newFile + "\"?\n\n";
+        question += "The repository is shared by every project: the entries of other projects ";
+        question += "that name " + BaseName(oldText) + " no longer find it.";
+    } else {
+        question = "Move \"" + oldFile + "\" out of the project directory into the repository ";
+        question += "as \"" + newFile + "\"?\n\n";
+        question += "The repository is shared by every project, and the file is then no longer ";
+        question += "in this project's directory.";
+    }
+    if (in_.ask.AskYesNo("Move file", question)) return true;
+    in_.log.Log(1, "P: error: file not moved");
     return false;
 }
 
@@ -252,13 +330,14 @@ bool TreeCommands::tvProjectEdited(NodeId node, const std::string& enteredText) 
     // Blanks around a typed or pasted name are dropped: a leading one would read back from
     // project.velko as a level.
     const std::string newText = TrimBlanks(enteredText);
-    const bool accepted = RenameFiles(oldText, newText);
+    const bool accepted = RenameFiles(node, oldText, newText);
     if (accepted) in_.treeEditor.SetText(node, newText);
     tvProjectEditingEnd(node, false);
     return accepted;
 }
 
-bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& newText) {
+bool TreeCommands::RenameFiles(NodeId node, const std::string& oldText,
+                               const std::string& newText) {
     const std::string oldFile = in_.pages.PageFilePath(oldText);
     const std::string newFile = in_.pages.PageFilePath(newText);
     in_.log.Log(1, "P: rename " + LoggedFile(oldText) + " …");
@@ -274,8 +353,13 @@ bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& ne
     if (!StaysInsideOutput(newText)) {
         in_.log.Log(1, "P: error: illegal filename");
         in_.ask.ShowError("\"" + newText + "\" would move the file out of the " +
-                          (FileExtension(newText) == ".repo" ? "repository" : "project") +
+                          (IsRepositoryName(newText) ? "repository" : "project") +
                           " directory. Use a name inside it, such as a file in a subfolder.");
+        return false;
+    }
+    if (const std::string problem = NameProblem(node, newText); !problem.empty()) {
+        in_.log.Log(1, "P: error: illegal filename");
+        in_.ask.ShowError(problem);
         return false;
     }
     if (FileExtension(oldText) != FileExtension(newText) &&
@@ -290,11 +374,15 @@ bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& ne
         in_.log.Log(1, "P: error: " + in_.pages.CurrentFile() + " could not be saved");
         return false;
     }
-    if (!FileExists(oldFile)) {
-        in_.log.Log(1, "P: … done, but file does not exists");
+    // Only the node is renamed when it has no file, or when the new text is another spelling
+    // of the same file.
+    const bool sameFile = NamedFile(oldText) == NamedFile(newText);
+    if (!FileExists(oldFile) || sameFile) {
+        in_.log.Log(1, sameFile ? "P: … done" : "P: … done, but file does not exists");
         if (in_.pages.CurrentFile() == oldText) in_.pages.SetCurrentFile(newText);
         return true;
     }
+    if (!ConfirmMove(oldText, newText)) return false;
     // Never onto an existing file, also not one made after this check.
     if (!RenameNoReplace(oldFile, newFile)) {
         const std::string reason =
@@ -326,7 +414,7 @@ bool TreeCommands::RenameFiles(const std::string& oldText, const std::string& ne
     if (in_.pages.CurrentFile() == oldText) in_.pages.SetCurrentFile(newText);
 
     if (StaysInsideOutput(oldText)) {
-        const std::string& outputDir = in_.project.preferences.outputDir;
+        const std::string outputDir = OutputDirName(in_.project.preferences);
         if (MoveOutputFile(PageOutputName(oldText), PageOutputName(newText)))
             in_.log.Log(1, "P:   html-file " + oldText + " in " + outputDir + " renamed");
         if (MoveOutputFile(oldText, newText))
@@ -411,9 +499,8 @@ void TreeCommands::miProjShowClick() {
     if (node == kNoNode) return;
     in_.log.Log(1, "P: show …");
     const std::string& text = in_.project.tree.Text(node);
-    const std::string page = FileExtension(text) == ".source" ? PageOutputName(text) : "index.html";
     const std::string& browser = in_.settings.programs.internet;
-    const std::string address = in_.project.preferences.outputDir + page;
+    const std::string address = OutputDirName(in_.project.preferences) + ShownPageName(text);
     if (in_.programs.StartBrowser(address)) {
         in_.log.Log(1, "P: … " + browser + " " + address + " started!");
     } else {
@@ -438,7 +525,7 @@ void TreeCommands::miProjTidyUpClick() {
     };
     in_.log.Log(1, "tidy up …");
     for (const std::string& name : regularFiles()) {
-        if (name.ends_with(".source_cached") && RemoveFile(ProjectPath(name)))
+        if (IsPageCacheName(name) && RemoveFile(ProjectPath(name)))
             in_.log.Log(1, "  " + name + " deleted");
     }
     const std::vector<std::string> names = regularFiles();
@@ -460,7 +547,8 @@ void TreeCommands::miProjTidyUpClick() {
             }
         }
     }
-    if (RemoveFile(ProjectPath("velko_debug.log"))) in_.log.Log(1, "  velko_debug.log deleted");
+    const std::string debugLog(ActivityLog::kDebugFileName);
+    if (RemoveFile(ProjectPath(debugLog))) in_.log.Log(1, "  " + debugLog + " deleted");
     in_.log.Log(1, "… done");
 }
 

@@ -87,8 +87,19 @@ class TreeCommands {
     // A move command on the selected node: logs "P: " + its text + `moved` and saves the tree
     // when the move happens; does nothing when it does not.
     void MoveSelected(bool (TreeEditor::*move)(NodeId), const char* moved);
-    // Rename's steps 3 to 14; false when refused.
-    bool RenameFiles(const std::string& oldText, const std::string& newText);
+    // Rename's steps 3 to 14 for `node`; false when refused.
+    bool RenameFiles(NodeId node, const std::string& oldText, const std::string& newText);
+    // The file a node text names, with symbolic links, "." and ".." resolved, so that two
+    // spellings of one file compare equal.
+    std::string NamedFile(const std::string& text) const;
+    // Why `newText` cannot be the name of `node`, as the message to show; empty when it can.
+    // Refused: a file Velko keeps for itself, a directory, the output directory or a file in it,
+    // and a file another node names.
+    std::string NameProblem(NodeId node, const std::string& newText) const;
+    // The questions before a rename moves the existing file of `oldText`: one for
+    // preferences.list, one for a move between the project and the repository directory.
+    // False (logged) when the user says No.
+    bool ConfirmMove(const std::string& oldText, const std::string& newText);
     // Renames a generated file of the output directory; when it cannot be renamed it is removed.
     // True when it was renamed.
     bool MoveOutputFile(const std::string& from, const std::string& to);

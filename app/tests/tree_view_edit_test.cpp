@@ -233,6 +233,20 @@ class TreeViewEditTest : public QObject {
         QCOMPARE(committed[0][1].toByteArray(), QByteArray("x\xff.source"));
     }
 
+    // An edit of such a text keeps the bytes the user did not touch.
+    void renameKeepsBytesThatAreNotUtf8ThroughAnEdit() {
+        ShownTree s("caf\xe9.source\n");
+        QSignalSpy committed(s.view, &ProjectTreeView::RenameCommitted);
+        s.view->StartRename(0);
+        QVERIFY(s.Editor());
+        QTest::keyClick(s.Editor(), Qt::Key_End);
+        for (int i = 0; i < 7; ++i) QTest::keyClick(s.Editor(), Qt::Key_Left);
+        QTest::keyClicks(s.Editor(), QStringLiteral("-2"));
+        QTest::keyClick(s.Editor(), Qt::Key_Return);
+        QTRY_COMPARE(committed.count(), 1);
+        QCOMPARE(committed[0][1].toByteArray(), QByteArray("caf\xe9-2.source"));
+    }
+
     // Only StartRename edits: a double click, typing or F2 in the tree open no editor.
     void noOtherWayStartsEditing() {
         ShownTree s(kFixture);

@@ -166,5 +166,55 @@ after **prevname**
     EXPECT_NE(Read("website/b.html").find("after C2"), std::string::npos);
 }
 
+// What a run writes in the project directory outside the output directory is a page's
+// Markdown cache or a file of the kept list, which no project entry may name.
+TEST_F(RunResultTest, FilesBesideTheSiteAreCachesOrKeptFiles) {
+    Files(R"(-- project.velko --
+velko.template
+index.source
+-- velko.template --
+<!-- content -->
+-- index.source --
+*pagename*=Home
+<!-- x -->
+<!-- MarkDown -->
+#Home
+)");
+    GenerationResult result;
+    GenerateSite(Input(), observer, &result);
+    const std::string p = projectDir + "/";
+    int beside = 0;
+    for (const std::string& file : result.filesWritten) {
+        ASSERT_TRUE(file.starts_with(p)) << file;
+        const std::string name = file.substr(p.size());
+        if (name.starts_with("website/")) continue;
+        ++beside;
+        const bool kept = std::any_of(KeptProjectFiles().begin(), KeptProjectFiles().end(),
+                                      [&](const KeptFile& k) { return k.name == name; });
+        EXPECT_TRUE(kept || IsPageCacheName(name)) << name;
+    }
+    EXPECT_EQ(beside, 2);  // the cache and the kept state
+    for (const char* name : {"project.velko", "velko_debug.log"}) {
+        EXPECT_TRUE(std::any_of(KeptProjectFiles().begin(), KeptProjectFiles().end(),
+                                [&](const KeptFile& k) { return k.name == name; }))
+            << name;
+    }
+
+    const struct {
+        const char* name;
+        const char* shown;
+        bool cache;
+    } cases[] = {
+        {"about.source", "about.html", false},   {"sub/a.source", "sub/a.html", false},
+        {"style.css", "index.html", false},      {".source", "index.html", false},
+        {"a.source_cached", "index.html", true}, {"a.SOURCE", "index.html", false},
+        {".source_cached", "index.html", true},  {"a.source_cached.bak", "index.html", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShownPageName(c.name), c.shown) << c.name;
+        EXPECT_EQ(IsPageCacheName(c.name), c.cache) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace velko

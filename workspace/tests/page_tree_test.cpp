@@ -433,5 +433,34 @@ TEST(PageFilePath, ExtensionRuleAndRepositoryNames) {
     EXPECT_EQ(PageFilePath("index.source", "/r/"), "index.source");
 }
 
+// The one extension rule for odd names: the part from the last "." of the last path component,
+// none when that component starts with its only "."; nothing is decoded or normalised.
+TEST(FileExtension, OddNames) {
+    const struct {
+        std::string_view name, extension;
+    } cases[] = {
+        {".htaccess", ""},
+        {"conf/.env", ""},
+        {".a.b", ".b"},
+        {"a.", "."},
+        {"a.b.", "."},
+        {".", ""},
+        {"..", "."},
+        {"../x", ""},
+        {"x/..", "."},
+        {"./", ""},
+        {"./a.source", ".source"},
+        {"a//b", ""},
+        {"a//b.css", ".css"},
+        {"a.d//b", ""},
+        {"a%2Fb.js", ".js"},
+        {"a.b%2Fc", ".b%2Fc"},
+        {"", ""},
+        {"/", ""},
+        {"dir.x/", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileExtension(c.name), c.extension) << c.name;
+}
+
 }  // namespace
 }  // namespace velko

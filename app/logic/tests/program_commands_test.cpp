@@ -290,6 +290,12 @@ TEST(ProgramCommandsTest, ExtensionsAndDirectoriesOfPlaceholderNames) {
         {"sub.dir/readme", "*filename*|*fileashtml*", "readme|sub.dir/readme.html"},
         {"a/b.c.source", "*filename*|*fileashtml*", "b.c|a/b.c.html"},
         {"- no file -", "*filename*|*fileashtml*", "- no file -|- no file -.html"},
+        // A name that starts with its only "." has no extension: both placeholders keep it,
+        // as Generate's page names do.
+        {".htaccess", "*filename*|*fileashtml*", ".htaccess|.htaccess.html"},
+        {"conf/.env", "*filename*|*fileashtml*", ".env|conf/.env.html"},
+        {"..repo", "*filename*|*fileashtml*", ".|..html"},
+        {"a.", "*filename*|*fileashtml*", "a|a.html"},
         {"a b", "*file**file*", "a ba b"},
         // A value put in is not expanded again, and does not join with its neighbour into
         // another placeholder.
@@ -367,11 +373,15 @@ TEST(ProgramCommandsTest, HelpPagesByTagDialogAndButton) {
     ASSERT_EQ(recorder.calls.size(), std::size_t(1));
     s.wb.SetBrowserCommand(browser);
 
-    // Addresses are cut at 255 bytes.
-    ProgramCommands longBase(s.wb.ProgramParts(), {"http://" + std::string(300, 'd'), ""},
-                             recorder.Starter());
-    longBase.ShowHelpPage(HelpSender::OtherButton);
-    ASSERT_EQ(recorder.calls.back().arguments.size(), std::size_t(255));
+    // An address is never cut: a documentation folder deep below a long installation path
+    // gives an address of more than 255 bytes, which goes to the browser and the log whole.
+    const std::string longBase = "file:///opt/" + std::string(300, 'd') + "/doc";
+    ProgramCommands deep(s.wb.ProgramParts(), {longBase, ""}, recorder.Starter());
+    deep.ShowHelpPage(HelpSender::OtherButton);
+    ASSERT_EQ(recorder.calls.back().arguments, longBase + "/velko/menu.html");
+    deep.miHelpVelkoClick(3);
+    ASSERT_EQ(recorder.calls.back().arguments, longBase + "/velko/markdown.html");
+    ASSERT_EQ(s.view.logLines.back(), browser + " " + longBase + "/velko/markdown.html started!");
 }
 
 TEST(ProgramCommandsTest, HelpAddressesComeFromTheEnvironment) {

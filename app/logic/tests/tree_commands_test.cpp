@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "program_commands.h"
+#include "site_facts.h"
 #include "started_workbench.h"
 #include "workbench_state.h"
 
@@ -361,11 +362,12 @@ TEST(TreeCommandsTest, RefusedRenamesKeepTheOldTextAndStillSave) {
         {"", {}, "P: error: empty filename"},
         {"a.md", {false}, "P: error: extensions different"},
         // Never onto an existing file.
-        {"taken.source", {}, "P: error: illegal filename"},
+        {"stray.source", {}, "P: error: illegal filename"},
         {"missing-dir/b.source", {}, "P: error: illegal filename"},
     };
     for (const Case& c : cases) {
-        Site site("a.source\ntaken.source\n", {{"a.source", "a"}, {"taken.source", "taken"}});
+        Site site("a.source\ntaken.source\n",
+                  {{"a.source", "a"}, {"taken.source", "taken"}, {"stray.source", "stray"}});
         site.s->ask.yesNoAnswers = c.answers;
         ASSERT_TRUE(!site.Cmd().tvProjectEdited(site.Node("a.source"), c.newText));
         ASSERT_EQ(site.Take(), Lines({"P: rename a.source …", c.error, "P: End Editing: a.source",
@@ -373,7 +375,8 @@ TEST(TreeCommandsTest, RefusedRenamesKeepTheOldTextAndStillSave) {
         ASSERT_EQ(site.ProjectFile(), std::string("a.source\r\ntaken.source\r\n"));
         ASSERT_EQ(Sandbox::Read(site.File("a.source")), std::string("a"));
         ASSERT_EQ(Sandbox::Read(site.File("taken.source")), std::string("taken"));
-        if (c.newText == "taken.source") {
+        ASSERT_EQ(Sandbox::Read(site.File("stray.source")), std::string("stray"));
+        if (c.newText == "stray.source") {
             ASSERT_TRUE(site.s->ask.errors.at(0).find("exists already") != std::string::npos);
         }
     }
@@ -436,6 +439,165 @@ TEST(TreeCommandsTest, RenameRefusesNamesTheProjectFileCannotHoldOrThatLeave) {
                 std::string::npos);
 }
 
+// A name is refused, whether or not the node has a file, when it names a file Velko keeps for
+// itself, a directory, the output directory or a file in it, or the file of another node: the
+// node keeps its text, no file moves, and the message names the text and says why.
+TEST(TreeCommandsTest, RenameRefusesVelkosFilesDirectoriesTheOutputAndAnotherEntrysFile) {
+    struct Case {
+        std::string entered, said;
+    };
+    std::vector<Case> cases = {
+        {"sub", "is a directory"},
+        {"./sub/", "is a directory"},
+        {".", "is a directory"},
+        {"website", "is the output directory website/"},
+        {"./website/", "is the output directory website/"},
+        {"website/about.html", "lies in the output directory website/"},
+        {"./website//x.css", "lies in the output directory website/"},
+        {"taken.source", "names the file of another entry, \"taken.source\""},
+        {"./taken.source", "names the file of another entry, \"taken.source\""},
+        {"ghost.source", "names the file of another entry, \"sub/../ghost.source\""},
+        {"link.source", "names the file of another entry, \"taken.source\""},
+    };
+    for (const KeptFile& kept : KeptProjectFiles()) {
+        cases.push_back({std::string(kept.name), "a file Velko keeps for itself"});
+        cases.push_back({"./" + std::string(kept.name), std::string(kept.holds)});
+    }
+    const std::string tree = "a.source\nnofile.source\ntaken.source\nsub/../ghost.source\n";
+    for (const std::string node : {"a.source", "nofile.source"}) {
+        for (const Case& c : cases) {
+            Site site(tree, {{"a.source", "a"}, {"taken.source", "taken"}, {"sub/keep", ""}});
+            std::filesystem::create_symlink("taken.source", site.File("link.source"));
+            Sandbox::Write(site.File("velko_debug.log"), "log");
+            ASSERT_TRUE(!site.Cmd().tvProjectEdited(site.Node(node), c.entered)) << c.entered;
+            ASSERT_EQ(site.Take(), Lines({"P: rename " + node + " …", "P: error: illegal filename",
+                                          "P: End Editing: " + node, "P: project.velko saved"}))
+                << c.entered;
+            ASSERT_EQ(site.ProjectFile(),
+                      "a.source\r\nnofile.source\r\ntaken.source\r\n"
+                      "sub/../ghost.source\r\n");
+            ASSERT_EQ(site.s->ask.errors.size(), std::size_t(1));
+            const std::string& error = site.s->ask.errors[0];
+            ASSERT_TRUE(error.starts_with("\"" + c.entered + "\" ")) << error;
+            ASSERT_TRUE(error.find(c.said) != std::string::npos) << error;
+            ASSERT_TRUE(site.s->ask.questions.empty());
+            ASSERT_EQ(Sandbox::Read(site.File("a.source")), std::string("a"));
+            ASSERT_EQ(Sandbox::Read(site.File("taken.source")), std::string("taken"));
+            ASSERT_EQ(Sandbox::Read(site.File("velko_debug.log")), std::string("log"));
+        }
+    }
+    // A name in a subfolder, and another spelling of the node's own file, are accepted; the
+    // file stays where it is for the second.
+    Site site("a.source\nb.source\n", {{"a.source", "a"}, {"sub/keep", ""}});
+    ASSERT_TRUE(site.Cmd().tvProjectEdited(site.Node("a.source"), "./a.source"));
+    ASSERT_EQ(Sandbox::Read(site.File("a.source")), std::string("a"));
+    ASSERT_TRUE(site.Cmd().tvProjectEdited(site.Node("b.source"), "sub/b.source"));
+    ASSERT_EQ(site.ProjectFile(), std::string("./a.source\r\nsub/b.source\r\n"));
+    ASSERT_TRUE(site.s->ask.errors.empty());
+}
+
+// A rename that takes a file out of the repository, or puts one into it, asks first with both
+// full paths; No leaves node and file as they were.
+TEST(TreeCommandsTest, RenameBetweenProjectAndRepositoryAsksFirst) {
+    struct Case {
+        std::string from, to;
+        bool intoRepository;
+    };
+    const Case cases[] = {{"clip.repo", "clip.source", false},
+                          {"velko.template", "one.repo", true}};
+    for (const Case& c : cases) {
+        for (const bool yes : {false, true}) {
+            Site site("index.source\n" + c.from + "\n", {{"velko.template", "template"}});
+            Sandbox::Write(site.box.RepoDir() + "clip.repo", "shared");
+            const std::string oldFile = site.s->wb.PageFilePath(c.from);
+            const std::string newFile = site.s->wb.PageFilePath(c.to);
+            const std::string bytes = Sandbox::Read(oldFile);
+            FakeInteraction& ask = site.s->ask;
+            ask.yesNoAnswers = {true, yes};  // the extension, then the move
+            ASSERT_EQ(site.Cmd().tvProjectEdited(site.Node(c.from), c.to), yes);
+            ASSERT_EQ(ask.questions.size(), std::size_t(2));
+            ASSERT_EQ(ask.questions[0], std::string("Entry|Rename extension?"));
+            const std::string& question = ask.questions[1];
+            ASSERT_TRUE(question.starts_with("Move file|Move ")) << question;
+            ASSERT_TRUE(question.find(std::filesystem::weakly_canonical(oldFile).string()) !=
+                        std::string::npos)
+                << question;
+            ASSERT_TRUE(question.find(std::filesystem::weakly_canonical(newFile).string()) !=
+                        std::string::npos)
+                << question;
+            ASSERT_TRUE(
+                question.find(c.intoRepository ? "into the repository" : "out of the repository") !=
+                std::string::npos)
+                << question;
+            ASSERT_EQ(Sandbox::Exists(oldFile), !yes);
+            ASSERT_EQ(Sandbox::Read(yes ? newFile : oldFile), bytes);
+            ASSERT_EQ(site.ProjectFile(), "index.source\r\n" + (yes ? c.to : c.from) + "\r\n");
+            if (!yes) {
+                ASSERT_TRUE(site.s->Logged("P: error: file not moved"));
+            }
+        }
+    }
+    // A node without a file moves nothing: only the extension is asked about.
+    Site site("new.repo\n");
+    site.s->ask.yesNoAnswers = {true};
+    ASSERT_TRUE(site.Cmd().tvProjectEdited(site.Node("new.repo"), "new.source"));
+    ASSERT_EQ(site.s->ask.questions, Lines({"Entry|Rename extension?"}));
+}
+
+// Renaming preferences.list says that the settings will no longer be read from it; No keeps it.
+TEST(TreeCommandsTest, RenamingThePreferencesAsksFirst) {
+    for (const std::string node : {"preferences.list", "./preferences.list"}) {
+        for (const bool yes : {false, true}) {
+            Site site("index.source\n" + node + "\n");
+            const std::string before = Sandbox::Read(site.File("preferences.list"));
+            ASSERT_TRUE(!before.empty());
+            site.s->ask.yesNoAnswers = {yes};
+            ASSERT_EQ(site.Cmd().tvProjectEdited(site.Node(node), "old.list"), yes);
+            ASSERT_EQ(site.s->ask.questions.size(), std::size_t(1));
+            const std::string& question = site.s->ask.questions[0];
+            ASSERT_TRUE(question.starts_with(
+                "Preferences|Rename \"" +
+                std::filesystem::weakly_canonical(site.File("preferences.list")).string() +
+                "\" to \""))
+                << question;
+            ASSERT_TRUE(question.find("no longer read from old.list") != std::string::npos)
+                << question;
+            ASSERT_EQ(Sandbox::Read(site.File(yes ? "old.list" : "preferences.list")), before);
+            ASSERT_EQ(Sandbox::Exists(site.File("preferences.list")), !yes);
+            ASSERT_EQ(site.ProjectFile(), "index.source\r\n" + (yes ? "old.list" : node) + "\r\n");
+            if (!yes) {
+                ASSERT_TRUE(site.s->Logged("P: error: preferences.list not renamed"));
+            }
+        }
+    }
+}
+
+// The page in the editor cannot be deleted through another spelling of its file.
+TEST(TreeCommandsTest, DeleteGuardsTheOpenPageInEverySpelling) {
+    for (const std::string spelling : {"./a.source", "sub/../a.source", "link.source"}) {
+        Site site("a.source\n" + spelling + "\nb.source\n",
+                  {{"a.source", "a"}, {"b.source", "b"}, {"sub/keep", ""}});
+        if (spelling == "link.source")
+            std::filesystem::create_symlink("a.source", site.File("link.source"));
+        site.s->Open("a.source");
+        site.s->ask.yesNoAnswers = {true, true};
+        site.Select(spelling);
+        site.Cmd().pmiProjectDeleteClick();
+        ASSERT_EQ(site.s->ask.messages, Lines({"P: couldn't delete opened file!"}));
+        ASSERT_TRUE(site.s->ask.questions.empty());
+        ASSERT_EQ(Sandbox::Read(site.File("a.source")), std::string("a"));
+        ASSERT_EQ(site.ProjectFile(), "a.source\n" + spelling + "\nb.source\n");
+    }
+    // Another page is deleted as before.
+    Site site("a.source\nb.source\n", {{"a.source", "a"}, {"b.source", "b"}});
+    site.s->Open("a.source");
+    site.s->ask.yesNoAnswers = {true, true};
+    site.Select("b.source");
+    site.Cmd().pmiProjectDeleteClick();
+    ASSERT_TRUE(site.s->ask.messages.empty());
+    ASSERT_EQ(site.ProjectFile(), std::string("a.source\r\n"));
+}
+
 // A rename is refused when the page in the editor cannot be saved first.
 TEST(TreeCommandsTest, RenameStopsWhenTheOpenPageCannotBeSaved) {
     Site site("index.source\nmissing/p.source\nb.source\n", {{"b.source", "b"}});
@@ -459,6 +621,9 @@ TEST(TreeCommandsTest, RenameIntoASubfolderLeavesNoStalePage) {
         ASSERT_EQ(Sandbox::Read(site.File("docs/a.source")), std::string("about"));
         ASSERT_TRUE(!Sandbox::Exists(site.Out("about.html")));
         ASSERT_EQ(Sandbox::Exists(site.Out("docs/a.html")), outputFolderExists);
+        // The log names a page of the site as renamed only where it was.
+        ASSERT_EQ(site.s->Logged("P:   html-file about.source in website/ renamed"),
+                  outputFolderExists);
         ASSERT_EQ(site.ProjectFile(), std::string("index.source\r\ndocs/a.source\r\n"));
     }
 }
@@ -673,6 +838,19 @@ TEST(TreeCommandsTest, TidyUpKeepsFilesThatNodesNameInAnySpelling) {
     ASSERT_TRUE(site.s->ask.questions.empty());
     for (const char* kept : {"kept.source", "other.source", "target.source", "link.source"})
         ASSERT_TRUE(Sandbox::Exists(site.File(kept)));
+}
+
+// Without an open project the commands that change it do nothing and write no project file.
+TEST(TreeCommandsTest, ChangesNeedAnOpenProject) {
+    Sandbox box;
+    Started s(box, box.Path("empty"));  // no project: the chooser is cancelled
+    TreeCommands& cmd = s.wb.TreeCmds();
+    s.ask.insertTypes = {0};
+    cmd.pmiProjectInsertClick();
+    cmd.miProjTidyUpClick();
+    ASSERT_EQ(s.ask.insertTypes.size(), std::size_t(1));
+    ASSERT_TRUE(!Sandbox::Exists(box.Path("empty/project.velko")));
+    ASSERT_TRUE(!s.Logged("tidy up …"));
 }
 
 TEST(TreeCommandsTest, ChangesAreRefusedWhileGenerating) {
