@@ -28,6 +28,7 @@ TEST(NodeTextEditTest, ValidUtf8Table) {
         {"plain.source", true},
         {"caf\xC3\xA9.source", true},
         {"\xF0\x9F\x98\x80.source", true},  // four bytes
+        {"\xE0\xA4\x85.source", true},      // U+0905, the lowest three-byte lead
         {"\xEF\x9E\x80", true},             // U+F780, a character like any other here
         {"caf\xE9.source", false},          // Latin-1
         {"\xC3", false},                    // cut short
