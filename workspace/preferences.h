@@ -65,6 +65,8 @@ struct PreferenceValues {
     std::string cssBmLevel;
     std::string cssSmLevel;
     std::string cssBcLevel;
+
+    bool operator==(const PreferenceValues&) const = default;
 };
 
 // The applying walk over `preferences` in line order, starting from `previous`: the debug flag
