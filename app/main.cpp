@@ -3,11 +3,15 @@
 #include <QIcon>
 
 #include "main_window.h"
+#include "preview_pane.h"
 
 int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Velko"));
     // No application display name: Qt would add it to every window title, and the caption is
     // exactly what the workbench sets.
+    // The preview pane's URL scheme is known to WebEngine only when registered before the
+    // application exists.
+    velko::PreviewPane::RegisterScheme();
     QApplication app(argc, argv);
     // Without a desktop's icon theme, use a common one when it is installed; the window falls back
     // to its bundled icons for anything missing.
@@ -17,6 +21,9 @@ int main(int argc, char** argv) {
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     }
     velko::TfrmMain frmMain;
+    // The end-to-end test reads what the preview pane shows from this file.
+    const QByteArray trace = qgetenv("VELKO_PREVIEW_TRACE");
+    if (!trace.isEmpty()) frmMain.SetPreviewTrace(QString::fromLocal8Bit(trace));
     frmMain.FormCreate();
     frmMain.show();
     return app.exec();
