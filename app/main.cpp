@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <unistd.h>
 
 #include "main_window.h"
 #include "preview_pane.h"
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     // The preview pane's URL scheme is known to WebEngine only when registered before the
     // application exists.
     velko::PreviewPane::RegisterScheme();
+    // WebEngine's sandbox refuses to start for root; as root the pane runs without it.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     // Without a desktop's icon theme, use a common one when it is installed; the window falls back
     // to its bundled icons for anything missing.

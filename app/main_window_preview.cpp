@@ -102,20 +102,27 @@ void TfrmMain::SetPreviewShown(bool shown) {
 void TfrmMain::TracePreview() {
     QWebEnginePage* page = pnlPreview_->View()->page();
     const QPoint origin = pnlPreview_->View()->mapToGlobal(QPoint(0, 0));
-    const QString head = QStringLiteral("shown %1 error=%2 x=%3 y=%4 w=%5 h=%6")
-                             .arg(pnlPreview_->OutputName())
-                             .arg(pnlPreview_->ShowsError() ? 1 : 0)
-                             .arg(origin.x())
-                             .arg(origin.y())
-                             .arg(pnlPreview_->View()->width())
-                             .arg(pnlPreview_->View()->height());
+    const NodeId selected = tvProject_->SelectedNode();
+    const QString head =
+        QStringLiteral("shown %1 error=%2 selected=%3 x=%4 y=%5 w=%6 h=%7")
+            .arg(pnlPreview_->OutputName())
+            .arg(pnlPreview_->ShowsError() ? 1 : 0)
+            .arg(QString::fromStdString(workbench_->Tree().IsValid(selected)
+                                            ? workbench_->Tree().Text(selected)
+                                            : std::string("-")))
+            .arg(origin.x())
+            .arg(origin.y())
+            .arg(pnlPreview_->View()->width())
+            .arg(pnlPreview_->View()->height());
     const QString path = previewTrace_;
-    page->toPlainText([page, head, path](const QString& text) {
-        QFile file(path);
-        if (!file.open(QIODevice::Append)) return;
-        QString line = head + QStringLiteral(" scroll=%1 text=").arg(page->scrollPosition().y());
-        line += QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        file.write(line.toUtf8() + "\n");
+    page->runJavaScript(QStringLiteral("window.scrollY"), [page, head, path](const QVariant& y) {
+        page->toPlainText([head, path, y](const QString& text) {
+            QFile file(path);
+            if (!file.open(QIODevice::Append)) return;
+            QString line = head + QStringLiteral(" scroll=%1 text=").arg(qRound(y.toDouble()));
+            line += QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            file.write(line.toUtf8() + "\n");
+        });
     });
 }
 
