@@ -120,7 +120,10 @@ void TfrmMain::TracePreview() {
             QFile file(path);
             if (!file.open(QIODevice::Append)) return;
             QString line = head + QStringLiteral(" scroll=%1 text=").arg(qRound(y.toDouble()));
-            line += QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            // The start and the end of the text: enough to tell the page and the edit.
+            QString flat = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            if (flat.size() > 160) flat = flat.left(60) + QStringLiteral(" ... ") + flat.right(80);
+            line += flat;
             file.write(line.toUtf8() + "\n");
         });
     });

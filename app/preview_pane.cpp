@@ -181,8 +181,6 @@ PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 2, 2, 2);
     layout->addWidget(view_);
 
-    connect(page_, &QWebEnginePage::scrollPositionChanged, this,
-            [this](const QPointF& position) { scrollY_ = position.y(); });
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool) {
         ++loadsFinished_;
         if (restoreY_ > 0) {
@@ -203,24 +201,40 @@ PreviewPane::~PreviewPane() {
 
 void PreviewPane::Load(const QByteArray& html, const QString& outputName,
                        const QString& outputDir) {
-    // An update of the page shown keeps its place: the page scrolls there as soon as it is
-    // parsed, before it is first painted, and again when it has loaded.
-    restoreY_ = outputName == outputName_ ? scrollY_ : -1;
-    QByteArray served = html;
-    if (restoreY_ > 0)
-        served += QStringLiteral("<script>window.scrollTo(0, %1);</script>\n")
-                      .arg(restoreY_)
-                      .toLatin1();
+    // An update of the page shown keeps its place: the page is asked where it is scrolled to,
+    // then loaded anew, and scrolls there as soon as it is parsed (before it is first painted)
+    // and again when it has loaded. The newest page wins when updates overlap.
+    const int load = ++loadsStarted_;
+    const bool samePage = outputName == outputName_ && loadsFinished_ > 0;
     outputName_ = outputName;
     outputDir_ = outputDir;
-    handler_->SetPage(served, outputName, outputDir);
-    page_->allowLoad = true;
-    page_->load(PageUrl(outputName));
+    auto go = [this, load, html, outputName, outputDir](double y) {
+        if (load != loadsStarted_) return;
+        restoreY_ = y;
+        QByteArray served = html;
+        if (restoreY_ > 0)
+            served += QStringLiteral("<script>window.scrollTo(0, %1);</script>\n")
+                          .arg(restoreY_)
+                          .toLatin1();
+        handler_->SetPage(served, outputName, outputDir);
+        page_->allowLoad = true;
+        page_->load(PageUrl(outputName));
+    };
+    if (!samePage) {
+        go(-1);
+        return;
+    }
+    page_->runJavaScript(QStringLiteral("window.scrollY"),
+                         [go](const QVariant& y) { go(y.isValid() ? y.toDouble() : -1); });
 }
 
 void PreviewPane::ShowResult(const PagePreviewResult& result) {
     const QString outputDir = QString8(result.outputDir);
     if (result.ok) {
+        // The same page again (the selection moved back and forth, a save): nothing to load.
+        if (!showsError_ && result.html == lastGoodHtml_ &&
+            QString8(result.outputName) == outputName_)
+            return;
         showsError_ = false;
         lastGoodHtml_ = result.html;
         Load(QByteArray::fromStdString(result.html), QString8(result.outputName), outputDir);

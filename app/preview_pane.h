@@ -67,7 +67,7 @@ class PreviewPane : public QWidget {
     int loadsFinished_ = 0;
     // The scroll position to restore when the load in progress finishes; -1 for the top.
     double restoreY_ = -1;
-    double scrollY_ = 0;  // the page's scroll position as last reported
+    int loadsStarted_ = 0;
 };
 
 }  // namespace velko

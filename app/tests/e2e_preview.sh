@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end run of the real workbench's preview pane under Xvfb: open the pane with Ctrl+F9,
 # open a page and type into it (the pane's text follows, no file is written), scroll the pane
-# and type again (the place is kept), click an external link (the recorded browser starts with
-# it) and an internal one (the tree's selection moves to that page, the typed page is saved
-# first), leave; velko.config remembers the pane.
+# and type again (the place is kept), click an internal link (the tree's selection moves to that
+# page, the typed page is saved first) and an external one (the recorded browser starts with
+# it), leave; velko.config remembers the pane.
 # The pane tells what it shows through VELKO_PREVIEW_TRACE: one line per page shown.
 # Usage: e2e_preview.sh path/to/velko   (runs itself again inside xvfb-run)
 # Exit 77 (skipped) only where WebEngine cannot start: no helper process, no X server to run.
@@ -49,7 +49,11 @@ printf '<html>\n<body style="margin:0">\n<!-- content -->\n</body>\n</html>\n' >
   for i in $(seq 1 200); do printf '<p>Line %s of the page</p>\n' "$i"; done
   printf '<p>The end</p>\n'
 } > "$project/index.source"
-printf '*pagename*=About\n<!-- end of the header -->\n<p>About us</p>\n' > "$project/about.source"
+{
+  printf '*pagename*=About\n<!-- end of the header -->\n'
+  printf '<a href="https://example.org/velko-e2e" style="display:block;height:150px;background:#ccf">External</a>\n'
+  printf '<p>About us</p>\n'
+} > "$project/about.source"
 
 fail() {
   echo "FAIL: $*"
@@ -97,7 +101,7 @@ timeout 10 xdotool key --clearmodifiers F3 Home Down Return
 sleep 1
 timeout 10 xdotool key --clearmodifiers ctrl+End
 timeout 10 xdotool type --delay 40 'Zebra'
-last_shown 'The end Zebra' || fail "the pane did not follow the typed text"
+last_shown 'The end +Zebra' || fail "the pane did not follow the typed text"
 grep -q Zebra "$project/index.source" && fail "typing wrote the page source"
 [ -d "$project/website" ] && fail "typing wrote the output directory"
 
@@ -110,7 +114,7 @@ timeout 10 xdotool click --repeat 8 5
 sleep 0.5
 focus
 timeout 10 xdotool type --delay 40 'Q'
-last_shown 'Zebra?Q' || fail "the pane did not follow the second edit"
+last_shown 'ZebraQ' || fail "the pane did not follow the second edit"
 before=$(field scroll)
 [ "${before:-0}" -gt 0 ] || fail "the pane is at the top after an update (scroll=$before)"
 timeout 10 xdotool type --delay 40 'R'
@@ -118,21 +122,28 @@ last_shown 'ZebraQR' || fail "the pane did not follow the third edit"
 after=$(field scroll)
 [ "$after" = "$before" ] || fail "the update moved the pane from $before to $after"
 
-# Scroll back to the top and click the external link: the browser gets its address and the
-# pane stays on the page.
+# Scroll back to the top and click the internal link: about.source is selected in the tree and
+# opened, index.source saved first.
 timeout 10 xdotool mousemove $((x + w / 2)) $((y + h / 2))
-timeout 10 xdotool click --repeat 40 4
-sleep 0.5
-timeout 10 xdotool mousemove $((x + 40)) $((y + 70)) click 1
-for _ in $(seq 1 50); do [ -s "$work/browser.txt" ] && break; sleep 0.1; done
-[ "$(cat "$work/browser.txt" 2>/dev/null)" = "https://example.org/velko-e2e" ] \
-  || fail "the external link started: $(cat "$work/browser.txt" 2>/dev/null)"
-
-# The internal link selects about.source in the tree and opens it; index.source is saved first.
-timeout 10 xdotool mousemove $((x + 40)) $((y + 220)) click 1
+timeout 20 xdotool click --repeat 200 --delay 5 4
+sleep 1
+[ -n "${VELKO_DEBUG_SHOT:-}" ] && import -window root "$VELKO_DEBUG_SHOT"
+timeout 10 xdotool mousemove $((x + 40)) $((y + 220))
+sleep 0.3
+timeout 10 xdotool click 1
 last_shown '^shown about.html error=0 selected=about.source .*About us' \
   || fail "the internal link did not move the selection to about.source"
 grep -q 'ZebraQR' "$project/index.source" || fail "the typed page was not saved before the link opened another"
+
+# The external link: the browser gets its address and the pane stays on the page.
+timeout 10 xdotool mousemove $((x + 40)) $((y + 70))
+sleep 0.3
+timeout 10 xdotool click 1
+for _ in $(seq 1 50); do [ -s "$work/browser.txt" ] && break; sleep 0.1; done
+[ "$(cat "$work/browser.txt" 2>/dev/null)" = "https://example.org/velko-e2e" ] \
+  || fail "the external link started: $(cat "$work/browser.txt" 2>/dev/null)"
+sleep 0.5
+last_shown '^shown about.html ' || fail "the external link moved the pane"
 
 # Leave through Project, Exit: velko.config remembers the pane.
 focus
