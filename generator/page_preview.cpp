@@ -122,10 +122,10 @@ struct PagePreview::State {
     }
 
     // Whether the shared part made before still holds for these unsaved texts: the same texts
-    // of shared files, and every unsaved page with the name and hidden tag it was made with.
+    // of shared files, and every page with the name and hidden tag it was made with, whether
+    // its text is unsaved or (saved, or given up since) read from its file.
     bool StillHolds(const UnsavedTexts& texts) const {
         std::size_t shared = 0;
-        std::size_t pages = 0;
         for (const auto& [key, text] : texts.Texts()) {
             if (sharedFiles.count(key) != 0) {
                 const auto known = sharedTexts.find(key);
@@ -134,19 +134,33 @@ struct PagePreview::State {
                 continue;
             }
             const auto page = pagesByFile.find(key);
-            if (page == pagesByFile.end()) continue;
-            pages += unsavedPages.count(key);
-            const gen::SourceTags tags = gen::ReadSourceTags(text);
-            for (int node : page->second) {
-                const gen::PageRecord& record = generation->records[node];
-                if (!generation->nodes[node].isPage || record.pageName != tags.pageName ||
-                    record.hidden != tags.hidden)
-                    return false;
-            }
+            if (page != pagesByFile.end() && !SameTags(page->second, text)) return false;
         }
-        // A shared file or a page that is no longer unsaved was saved or given up: the shared
-        // part is made again from the files.
-        return shared == sharedTexts.size() && pages == unsavedPages.size();
+        // A shared file that is no longer unsaved was saved or given up: the shared part is
+        // made again from the files.
+        if (shared != sharedTexts.size()) return false;
+        for (const std::string& key : unsavedPages) {
+            if (texts.Texts().count(key) != 0) continue;
+            std::string text;
+            try {
+                if (!ReadFileIfExists(key, text)) return false;
+            } catch (const std::exception&) {
+                return false;
+            }
+            if (!SameTags(pagesByFile.at(key), text)) return false;
+        }
+        return true;
+    }
+
+    bool SameTags(const std::vector<int>& nodes, std::string_view text) const {
+        const gen::SourceTags tags = gen::ReadSourceTags(text);
+        for (int node : nodes) {
+            const gen::PageRecord& record = generation->records[node];
+            if (!generation->nodes[node].isPage || record.pageName != tags.pageName ||
+                record.hidden != tags.hidden)
+                return false;
+        }
+        return true;
     }
 
     void Prepare(const PagePreviewRequest& request) {

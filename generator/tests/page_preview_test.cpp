@@ -138,7 +138,9 @@ TEST_F(PagePreviewTest, UnsavedEditEqualsWhatGenerateWritesAfterSaving) {
         Generate();
         EXPECT_EQ(shown.html, Read(std::string("website/") + shown.outputName));
 
-        // Saved, nothing unsaved: the same page again from the files.
+        // Saved, nothing unsaved: the same page again from the files, with what was kept and
+        // after Invalidate.
+        EXPECT_EQ(preview.Generate(Request(edit.page)).html, shown.html);
         preview.Invalidate();
         const PagePreviewResult saved = preview.Generate(Request(edit.page));
         EXPECT_EQ(saved.html, shown.html);
@@ -170,21 +172,33 @@ TEST_F(PagePreviewTest, SharedPartIsMadeAgainOnlyWhenItChanged) {
         Request("notes.source", {{"notes.source", "*pagename*=New name\n<!-- x -->\n<p>y</p>\n"}}));
     EXPECT_EQ(preview.Preparations(), 2);
 
-    // The unsaved text given up (the editor reloaded the file): the files count again.
+    // Saved: the file has the name the shared part was made with, nothing is made again.
+    Write("notes.source", "*pagename*=New name\n<!-- x -->\n<p>saved</p>\n");
     PagePreviewResult fromFiles = preview.Generate(Request("notes.source"));
+    EXPECT_EQ(preview.Preparations(), 2);
+    EXPECT_THAT(fromFiles.html, HasSubstr("<p>saved</p>"));
+    // Given up instead (the file kept its old name): the files count again.
+    preview.Generate(Request("notes.source", {{"notes.source", "*pagename*=Newer\n<!-- x -->\n"
+                                                               "<p>x</p>\n"}}));
     EXPECT_EQ(preview.Preparations(), 3);
+    Write("notes.source", "*pagename*=Notes\n<!-- x -->\n<p>x</p>\n");
+    fromFiles = preview.Generate(Request("notes.source"));
+    EXPECT_EQ(preview.Preparations(), 4);
     EXPECT_THAT(fromFiles.html, Not(HasSubstr("New name")));
 
     preview.Generate(Request("index.source", {{"head.div", "<title>t</title>\n"}}));
     preview.Generate(Request("index.source", {{"head.div", "<title>t</title>\n"}}));
-    EXPECT_EQ(preview.Preparations(), 4);
-    preview.Generate(Request("index.source", {{"head.div", "<title>tt</title>\n"}}));
     EXPECT_EQ(preview.Preparations(), 5);
+    preview.Generate(Request("index.source", {{"head.div", "<title>tt</title>\n"}}));
+    EXPECT_EQ(preview.Preparations(), 6);
+    // The div saved or given up: made again from the file.
+    preview.Generate(Request("index.source"));
+    EXPECT_EQ(preview.Preparations(), 7);
 
     tree.AppendChild(kNoNode, "new.source");
     Write("new.source", "*pagename*=New page\n<!-- x -->\n<p>n</p>\n");
     const PagePreviewResult added = preview.Generate(Request("new.source"));
-    EXPECT_EQ(preview.Preparations(), 6);
+    EXPECT_EQ(preview.Preparations(), 8);
     EXPECT_THAT(added.html, HasSubstr("<p>n</p>"));
 
     // A save on disk is seen after Invalidate.
