@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
     // The preview pane's URL scheme is known to WebEngine only when registered before the
     // application exists.
     velko::PreviewPane::RegisterScheme();
+    // Qt Quick (which WebEngine's view draws with) renders in software unless told otherwise:
+    // with OpenGL the whole window would be composed through it, and every repaint of the
+    // editor would cost a texture upload, far slower than typing needs where there is no GPU.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     // WebEngine's sandbox refuses to start for root; as root the pane runs without it.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

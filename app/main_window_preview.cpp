@@ -64,6 +64,7 @@ void TfrmMain::SetPreviewShown(bool shown) {
             });
         previewDebounce_ = new QTimer(this);
         previewDebounce_->setSingleShot(true);
+        previewDebounce_->setTimerType(Qt::PreciseTimer);
         previewDebounce_->setInterval(kDebounceMs);
         connect(previewDebounce_, &QTimer::timeout, this, &TfrmMain::RequestPreview);
         connect(pnlPreview_, &PreviewPane::InternalLinkClicked, this, &TfrmMain::OpenPreviewLink);
@@ -189,15 +190,23 @@ void TfrmMain::OpenPreviewLink(const QString& outputName) {
 }
 
 void TfrmMain::miEditSaveClick() {
-    // A run still writing waits: the save then starts the next run from the saved text.
-    if (saveRun_) saveRun_->Wait();
-    const bool wasModified = seEditor_->Modified();
+    const std::string saved = workbench_->CurrentFile();
     workbench_->miEditSaveMenuClick();
-    if (!PreviewShown() || !workbench_->State().projectOpen) return;
-    if (wasModified && !seEditor_->Modified()) previewWorker_->Invalidate();
+    if (!PreviewShown() || !workbench_->State().projectOpen || seEditor_->Modified()) return;
+    // The saved page's output is written at once from the page made in memory (what the run
+    // writes too); the incremental run then brings the rest of the output directory up to date.
+    // A run still going is not waited for: another one follows it, so no save is lost.
+    const PageTree& tree = workbench_->Tree();
+    for (NodeId id = tree.First(); id != kNoNode; id = tree.Next(id)) {
+        if (tree.Text(id) != saved || !IsPageNode(tree, id)) continue;
+        WritePreviewedPage(previewWorker_->GenerateNow(MakePreviewRequest(
+            ProjectData{workbench_->ProjectDir(), tree, true, workbench_->Preferences()},
+            workbench_->RepoDir(), id, std::string(), std::string(), false, std::time(nullptr))));
+        break;
+    }
     GenerationInput input;
     input.projectDir = workbench_->ProjectDir();
-    input.tree = workbench_->Tree();
+    input.tree = tree;
     input.preferences = workbench_->Preferences();
     input.repoDir = workbench_->RepoDir();
     input.generationTime = std::time(nullptr);

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QPointF>
 #include <QUrl>
@@ -199,15 +201,54 @@ PreviewPane::~PreviewPane() {
     page_ = nullptr;
 }
 
+namespace {
+
+// The part of a page before its body: the doctype, the html tag and the head.
+QByteArray PartBeforeBody(const QByteArray& html) {
+    const qsizetype body = html.toLower().indexOf("<body");
+    return body < 0 ? QByteArray() : html.left(body);
+}
+
+// A JavaScript string literal of `text`.
+QString ScriptString(const QByteArray& text) {
+    const QByteArray json = QJsonDocument(QJsonArray{QString::fromUtf8(text)}).toJson(
+        QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+}  // namespace
+
 void PreviewPane::Load(const QByteArray& html, const QString& outputName,
                        const QString& outputDir) {
-    // An update of the page shown keeps its place: the page is asked where it is scrolled to,
-    // then loaded anew, and scrolls there as soon as it is parsed (before it is first painted)
-    // and again when it has loaded. The newest page wins when updates overlap.
     const int load = ++loadsStarted_;
     const bool samePage = outputName == outputName_ && loadsFinished_ > 0;
+    const QByteArray before = PartBeforeBody(html);
+    // Typing changes the body: when the part before it is the same and the body has no script
+    // to run, the body is replaced in place. The stylesheets stay loaded, the place stays where
+    // it is, nothing flashes.
+    const bool inPlace = samePage && !before.isEmpty() && before == PartBeforeBody(shownHtml_) &&
+                         !html.mid(before.size()).toLower().contains("<script");
     outputName_ = outputName;
     outputDir_ = outputDir;
+    shownHtml_ = html;
+    handler_->SetPage(html, outputName, outputDir);
+    if (inPlace) {
+        page_->runJavaScript(
+            QStringLiteral("(function(){var d=new DOMParser().parseFromString(%1,'text/html');"
+                           "var y=window.scrollY;document.body.replaceWith(d.body);"
+                           "window.scrollTo(0,y);})();")
+                .arg(ScriptString(html)),
+            [this, load](const QVariant&) {
+                if (load != loadsStarted_) return;
+                ++updatesInPlace_;
+                emit PageShown();
+            });
+        return;
+    }
+    // Another page, or one whose head changed: loaded anew. An update of the page shown keeps
+    // its place: the page is asked where it is scrolled to, then loaded, and scrolls there as
+    // soon as it is parsed (before it is first painted) and again when it has loaded. The
+    // newest page wins when updates overlap.
     auto go = [this, load, html, outputName, outputDir](double y) {
         if (load != loadsStarted_) return;
         restoreY_ = y;
@@ -256,6 +297,7 @@ void PreviewPane::ScrollToShare(double share) {
 
 void PreviewPane::Clear() {
     lastGoodHtml_.clear();
+    shownHtml_.clear();
     outputName_.clear();
     showsError_ = false;
     handler_->SetPage(QByteArray(), QString(), QString());

@@ -43,6 +43,8 @@ class PreviewPane : public QWidget {
     QWebEngineView* View() const { return view_; }
     // Pages loaded so far (tests and the benchmark).
     int LoadsFinished() const { return loadsFinished_; }
+    // Updates shown by replacing the body in place (no load).
+    int UpdatesInPlace() const { return updatesInPlace_; }
     const QString& OutputName() const { return outputName_; }
     bool ShowsError() const { return showsError_; }
 
@@ -68,6 +70,8 @@ class PreviewPane : public QWidget {
     // The scroll position to restore when the load in progress finishes; -1 for the top.
     double restoreY_ = -1;
     int loadsStarted_ = 0;
+    int updatesInPlace_ = 0;
+    QByteArray shownHtml_;  // the page as shown (with an error box over it, if any)
 };
 
 }  // namespace velko

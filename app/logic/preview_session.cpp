@@ -13,6 +13,7 @@
 #include "format_settings.h"
 #include "line_list.h"
 #include "settings.h"
+#include "file_io.h"
 #include "site_facts.h"
 
 namespace velko {
@@ -176,6 +177,17 @@ void PreviewWorker::WaitIdle() {
     idle_.wait(lock, [&] { return !busy_ && !pending_; });
 }
 
+PagePreviewResult PreviewWorker::GenerateNow(const PagePreviewRequest& request) {
+    std::lock_guard computing(computing_);
+    try {
+        return preview_.Generate(request);
+    } catch (const std::exception& error) {
+        PagePreviewResult result;
+        result.error = error.what();
+        return result;
+    }
+}
+
 int PreviewWorker::Preparations() {
     WaitIdle();
     std::lock_guard lock(mutex_);
@@ -195,6 +207,7 @@ void PreviewWorker::Run() {
         if (invalidate) preview_.Invalidate();
         PagePreviewResult result;
         try {
+            std::lock_guard computing(computing_);
             result = preview_.Generate(request);
         } catch (const std::exception& error) {
             result.error = error.what();
@@ -219,19 +232,47 @@ class SilentRun : public GenerationObserver {
 
 }  // namespace
 
+bool WritePreviewedPage(const PagePreviewResult& result) {
+    if (!result.ok || result.outputDir.empty() || !StaysInsideOutput(result.outputName))
+        return false;
+    const std::string path = result.outputDir + result.outputName;
+    try {
+        std::string now;
+        if (ReadFileIfExists(path, now) && now == result.html) return true;
+        WriteFileAtomic(path, result.html);
+        return true;
+    } catch (const std::exception&) {
+        return false;  // the incremental run writes it, or says why it cannot
+    }
+}
+
 SaveRun::~SaveRun() {
     Wait();
 }
 
 void SaveRun::Start(GenerationInput input) {
-    Wait();
     input.incremental = true;
-    {
-        std::lock_guard lock(mutex_);
-        running_ = true;
-        outcome_ = Outcome();
+    std::lock_guard lock(mutex_);
+    pending_ = std::move(input);
+    if (running_) return;  // the run going starts the next one when it ends
+    if (thread_.joinable()) thread_.join();
+    running_ = true;
+    try {
+        thread_ = std::thread([this] { Loop(); });
+    } catch (const std::system_error&) {
+        running_ = false;
+        pending_.reset();
+        outcome_.ok = false;
+        outcome_.error = "no thread for the incremental run";
     }
-    auto run = [this, input = std::move(input)] {
+}
+
+void SaveRun::Loop() {
+    std::unique_lock lock(mutex_);
+    while (pending_) {
+        const GenerationInput input = std::move(*pending_);
+        pending_.reset();
+        lock.unlock();
         Outcome outcome;
         const auto start = std::chrono::steady_clock::now();
         try {
@@ -246,21 +287,24 @@ void SaveRun::Start(GenerationInput input) {
         outcome.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::steady_clock::now() - start)
                                    .count();
-        std::lock_guard lock(mutex_);
+        lock.lock();
+        outcome.runs = outcome_.runs + 1;
         outcome_ = std::move(outcome);
-        running_ = false;
-    };
-    try {
-        thread_ = std::thread(run);
-    } catch (const std::system_error&) {
-        run();  // no thread to be had: the run goes on the calling thread
     }
+    running_ = false;
 }
 
 SaveRun::Outcome SaveRun::Wait() {
-    if (thread_.joinable()) thread_.join();
+    std::thread finished;
+    {
+        std::lock_guard lock(mutex_);
+        finished.swap(thread_);
+    }
+    if (finished.joinable()) finished.join();
     std::lock_guard lock(mutex_);
-    return outcome_;
+    Outcome outcome = outcome_;
+    outcome_.runs = 0;
+    return outcome;
 }
 
 bool SaveRun::Running() const {

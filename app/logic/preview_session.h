@@ -67,6 +67,9 @@ class PreviewWorker {
     PreviewWorker& operator=(const PreviewWorker&) = delete;
 
     void Request(PagePreviewRequest request);
+    // Makes a page on the calling thread (after the one being made, if any): a save writes the
+    // saved page's output at once with it.
+    PagePreviewResult GenerateNow(const PagePreviewRequest& request);
     // The files on disk changed: the next page is made from them afresh.
     void Invalidate();
     // Waits until no request is pending or being computed (tests, closing).
@@ -79,6 +82,7 @@ class PreviewWorker {
     Done done_;
     PagePreview preview_;
     std::mutex mutex_;
+    std::mutex computing_;  // held while preview_ makes a page
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::optional<PagePreviewRequest> pending_;
@@ -88,9 +92,14 @@ class PreviewWorker {
     std::thread thread_;  // last: started once everything above exists
 };
 
+// Writes `result`'s page to its output file unless the file already holds it; true when the
+// file holds the page afterwards. A save with the pane open writes the saved page at once this
+// way; the incremental run then finds it written.
+bool WritePreviewedPage(const PagePreviewResult& result);
+
 // The incremental run after a save with the pane open: the output directory brought up to date
-// (the engine of `generate --incremental`) on a thread of its own, logging nothing. Start waits
-// for a run still going before it starts the next, so no save is lost.
+// (the engine of `generate --incremental`) on a thread of its own, logging nothing. A save made
+// while a run goes is not lost: another run follows the one going, from the latest snapshot.
 class SaveRun {
   public:
     struct Outcome {
@@ -98,16 +107,20 @@ class SaveRun {
         std::string error;
         long long milliseconds = 0;
         int pagesWritten = 0;
+        int runs = 0;  // runs made since the last Wait
     };
     ~SaveRun();
     void Start(GenerationInput input);
-    // Waits for the run going (if any); its outcome.
+    // Waits until no run goes or waits to go; the outcome of the last run.
     Outcome Wait();
     bool Running() const;
 
   private:
+    void Loop();
+
     std::thread thread_;
     mutable std::mutex mutex_;
+    std::optional<GenerationInput> pending_;
     bool running_ = false;
     Outcome outcome_;
 };

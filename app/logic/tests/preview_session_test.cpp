@@ -180,3 +180,30 @@ TEST(PreviewSessionTest, SaveRunBringsTheOutputUpToDate) {
     run.Start(input);
     EXPECT_FALSE(run.Wait().ok);
 }
+
+// A save writes the saved page's output at once; a file that already holds it is left alone.
+TEST(PreviewSessionTest, SavedPageIsWrittenOnlyWhenItDiffers) {
+    Project p;
+    PagePreviewResult result;
+    result.ok = true;
+    result.outputDir = p.dir + "/website/";
+    result.outputName = "sub/page.html";
+    result.html = "<p>one</p>\n";
+    ASSERT_TRUE(WritePreviewedPage(result));
+    const std::string path = result.outputDir + result.outputName;
+    EXPECT_EQ(ReadFile(path), result.html);
+    SetFileModTime(path, 1000);
+    EXPECT_TRUE(WritePreviewedPage(result));
+    EXPECT_EQ(FileModTime(path), 1000);
+    result.html = "<p>two</p>\n";
+    EXPECT_TRUE(WritePreviewedPage(result));
+    EXPECT_EQ(ReadFile(path), result.html);
+    // Nothing outside the output directory, nothing from a failed page.
+    result.outputName = "../escape.html";
+    EXPECT_FALSE(WritePreviewedPage(result));
+    EXPECT_FALSE(FileExists(p.dir + "/escape.html"));
+    result.outputName = "x.html";
+    result.ok = false;
+    EXPECT_FALSE(WritePreviewedPage(result));
+    EXPECT_FALSE(FileExists(result.outputDir + "x.html"));
+}
