@@ -122,6 +122,18 @@ last_shown 'ZebraQR' || fail "the pane did not follow the third edit"
 after=$(field scroll)
 [ "$after" = "$before" ] || fail "the update moved the pane from $before to $after"
 
+# A page that cannot be made: the error names file and line over the last good page; undoing the
+# edit brings the page back.
+timeout 10 xdotool key --clearmodifiers ctrl+a
+timeout 10 xdotool type --delay 40 'broken'
+last_shown '^shown index.html error=1 .*index.source, line 1: .*Line 200 of the page' \
+  || fail "the error was not shown over the last good page"
+for _ in 1 2 3 4 5; do
+  timeout 10 xdotool key --clearmodifiers ctrl+z
+  last_shown '^shown index.html error=0 .*ZebraQR' && break
+done
+last_shown '^shown index.html error=0 .*ZebraQR' || fail "undoing the edit did not bring the page back"
+
 # Scroll back to the top and click the internal link: about.source is selected in the tree and
 # opened, index.source saved first.
 timeout 10 xdotool mousemove $((x + w / 2)) $((y + h / 2))
