@@ -17,9 +17,14 @@ int main(int argc, char** argv) {
     // with OpenGL the whole window would be composed through it, and every repaint of the
     // editor would cost a texture upload, far slower than typing needs where there is no GPU.
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    // WebEngine's sandbox refuses to start for root; as root the pane runs without it.
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+    // WebEngine's sandbox refuses to start for root; as root the pane runs without it, and then
+    // without the zygote processes too, which only serve the sandbox's way of starting helpers
+    // and cost memory.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-zygote");
+    }
     QApplication app(argc, argv);
     // Without a desktop's icon theme, use a common one when it is installed; the window falls back
     // to its bundled icons for anything missing.

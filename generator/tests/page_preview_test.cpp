@@ -219,6 +219,11 @@ TEST_F(PagePreviewTest, ErrorsNameFileAndLine) {
     EXPECT_EQ(result.errorLine, 2);
     EXPECT_THAT(result.error, HasSubstr("no line containing"));
 
+    // An emptied page still points at a line.
+    result = preview.Generate(Request("index.source", {{"index.source", ""}}));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.errorLine, 1);
+
     result = preview.Generate(Request("head.div"));
     EXPECT_FALSE(result.ok);
     EXPECT_THAT(result.error, HasSubstr("not a page"));
@@ -233,6 +238,31 @@ TEST_F(PagePreviewTest, ErrorsNameFileAndLine) {
         Request("index.source", {{"velko.template", "<!-- content -->\n<hr>\n"}}));
     EXPECT_TRUE(result.ok) << result.error;
     EXPECT_THAT(result.html, HasSubstr("<hr>"));
+}
+
+// The first node of the tree may be the page shown; a node that is no longer in the tree shows
+// nothing.
+TEST_F(PagePreviewTest, FirstNodeOfTheTreeIsShownAndAGoneNodeIsNot) {
+    Files(R"(
+-- project.velko --
+index.source
+velko.template
+-- velko.template --
+<!-- content -->
+-- index.source --
+*pagename*=Home
+<!-- x -->
+<p>first</p>
+)");
+    PagePreview preview;
+    const PagePreviewResult first = preview.Generate(Request("index.source"));
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_THAT(first.html, HasSubstr("<p>first</p>"));
+    PagePreviewRequest gone = Request("index.source");
+    gone.node = 12345;
+    const PagePreviewResult none = preview.Generate(gone);
+    EXPECT_FALSE(none.ok);
+    EXPECT_TRUE(none.html.empty());
 }
 
 struct FileState {
