@@ -135,6 +135,8 @@ void TfrmMain::RestorePreviewFromConfig() {
 }
 
 void TfrmMain::StorePreviewInConfig() {
+    // A window whose pane was never shown leaves velko.config as it was.
+    if (pnlPreview_ == nullptr) return;
     workbench_->SetConfigValue(kShownKey, PreviewShown() ? "1" : "0");
     if (PreviewShown()) {
         const QList<int> sizes = splEditorPreview_->sizes();
