@@ -84,6 +84,8 @@ const std::vector<CommandRow>& CommandTable() {
         {"miProjShow", "&Show", "F9", "web-browser", "show HTML",
          Run<&TreeCommands::miProjShowClick>, E::ProjectOpen,
          At(In("miProject"), Button(P, "sbProjectShow", 1))},
+        {"miProjPreview", "Pre&view", "Ctrl+F9", "", "", Run<&TfrmMain::miProjPreviewClick>,
+         E::Always, At(In("miProject"))},
         {"miProjTidyUp", "&Tidy up", "", "", "", Run<&TreeCommands::miProjTidyUpClick>,
          E::ProjectOpen, At(In("miProject"))},
         {"miProjExit", "E&xit", "", "application-exit", "", Run<&TreeCommands::miProjExitClick>,
@@ -91,7 +93,7 @@ const std::vector<CommandRow>& CommandTable() {
         // Editor menu, the editor's tool strip and the clipboard entries of its context menu.
         {"sbEditorMore", "⇱", "", "", "show more options ...", Run<&TfrmMain::sbEditorMoreClick>,
          E::Always, At(Button(Ed, "sbEditorMore", 1))},
-        {"miEditSave", "&Save", "Ctrl+S", "document-save", "", Run<&Workbench::miEditSaveMenuClick>,
+        {"miEditSave", "&Save", "Ctrl+S", "document-save", "", Run<&TfrmMain::miEditSaveClick>,
          E::Always, At(In("miEditor"))},
         {"miEditCut", "&Cut", "", "edit-cut", "cut", Run<&EditorCommands::sbEditorCutClick>,
          E::Always,

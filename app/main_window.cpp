@@ -24,6 +24,8 @@
 #include "frm_insert.h"
 #include "frm_objects.h"
 #include "log_pane.h"
+#include "preview_pane.h"
+#include "preview_session.h"
 #include "program_commands.h"
 #include "project_tree_view.h"
 #include "qt_interaction.h"
@@ -114,12 +116,16 @@ TfrmMain::TfrmMain(Interaction* interaction, std::optional<StartEnvironment> env
 
 TfrmMain::~TfrmMain() {
     qApp->removeEventFilter(this);
+    // The worker hands its pages to the pane: it stops first.
+    previewWorker_.reset();
+    saveRun_.reset();
 }
 
 void TfrmMain::FormCreate() {
     if (created_) return;
     created_ = true;
     workbench_->FormCreate();
+    RestorePreviewFromConfig();
 }
 
 void TfrmMain::BuildSecondaryWindows() {
@@ -149,7 +155,14 @@ void TfrmMain::ConnectEvents() {
     // changed the selection has returned: no second queue is needed here.
     connect(tvProject_, &ProjectTreeView::SelectedNodeChanged, this, [this] {
         UpdateCommandStates();
+        const bool wasModified = seEditor_->Modified();
         workbench_->TreeCmds().tvProjectChange();
+        if (PreviewShown()) {
+            // Leaving a changed page saved it: the files on disk changed.
+            if (wasModified && !seEditor_->Modified()) previewWorker_->Invalidate();
+            previewCaretLine_ = -1;
+            RequestPreview();
+        }
     });
     connect(tvProject_, &QAbstractItemView::doubleClicked, this,
             [this] { workbench_->TreeCmds().tvProjectDblClick(); });
@@ -202,6 +215,8 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    StorePreviewInConfig();
+    if (saveRun_) saveRun_->Wait();
     if (!workbench_->FormClose()) {
         event->ignore();
         return;

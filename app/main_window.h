@@ -27,6 +27,10 @@ class QToolButton;
 namespace velko {
 
 class LogPane;
+class PreviewPane;
+class PreviewWorker;
+class SaveRun;
+class ShownPage;
 class TdlgFind;
 class TdlgReplace;
 class TfrmHelp;
@@ -92,6 +96,23 @@ class TfrmMain : public QMainWindow,
     void miEditFocusPrjClick();
     void pmiEditorInsertTabClick();
     void sbEditorMoreClick();
+    // Project, "Pre&view", Ctrl+F9: shows or hides the preview pane (main_window_preview.cpp).
+    void miProjPreviewClick();
+    // Editor, "&Save", Ctrl+S: saves; with the preview pane open, an incremental run then brings
+    // the output directory up to date off the GUI thread (a save waits for the run before).
+    void miEditSaveClick();
+
+    // The preview pane: null until it is first shown.
+    PreviewPane* pnlPreview() const { return pnlPreview_; }
+    bool PreviewShown() const;
+    // Waits until the pane's page for the latest text is made and handed to the pane, and the
+    // incremental run after a save has ended (tests and the benchmark).
+    void FinishPreviewWork();
+    // The outcome of the last incremental run after a save: milliseconds, or -1 when it failed.
+    long long LastSaveRunMs() const { return lastSaveRunMs_; }
+    // For the end-to-end test: after each page the pane shows, one line goes to `path` with
+    // the page's name, its scroll position, the pane's place on the screen and its text.
+    void SetPreviewTrace(const QString& path) { previewTrace_ = path; }
 
     // WindowView.
     void SetCaption(const std::string& caption) override;
@@ -151,6 +172,15 @@ class TfrmMain : public QMainWindow,
     void ConnectEvents();
     void BuildSecondaryWindows();
     void BuildSearchDialogs();
+    // The preview pane (main_window_preview.cpp).
+    void SetPreviewShown(bool shown);
+    void RestorePreviewFromConfig();
+    void StorePreviewInConfig();
+    void SchedulePreview();
+    void RequestPreview();
+    void PreviewCaretMoved();
+    void OpenPreviewLink(const QString& outputName);
+    void TracePreview();
     // True for a shortcut check of a key that an open menu takes as its entry's letter.
     static bool IsLetterForOpenMenu(QObject* watched, QEvent* event);
     // True (and the event swallowed) for input that must wait while long work runs.
@@ -193,6 +223,17 @@ class TfrmMain : public QMainWindow,
     TfrmObjects* frmObjects_ = nullptr;
     TdlgFind* dlgFind_ = nullptr;
     TdlgReplace* dlgReplace_ = nullptr;
+
+    QSplitter* splEditorPreview_ = nullptr;
+    PreviewPane* pnlPreview_ = nullptr;
+    std::unique_ptr<PreviewWorker> previewWorker_;
+    std::unique_ptr<ShownPage> shownPage_;
+    std::unique_ptr<SaveRun> saveRun_;
+    QTimer* previewDebounce_ = nullptr;
+    int previewCaretLine_ = -1;
+    bool typedSinceCaret_ = false;
+    long long lastSaveRunMs_ = 0;
+    QString previewTrace_;
 
     QTimer* ticker_ = nullptr;
     std::function<void()> tick_;

@@ -190,7 +190,12 @@ QWidget* TfrmMain::BuildEditorPane() {
     seEditor_->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* editorBox = new QVBoxLayout;
     editorBox->setContentsMargins(2, 2, 2, 2);  // two pixels space on every side
-    editorBox->addWidget(seEditor_);
+    // The editor and, beside it once shown, the preview pane.
+    splEditorPreview_ = new QSplitter(Qt::Horizontal, pnlEditor_);
+    splEditorPreview_->setObjectName(QStringLiteral("splEditorPreview"));
+    splEditorPreview_->setChildrenCollapsible(false);
+    splEditorPreview_->addWidget(seEditor_);
+    editorBox->addWidget(splEditorPreview_);
     layout->addLayout(editorBox, 1);
 
     pbEditor_ = new QProgressBar(pnlEditor_);

@@ -42,7 +42,7 @@ void CopySideFile(Generation& g, const SiteNode& node, const std::string& file) 
 void InsertDiv(Generation& g, const SiteNode& node, const std::string& file) {
     g.Log("G:   load div " + node.text);
     LineList fragment;
-    fragment.LoadFromFile(file);
+    g.LoadInput(file, fragment);
     const std::string marker = "<!-- " + std::string(BaseNameWithoutExtension(node.text)) + " -->";
     const long index = g.templateLines.IndexOf(marker);
     if (index >= 0) {
@@ -58,12 +58,13 @@ void CopyFilesAndInsertDivs(Generation& g) {
     for (std::size_t i = 0; i < g.nodes.size(); ++i) {
         g.Step(static_cast<int>(i));
         const SiteNode& node = g.nodes[i];
-        const bool copy = IsListedForCopy(node.text, g.prefs.copyFileExt);
+        // A preview writes nothing: its side files stay as the last run copied them.
+        const bool copy = g.preview == nullptr && IsListedForCopy(node.text, g.prefs.copyFileExt);
         const bool div = AsciiLower(FileExtension(node.text)) == ".div";
         if (!copy && !div) continue;
         const std::string file = g.ProjectFile(node.text);
         g.NoteRead(file);
-        if (!FileExists(file)) continue;
+        if (!g.InputExists(file)) continue;
         try {
             if (copy) CopySideFile(g, node, file);
             if (div) InsertDiv(g, node, file);

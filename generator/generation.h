@@ -191,6 +191,15 @@ class Generation {
     // The lists of files and the pages' reads are only kept when the caller asked for them.
     GenerationResult result;
     bool keepReads = false;
+    // Set for a preview of one page (page_preview.h): the project's files are read through it
+    // (ReadInput, LoadInput, InputExists), and nothing is written.
+    const FileOverlay* preview = nullptr;
+    std::time_t previewTime = 0;  // the time an unsaved text would get as its file's time
+
+    // A project file as the run reads it: the preview's unsaved text when there is one.
+    bool ReadInput(const std::string& path, std::string& content, FileInfo* info = nullptr) const;
+    void LoadInput(const std::string& path, LineList& lines) const;
+    bool InputExists(const std::string& path) const;
 
     // The threads a run may use: the input's number, or one per processor.
     unsigned Threads() const {
@@ -221,6 +230,20 @@ class Generation {
         observer.KeepAlive();
     }
 };
+
+// The first values of "*pagename*" and "*_hidden_*" in a page source, read as a variable list:
+// the first line whose name matches ignoring case wins, wherever it stands in the file.
+struct SourceTags {
+    std::string pageName;
+    std::string hidden;
+};
+SourceTags ReadSourceTags(std::string_view text);
+
+// The global steps of a run for a preview of one page (page_preview.h): the nodes, the global
+// variables, the template with its divs and the prepared globals, read through
+// `generation.preview`; writes nothing, logs to the observer. False when the project has no
+// template (a run then writes no page).
+bool PreparePreview(Generation& generation);
 
 // Navigation (menu and sitemap walk, breadcrumb, neighbours and children, references).
 struct MenuAndSitemap {

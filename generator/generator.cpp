@@ -21,16 +21,7 @@
 
 namespace velko {
 
-namespace {
-
-using gen::Generation;
-
-// The first values of "*pagename*" and "*_hidden_*" in a page source, read as a variable list:
-// the first line whose name matches ignoring case wins, wherever it stands in the file.
-struct SourceTags {
-    std::string pageName;
-    std::string hidden;
-};
+namespace gen {
 
 SourceTags ReadSourceTags(std::string_view text) {
     static constexpr std::string_view kPageName = "*pagename*";
@@ -60,6 +51,12 @@ SourceTags ReadSourceTags(std::string_view text) {
     return tags;
 }
 
+}  // namespace gen
+
+namespace {
+
+using gen::Generation;
+
 // Step 4: OUT is created one level deep; its parent must exist.
 void CreateOutputDirectory(Generation& g) {
     if (DirectoryExists(g.outPath)) {
@@ -80,15 +77,15 @@ void LoadUserVariables(Generation& g) {
     g.globals.clear();
     const std::string variablesFile = g.ProjectFile("variables.list");
     g.NoteRead(variablesFile);
-    if (!FileExists(variablesFile)) return;
-    g.globals.LoadFromFile(variablesFile);
+    if (!g.InputExists(variablesFile)) return;
+    g.LoadInput(variablesFile, g.globals);
     if (AsciiLower(g.globals.Value("#no_repo_vars#")) != "true") {
         const std::string repoFile = g.input.repoDir + "variables.repo";
         g.NoteRead(repoFile);
-        if (FileExists(repoFile)) {
+        if (g.InputExists(repoFile)) {
             g.Log("G:   \u2026 repo vars added");
             LineList repoLines;
-            repoLines.LoadFromFile(repoFile);
+            g.LoadInput(repoFile, repoLines);
             g.globals.insert(g.globals.end(), std::make_move_iterator(repoLines.begin()),
                              std::make_move_iterator(repoLines.end()));
         }
@@ -146,7 +143,7 @@ void ReadPageSource(Generation& g, std::size_t i) {
         return;
     }
     try {
-        node.isPage = ReadFileIfExists(g.ProjectFile(node.text), g.pageSources[i], &g.pageFiles[i]);
+        node.isPage = g.ReadInput(g.ProjectFile(node.text), g.pageSources[i], &g.pageFiles[i]);
     } catch (const std::exception& error) {
         gen::RethrowForNode(node.text, error);
     }
@@ -154,7 +151,7 @@ void ReadPageSource(Generation& g, std::size_t i) {
     g.sourceLoaded[i] = 1;
     record.sourceStamp = gen::StampOf(g.pageFiles[i]);
     record.sourceHash = gen::HashBytes(g.pageSources[i]);
-    SourceTags tags = ReadSourceTags(g.pageSources[i]);
+    gen::SourceTags tags = gen::ReadSourceTags(g.pageSources[i]);
     record.pageName = std::move(tags.pageName);
     record.hidden = std::move(tags.hidden);
 }
@@ -236,10 +233,10 @@ void GenerateGlobalVariables(Generation& g) {
 
     const std::string referenceFile = g.ProjectFile("reference.list");
     g.NoteRead(referenceFile);
-    if (FileExists(referenceFile)) {
+    if (g.InputExists(referenceFile)) {
         g.Log("G:   insert references to global vars \u2026");
         LineList references;
-        references.LoadFromFile(referenceFile);
+        g.LoadInput(referenceFile, references);
         gen::AddReferenceVariables(g, references);
         g.Log("G:   \u2026 done");
     }
@@ -251,9 +248,9 @@ bool LoadTemplateAndSideFiles(Generation& g) {
     g.templateLines.clear();
     const std::string templateFile = g.ProjectFile(g.prefs.templateName);
     g.NoteRead(templateFile);
-    const bool haveTemplate = FileExists(templateFile);
+    const bool haveTemplate = g.InputExists(templateFile);
     if (haveTemplate) {
-        g.templateLines.LoadFromFile(templateFile);
+        g.LoadInput(templateFile, g.templateLines);
         g.Log("G:   \u2026 template loaded");
     }
     gen::CopyFilesAndInsertDivs(g);
@@ -395,10 +392,9 @@ void FinishResult(Generation& g) {
         if (!reads.nodeText.empty()) result.pages.push_back(std::move(reads));
 }
 
-void RunSteps(Generation& g) {
-    const GenerationInput& input = g.input;
-    GenerationObserver& observer = g.observer;
-    g.nodes = gen::FlattenTree(input.tree);
+// The per-node slots of the run.
+void SizeNodeSlots(Generation& g) {
+    g.nodes = gen::FlattenTree(g.input.tree);
     g.pageSources.resize(g.nodes.size());
     g.pageFiles.resize(g.nodes.size());
     g.records.resize(g.nodes.size());
@@ -407,6 +403,11 @@ void RunSteps(Generation& g) {
     g.sharesFiles.resize(g.nodes.size(), 0);
     g.pageReads.resize(g.nodes.size());
     g.progressMaximum = std::max(0, static_cast<int>(g.nodes.size()) - 1);
+}
+
+void RunSteps(Generation& g) {
+    GenerationObserver& observer = g.observer;
+    SizeNodeSlots(g);
 
     g.Log("G: === begin ===");
     observer.Progress(0, g.progressMaximum);
@@ -423,6 +424,20 @@ void RunSteps(Generation& g) {
 }
 
 }  // namespace
+
+// The steps of RunSteps that read, without those that write (the output directory, the kept
+// state, the side files' copies and the pages).
+bool gen::PreparePreview(Generation& g) {
+    SizeNodeSlots(g);
+    g.outExisted = DirectoryExists(g.outPath);
+    g.runHash = RunHash(g);
+    LoadUserVariables(g);
+    GenerateGlobalVariables(g);
+    if (!LoadTemplateAndSideFiles(g)) return false;
+    HashSharedInputs(g);
+    g.preparedGlobals = std::make_unique<CompiledVariableList>(g.globals);
+    return true;
+}
 
 void GenerateSite(const GenerationInput& input, GenerationObserver& observer,
                   GenerationResult* result) {

@@ -82,6 +82,34 @@ Generation::Generation(const GenerationInput& input, GenerationObserver& observe
     replaceContext.baseDir = projectDir;
 }
 
+bool Generation::ReadInput(const std::string& path, std::string& content, FileInfo* info) const {
+    if (preview != nullptr) {
+        if (const std::string* unsaved = preview->Find(path)) {
+            content = *unsaved;
+            if (info != nullptr) {
+                *info = FileInfo();
+                info->modTime = previewTime;
+                info->modTimeNs = static_cast<long long>(previewTime) * 1'000'000'000LL;
+                info->size = unsaved->size();
+            }
+            return true;
+        }
+    }
+    return ReadFileIfExists(path, content, info);
+}
+
+void Generation::LoadInput(const std::string& path, LineList& lines) const {
+    const std::string* unsaved = preview != nullptr ? preview->Find(path) : nullptr;
+    if (unsaved != nullptr)
+        lines.SetText(*unsaved);
+    else
+        lines.LoadFromFile(path);
+}
+
+bool Generation::InputExists(const std::string& path) const {
+    return (preview != nullptr && preview->Find(path) != nullptr) || FileExists(path);
+}
+
 std::string Generation::ProjectFile(std::string_view name) const {
     if (!name.empty() && name.front() == '/') return std::string(name);
     std::string path = projectDir;

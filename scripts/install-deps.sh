@@ -18,6 +18,8 @@ packages=(
   chromium
   # workbench
   qt6-base-dev qt6-qpa-plugins libqscintilla2-qt6-dev qt6-svg-dev libqt6svg6 fonts-dejavu-core
+  # the workbench's preview pane
+  qt6-webengine-dev libqt6webenginecore6-bin
   # GUI tests and desktop integration checks
   xvfb xauth xdotool x11-apps imagemagick desktop-file-utils appstream
 )

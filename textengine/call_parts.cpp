@@ -46,6 +46,13 @@ std::string EvaluateImport(const std::vector<std::string>& entries, const Shared
     const std::string path = ImportPath(shared.context.baseDir, entries[0]);
     // Noted before the look: a file that is missing now may be written later in the same run.
     if (shared.filesRead != nullptr) shared.filesRead->push_back(path);
+    if (shared.context.overlay != nullptr) {
+        if (const std::string* unsaved = shared.context.overlay->Find(path)) {
+            std::string text = LineList::FromText(*unsaved).Text();
+            shared.CheckSize(text.size());
+            return text;
+        }
+    }
     if (!IsRegularFile(path)) return ErrorSpan(shared.context, "import: file not found");
     std::string text = LineList::FromText(ReadFile(path)).Text();
     shared.CheckSize(text.size());

@@ -30,6 +30,8 @@ struct FormatSettings {
     static FormatSettings CLocale() { return {}; }
     // Built from the process locale (setlocale must have been called) with nl_langinfo.
     static FormatSettings FromProcessLocale();
+
+    bool operator==(const FormatSettings&) const = default;
 };
 
 }  // namespace velko

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_io.h"
 #include "format_settings.h"
 #include "line_list.h"
 #include "name_value_list.h"
@@ -63,6 +64,8 @@ struct ReplaceContext {
     const FormatSettings* format =
         nullptr;          // locale formats for "**@datetime**"; C locale when null
     std::string baseDir;  // "**@import**" names are relative to this ("" = cwd)
+    // Unsaved texts that "**@import**" takes instead of the files they stand for (a preview).
+    const FileOverlay* overlay = nullptr;
     // Bounds for substitutions that would never end or exhaust memory (a value that doubles in
     // every pass, a parameterised variable that calls itself through nested calls). Past them
     // substitution stops with VelkoError.

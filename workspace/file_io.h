@@ -100,4 +100,13 @@ std::string SystemReason(int errorNumber);
 // Raises VelkoError "cannot <what> '<path>': <reason>".
 [[noreturn]] void ThrowFileError(const char* what, const std::string& path, int errorNumber);
 
+// Texts that stand in for files: the editor's unsaved texts that a preview of a page is made
+// from. Find gives the text that stands for `path` (a path as the reader spells it), or null
+// when the file itself is to be read.
+class FileOverlay {
+  public:
+    virtual ~FileOverlay() = default;
+    virtual const std::string* Find(const std::string& path) const = 0;
+};
+
 }  // namespace velko

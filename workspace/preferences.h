@@ -31,6 +31,8 @@ struct PreferenceValues {
     std::string cssBmLevel;
     std::string cssSmLevel;
     std::string cssBcLevel;
+
+    bool operator==(const PreferenceValues&) const = default;
 };
 
 // How a key's value is applied.

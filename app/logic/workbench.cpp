@@ -130,6 +130,9 @@ const WorkspaceSettings& Workbench::Settings() const {
 const PreferenceValues& Workbench::Preferences() const {
     return state_->project.preferences;
 }
+void Workbench::SetConfigValue(const std::string& name, const std::string& value) {
+    state_->settings.configList.SetValue(name, value);
+}
 void Workbench::SetBrowserCommand(const std::string& commandLine) {
     state_->settings.programs.internet = commandLine;
 }

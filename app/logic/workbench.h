@@ -93,6 +93,8 @@ class Workbench final : public PageSession, public ProjectSwitch {
     const PageTree& Tree() const;
     const WorkspaceSettings& Settings() const;
     const PreferenceValues& Preferences() const;
+    // Sets a value of velko.config in memory; it is written at close with the rest.
+    void SetConfigValue(const std::string& name, const std::string& value);
     // Sets app_internet, the web browser's command line, as a re-read configuration does.
     void SetBrowserCommand(const std::string& commandLine);
     // What a ProgramCommands of its own needs (a test's, with its own starter).

@@ -178,7 +178,7 @@ class MenuKeysTest : public QObject {
     // The rows' placements, in table order, make the window's menus and tool strips.
     void menusAndStripsAsTheRowsPlaceThem() {
         QCOMPARE(Render(MainMenu()),
-                 std::string("miProject[miProjChange miEditConfig | miProjGen miProjShow "
+                 std::string("miProject[miProjChange miEditConfig | miProjGen miProjShow miProjPreview "
                              "miProjTidyUp | miProjExit] "
                              "miEditor[miEditSave | miEditCut miEditCopy miEditPaste | miEditFind "
                              "miEditFindNext miEditReplace miEditInsert[miEditInsColor MenuItem6 "

@@ -32,7 +32,8 @@ echo "package: $deb ($(du -k "$deb" | cut -f1) KiB)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version), not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins; do
+for lib in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins libqt6webenginewidgets6 \
+    libqt6webenginecore6-bin; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib"
 done
 
