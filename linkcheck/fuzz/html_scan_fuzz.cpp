@@ -1,8 +1,7 @@
 // libFuzzer target for the link tokenizer: any bytes scan without a crash, and on the pages a
 // tokenizer alone decides (valid UTF-8, none of the tags whose attributes the tree builder moves
 // or renames, no named character reference beyond those it decodes) it reports the same links
-// and anchors, with the same lines, as gumbo, a full
-// HTML5 parser.
+// and anchors, with the same lines, as gumbo, a full HTML5 parser.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -73,7 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     velko::linkcheck::reference::Collect collect(page);
     velko::linkcheck::ScanHtml(page, collect);
     if (!ValidUtf8(page) || TreeBuilderDecides(page) || HasOtherNamedReference(page)) return 0;
-    std::sort(collect.found.begin(), collect.found.end());
-    if (collect.found != velko::linkcheck::reference::GumboScan(page)) std::abort();
+    // Compared as sets: the tree builder clones an unclosed formatting element (an "a" left
+    // open) with its attributes when it reopens it, which repeats an attribute in the tree.
+    const auto distinct = [](std::vector<std::string> found) {
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return found;
+    };
+    if (distinct(collect.found) != distinct(velko::linkcheck::reference::GumboScan(page)))
+        std::abort();
     return 0;
 }
