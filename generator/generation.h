@@ -238,6 +238,8 @@ std::uint64_t NavigationHash(const Generation& generation);
 
 // Copies the listed side files to OUT and inserts the ".div" fragments into the template.
 void CopyFilesAndInsertDivs(Generation& generation);
+// Whether the node text's extension is listed in copy_fileext (so the node's file is copied).
+bool IsListedForCopy(std::string_view nodeText, const std::string& copyFileExt);
 
 // Steps for one page: header, generated variables, substitution, Markdown (with its cache),
 // template insertion and the output file. ComputePage does the work and only reads; it records
