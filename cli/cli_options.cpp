@@ -3,7 +3,7 @@
 namespace velko::cli {
 
 const char* const kUsage =
-    "usage: velko-cli generate [PROJECT_DIR] [--incremental] [--quiet] [--check]\n"
+    "usage: velko-cli generate [PROJECT_DIR] [--incremental] [--quiet] [--check] [--no-wait]\n"
     "       velko-cli check [PROJECT_DIR] [--external]\n"
     "       velko-cli serve [PROJECT_DIR] [--port N] [--open] [--quiet]\n"
     "       velko-cli markdown [--page NAME] [--class CLASS]\n"
@@ -25,6 +25,11 @@ const std::string kHelp =
     "                       directory writes, the log shows only what was done\n"
     "             --quiet   print no log lines\n"
     "             --check   check the links of the site afterwards, as check does\n"
+    "             --no-wait  fail (exit 1) when another velko-cli or the workbench is\n"
+    "                       writing the project, instead of waiting for it\n"
+    "             A closed standard output (velko-cli generate | head) stops the log lines,\n"
+    "             not the run: the site is generated completely and the exit status is the\n"
+    "             run's. Any other failed write of the log (a full disk) gives 1.\n"
     "  check      Checks the site that generate wrote for PROJECT_DIR (its output_dir): every\n"
     "             href and src must name a file of the output directory and every #fragment\n"
     "             an id or name in its page. Prints each broken link as\n"
@@ -121,6 +126,8 @@ ParseResult ParseProjectCommand(const std::vector<std::string>& args, CommandKin
             result.options.externalLinks = true;
         } else if (!onlyOperands && kind == CommandKind::Generate && arg == "--incremental") {
             result.options.incremental = true;
+        } else if (!onlyOperands && kind == CommandKind::Generate && arg == "--no-wait") {
+            result.options.noWait = true;
         } else if (!onlyOperands && serve && arg == "--open") {
             result.options.open = true;
         } else if (!onlyOperands && serve && IsOption(arg, "--port")) {
