@@ -260,6 +260,7 @@ struct PageResult {
     SubstitutionReads sourceReads;
     SubstitutionReads templateReads;
     std::time_t cacheTime = 0;     // the Markdown cache's time (its source's)
+    std::uint64_t cacheHash = 0;   // the hash of the Markdown cache's bytes (PageRecord)
     std::uint64_t outputHash = 0;  // the hash of the page's output
     std::exception_ptr error;      // raised by CommitPage after the actions
     // Every file that the steps read or looked for besides the page source: the Markdown cache

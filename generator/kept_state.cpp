@@ -19,7 +19,7 @@ namespace velko::gen {
 
 namespace {
 
-constexpr std::string_view kMagic = "velko generation state 5\n";
+constexpr std::string_view kMagic = "velko generation state 6\n";
 
 std::uint64_t Mix(std::uint64_t x) {
     x ^= x >> 30;
@@ -263,6 +263,7 @@ bool LoadKeptState(const std::string& path, KeptState& state) {
         page.outputStamp = in.Stamp();
         page.outputHash = in.Number();
         page.haveOutput = in.Number() != 0;
+        page.cacheHash = in.Number();
         if (!in.Ok()) break;
     }
     state.written = in.Texts();
@@ -278,7 +279,7 @@ void SaveKeptState(const std::string& path, const KeptState& state) {
     Writer out;
     std::size_t size = kMagic.size() + 72 + state.program.size() + state.outPath.size();
     for (const PageRecord& page : state.pages) {
-        size += 26 * 8 + page.key.size() + page.pageName.size() + page.hidden.size();
+        size += 27 * 8 + page.key.size() + page.pageName.size() + page.hidden.size();
         for (const SubstitutionReads* reads : {&page.sourceReads, &page.templateReads})
             size += reads->variables.Bytes().size() + reads->files.Bytes().size();
     }
@@ -306,6 +307,7 @@ void SaveKeptState(const std::string& path, const KeptState& state) {
         out.Stamp(page.outputStamp);
         out.Number(page.outputHash);
         out.Number(page.haveOutput ? 1 : 0);
+        out.Number(page.cacheHash);
     }
     out.Texts(state.written);
     out.Number(HashBytes(std::string_view(out.Data()).substr(kMagic.size())));

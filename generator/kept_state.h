@@ -118,6 +118,9 @@ struct PageRecord {
     FileStamp outputStamp;         // the output file as the run left it
     std::uint64_t outputHash = 0;  // the hash of the bytes it holds
     bool haveOutput = false;
+    // The hash of the bytes the Markdown cache held when the run left it (0: none): a cache is
+    // only taken when it still holds them, so a state older than the cache never vouches for it.
+    std::uint64_t cacheHash = 0;
 };
 
 struct KeptState {

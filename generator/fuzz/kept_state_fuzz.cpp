@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -39,11 +40,14 @@ class Quiet : public velko::GenerationObserver {
     void Log(const std::string&) override {}
 };
 
-void Check(bool ok) {
-    if (!ok) std::abort();
+void Check(bool ok, int line) {
+    if (ok) return;
+    std::fprintf(stderr, "kept_state_fuzz: check on line %d failed\n", line);
+    std::abort();
 }
+#define CHECK(condition) Check(condition, __LINE__)
 
-constexpr std::string_view kMagic = "velko generation state 5\n";
+constexpr std::string_view kMagic = "velko generation state 6\n";
 
 struct Site {
     std::string root;
@@ -122,7 +126,7 @@ void Setup() {
     setenv("TZ", "UTC", 1);
     site = new Site;
     std::string pattern = (fs::temp_directory_path() / "velko-state-fuzz-XXXXXX").string();
-    Check(mkdtemp(pattern.data()) != nullptr);
+    CHECK(mkdtemp(pattern.data()) != nullptr);
     site->root = pattern;
     site->project = site->root + "/project";
     site->fresh = site->root + "/fresh";
@@ -183,12 +187,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         velko::WriteFileAtomic(site->root + "/outside.txt", "keep me\n");
     try {
         Generate(site->project, true);
-    } catch (const std::exception&) {
-        Check(false);  // the project is fine: only the state differs
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        CHECK(false);  // the project is fine: only the state differs
     }
-    Check(ReadTree(site->project + "/website") == site->expected[version]);
-    Check(velko::FileExists(site->root + "/outside.txt"));
-    Check(velko::FileExists(site->project + "/project.velko"));
-    Check(velko::FileExists(site->project + "/b.source"));
+    const auto written = ReadTree(site->project + "/website");
+    if (written != site->expected[version]) {
+        for (const auto& [name, text] : written) {
+            const auto expected = site->expected[version].find(name);
+            if (expected == site->expected[version].end() || expected->second != text)
+                std::fprintf(stderr, "%s differs:\n%s\n-- expected --\n%s\n", name.c_str(),
+                             text.c_str(),
+                             expected == site->expected[version].end() ? "(none)"
+                                                                       : expected->second.c_str());
+        }
+        CHECK(false);
+    }
+    CHECK(velko::FileExists(site->root + "/outside.txt"));
+    CHECK(velko::FileExists(site->project + "/project.velko"));
+    CHECK(velko::FileExists(site->project + "/b.source"));
     return 0;
 }

@@ -89,6 +89,7 @@ class KeptStateFile : public SiteTest {
         page.outputStamp = {10, 11, 12};
         page.outputHash = 13;
         page.haveOutput = true;
+        page.cacheHash = 14;
         state.pages.push_back(page);
         page.key = "b.source\n0";
         page.haveOutput = false;
@@ -130,6 +131,7 @@ TEST_F(KeptStateFile, WhatIsSavedIsReadBack) {
         EXPECT_EQ(a.outputStamp, b.outputStamp);
         EXPECT_EQ(a.outputHash, b.outputHash);
         EXPECT_EQ(a.haveOutput, b.haveOutput);
+        EXPECT_EQ(a.cacheHash, b.cacheHash);
     }
     ASSERT_NE(read.Find("b.source\n0"), nullptr);
     EXPECT_EQ(read.Find("b.source\n0")->key, "b.source\n0");

@@ -387,5 +387,52 @@ c
     EXPECT_FALSE(Exists("website/c.html"));
 }
 
+// Found by kept_state_fuzz: a state older than a Markdown cache (restored from a backup, or
+// written back by hand) may vouch for what the page consulted then, which is what it consults
+// again; the cache holds a later run's body all the same. The cache is only taken while it holds
+// the bytes that the state's run left in it.
+TEST_F(SiteTest, AStateOlderThanAMarkdownCacheNeverVouchesForIt) {
+    Files(R"(
+-- project.velko --
+velko.template
+a.source
+b.source
+-- velko.template --
+<!-- content -->
+-- a.source --
+*pagename*=A
+<!-- x -->
+<!-- MarkDown -->
+next: **nextname**
+-- b.source --
+*pagename*=B
+<!-- x -->
+<p>b</p>
+)");
+    SetFileModTime(PathOf("a.source"), 1600000000);
+    GenerationInput input = Input();
+    input.incremental = true;
+    GenerateSite(input, observer);
+    const std::string first = Read("website/a.html");
+    EXPECT_THAT(first, ::testing::HasSubstr("next: B\n"));
+    const std::string oldState = Read(kKeptState);
+    Write("b.source", "*pagename*=Bee\n<!-- x -->\n<p>b</p>\n");
+    GenerateSite(input, observer);
+    EXPECT_THAT(Read("website/a.html"), ::testing::HasSubstr("next: Bee\n"));
+    // Back to B, and the state of the first run back in place.
+    Write("b.source", "*pagename*=B\n<!-- x -->\n<p>b</p>\n");
+    Write(kKeptState, oldState);
+    observer = RecordingObserver();
+    GenerateSite(input, observer);
+    EXPECT_EQ(Read("website/a.html"), first);
+    EXPECT_THAT(observer.lines, Contains("G:       | markdown cached"));
+    // The run after it takes the cache again.
+    observer = RecordingObserver();
+    input.incremental = false;
+    GenerateSite(input, observer);
+    EXPECT_THAT(observer.lines, Contains("G:       | cached markdown "));
+    EXPECT_EQ(Read("website/a.html"), first);
+}
+
 }  // namespace
 }  // namespace velko::testing
