@@ -240,7 +240,10 @@ bool LoadKeptState(const std::string& path, KeptState& state) {
     state.runHash = in.Number();
     state.runStartNs = static_cast<long long>(in.Number());
     const std::uint64_t count = in.Number();
-    if (count > body.size()) return false;
+    if (count > body.size()) {
+        state = KeptState();
+        return false;
+    }
     state.pages.resize(count);
     for (PageRecord& page : state.pages) {
         page.key = in.Text();

@@ -10,6 +10,12 @@
 //   2: a real state of the project with the bytes written over it from an offset given by the
 //      next two bytes, checksum renewed (records that are nearly right).
 // The second byte chooses which of two versions of a page source stands in the project.
+//
+// The state is trusted about a file whose stamp (time, size, inode) it names exactly: that is
+// its premise, as it is make's. A state forged to name a file's true stamp together with false
+// facts about its content is outside what any input can make safe, so the page sources are
+// written anew before every run (new inodes): no stamp in the state matches them, and the
+// fuzzer can only change what the state says, not what the files are.
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -57,7 +63,6 @@ struct Site {
     velko::PageTree tree;
     std::string realState;  // the state a run of version 0 leaves
     std::map<std::string, std::string> expected[2];
-    int version = 0;  // of the project's b.source now
 };
 
 Site* site = nullptr;
@@ -178,10 +183,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The project as version `version`, the output as the last run left it (always right, or
     // this target would have stopped), plus a stray file a forged state might want removed.
-    if (version != site->version) {
-        WriteVersion(site->project, version);
-        site->version = version;
+    for (const char* name : {"a.source", "c.source"}) {
+        const std::string path = site->project + "/" + name;
+        Put(site->project, name, velko::ReadFile(path), velko::FileModTime(path));
     }
+    WriteVersion(site->project, version);
     velko::WriteFileAtomic(site->project + "/" + std::string(velko::gen::kKeptStateName), state);
     if (!velko::FileExists(site->root + "/outside.txt"))
         velko::WriteFileAtomic(site->root + "/outside.txt", "keep me\n");

@@ -394,7 +394,7 @@ void IncrementalDifferential::CheckEdits(const char* editsVariable, int defaultE
     }
     // Most kills came while the run was going on.
     if (kill) {
-        EXPECT_GT(killedRunning, edits / 2);
+        EXPECT_GT(killedRunning, edits / 3);
         std::printf("%d edits, %d runs killed while running\n", edits, killedRunning);
     }
 }

@@ -35,6 +35,9 @@ TEST(KeptStatePieces, TheHasherTellsPiecesApartAndSeesEveryByte) {
     EXPECT_NE(Hasher().Add("").Value(), Hasher().Value());
     EXPECT_NE(Hasher().Add(std::uint64_t{1}).Value(), Hasher().Add(std::uint64_t{2}).Value());
     EXPECT_EQ(gen::HashBytes("abc"), Hasher().Add("abc").Value());
+    // The length counts: a text and the same text with zero bytes after it differ.
+    EXPECT_NE(gen::HashBytes(std::string("a\0", 2)), gen::HashBytes("a"));
+    EXPECT_NE(gen::HashBytes(std::string(8, 'a') + '\0'), gen::HashBytes(std::string(8, 'a')));
     // Long texts go through eight lanes, then words, then a tail: a change anywhere counts.
     const std::string text(300, 'x');
     const std::uint64_t whole = gen::HashBytes(text);
@@ -186,6 +189,60 @@ TEST_F(KeptStateFile, ARightChecksumOverWrongContentIsNoStateEither) {
         EXPECT_FALSE(gen::LoadKeptState(Path(), read)) << which;
         EXPECT_TRUE(read.pages.empty()) << which;
     }
+}
+
+// A body in the state's own format with its right checksum, made field by field.
+class StateBytes {
+  public:
+    StateBytes& Number(std::uint64_t n) {
+        for (int i = 0; i < 8; ++i) body_ += static_cast<char>(n >> (8 * i));
+        return *this;
+    }
+    StateBytes& Text(std::string_view text) {
+        Number(text.size());
+        body_ += text;
+        return *this;
+    }
+    std::string File() const {
+        std::string file = "velko generation state 6\n" + body_;
+        const std::uint64_t check = gen::HashBytes(body_);
+        for (int i = 0; i < 8; ++i) file += static_cast<char>(check >> (8 * i));
+        return file;
+    }
+
+  private:
+    std::string body_;
+};
+
+// Counts and lengths beyond what the file holds, under a right checksum: no state, and nothing
+// read past the end.
+TEST_F(KeptStateFile, CountsAndLengthsBeyondTheFileAreNoState) {
+    KeptState read;
+    StateBytes head;
+    head.Text("velko").Text("/p/website/").Number(1).Number(2);
+    // No pages, no written files: a whole state.
+    Write("velko_generation.state", StateBytes(head).Number(0).Number(0).File());
+    EXPECT_TRUE(gen::LoadKeptState(Path(), read));
+    EXPECT_EQ(read.program, "velko");
+    EXPECT_EQ(read.outPath, "/p/website/");
+    for (const std::uint64_t count : {std::uint64_t{1}, std::uint64_t{1000}, ~std::uint64_t{0}}) {
+        Write("velko_generation.state", StateBytes(head).Number(count).Number(0).File());
+        EXPECT_FALSE(gen::LoadKeptState(Path(), read)) << count;
+        EXPECT_TRUE(read.outPath.empty() && read.pages.empty()) << count;
+        Write("velko_generation.state", StateBytes(head).Number(0).Number(count).File());
+        EXPECT_FALSE(gen::LoadKeptState(Path(), read)) << count;
+        EXPECT_TRUE(read.outPath.empty() && read.written.empty()) << count;
+        // A text longer than what follows it.
+        Write("velko_generation.state", StateBytes().Number(count + 40).Text("/p/website/")
+                                            .Number(1).Number(2).Number(0).Number(0).File());
+        EXPECT_FALSE(gen::LoadKeptState(Path(), read)) << count;
+        EXPECT_TRUE(read.program.empty() && read.outPath.empty()) << count;
+    }
+    // A list of written files whose last name runs past the end.
+    Write("velko_generation.state",
+          StateBytes(head).Number(0).Number(2).Text("a.html").Number(99).File());
+    EXPECT_FALSE(gen::LoadKeptState(Path(), read));
+    EXPECT_TRUE(read.written.empty());
 }
 
 TEST(KeptStatePieces, PackedListsHoldWholeEntriesOnly) {
@@ -340,6 +397,62 @@ a.source
     Write("variables.list", "*y*=(%%0%%)\n");
     GenerateSite(input, observer);
     EXPECT_THAT(Read("website/a.html"), ::testing::HasSubstr("see <span class=\"velko_error\">"));
+}
+
+// A run that fails before it begins (no output directory to be had) leaves the state of the
+// last run as it was: it still tells the next run every file written before.
+TEST_F(SiteTest, ARunThatCannotMakeTheOutputDirectoryLeavesTheStateAlone) {
+    Files(R"(
+-- project.velko --
+velko.template
+a.source
+-- velko.template --
+<!-- content -->
+-- a.source --
+*pagename*=A
+<!-- x -->
+<p>a</p>
+)");
+    GenerationInput input = Input();
+    input.incremental = true;
+    GenerateSite(input, observer);
+    const std::string state = Read(kKeptState);
+    std::filesystem::remove_all(PathOf("website"));
+    Write("website", "a file where the output directory goes\n");
+    EXPECT_THROW(GenerateSite(input, observer), VelkoError);
+    EXPECT_EQ(Read(kKeptState), state);
+}
+
+// The progress bar learns its maximum before anything else of the run happens.
+TEST_F(SiteTest, TheFirstReportAfterTheBeginIsTheProgressBarsMaximum) {
+    class Events : public GenerationObserver {
+      public:
+        void Log(const std::string& text) override { events.push_back(text); }
+        void Progress(int position, int maximum) override {
+            events.push_back("progress " + std::to_string(position) + "/" +
+                             std::to_string(maximum));
+        }
+        std::vector<std::string> events;
+    };
+    Files(R"(
+-- project.velko --
+velko.template
+a.source
+b.source
+-- velko.template --
+<!-- content -->
+-- a.source --
+*pagename*=A
+<!-- x -->
+<p>a</p>
+)");
+    Events events;
+    GenerateSite(Input(), events);
+    ASSERT_GE(events.events.size(), 3u);
+    EXPECT_EQ(events.events[0], "G: === begin ===");
+    EXPECT_EQ(events.events[1], "progress 0/2");
+    EXPECT_EQ(events.events.back(), "G: === generate done ===");
+    EXPECT_EQ(events.events[events.events.size() - 2], "progress 0/2");
 }
 
 // The state lists the files the generator wrote; a run removes only those of them that lie
