@@ -23,6 +23,7 @@ struct CliOptions {
     std::string projectDir = ".";
     bool quiet = false;
     bool incremental = false;  // generate: only what changed since the last run
+    bool noWait = false;       // generate: fail instead of waiting while another run writes
     // generate --check: check the links after the generation
     bool checkLinks = false;
     // check --external: list the external links too

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
+#include "build_identity.h"
 #include "cli_output.h"
 #include "file_io.h"
 #include "format_settings.h"
@@ -22,14 +24,16 @@ namespace {
 
 // Prints the log lines to stdout, one per line, and drives the progress bar. Lines are
 // collected and written in blocks when stdout is a file or a pipe; on a terminal every line is
-// written at once so the run can be followed.
+// written at once so the run can be followed. A write that fails (a pipe whose reader has gone,
+// a full disk) ends the printing, not the run: the run goes on to its end, so the site is never
+// left half old, half new; the failure is reported after the run (LogFailure).
 class CliObserver : public GenerationObserver {
   public:
     CliObserver(bool quiet, bool lineByLine, ProgressBar& bar, const std::atomic<bool>* cancel)
         : quiet_(quiet), lineByLine_(lineByLine), bar_(bar), cancel_(cancel) {}
 
     void Log(const std::string& text) override {
-        if (quiet_) return;
+        if (quiet_ || writeError_ != 0) return;
         buffer_ += text;
         buffer_ += '\n';
         if (lineByLine_ || buffer_.size() >= 64 * 1024) Flush();
@@ -46,9 +50,12 @@ class CliObserver : public GenerationObserver {
     void Flush() {
         if (buffer_.empty()) return;
         bar_.Clear();  // the bar and the log may share one terminal line
-        WriteAllStdout(buffer_);
+        if (writeError_ == 0 && !WriteAll(STDOUT_FILENO, buffer_)) writeError_ = errno;
         buffer_.clear();
     }
+
+    // The error that ended the printing (0: none).
+    int LogFailure() const { return writeError_; }
 
   private:
     bool quiet_;
@@ -56,6 +63,7 @@ class CliObserver : public GenerationObserver {
     ProgressBar& bar_;
     const std::atomic<bool>* cancel_;
     std::string buffer_;
+    int writeError_ = 0;
 };
 
 // The generation instant: SOURCE_DATE_EPOCH when it holds a whole number of seconds (for
@@ -114,6 +122,7 @@ GenerationInput LoadGenerationInput(const std::string& projectDir, const std::st
     input.repoDir = config.repoDir;
     input.generationTime = GenerationTime();
     input.format = FormatSettings::FromProcessLocale();
+    input.program = BuildIdentity();
     return input;
 }
 
@@ -130,6 +139,13 @@ void RunGeneration(const GenerationInput& input, bool quiet, const std::atomic<b
     }
     observer.Flush();
     bar.Clear();
+    // A reader that closed the pipe wanted no more of the log: the run's outcome stands. Any
+    // other failed write lost log lines that were meant to be kept.
+    const int failure = observer.LogFailure();
+    if (failure != 0 && failure != EPIPE) {
+        throw VelkoError("cannot write the log to standard output: " + SystemReason(failure) +
+                         " (the site was generated completely; only its log is cut)");
+    }
 }
 
 }  // namespace velko::cli

@@ -20,7 +20,8 @@ std::string AbsoluteProjectDir(const std::string& dir, const std::string& startD
 
 // Reads the project in `projectDir` (absolute) as Generate needs it: the page tree, the
 // preferences (read-only: missing keys get their defaults in memory), the repository directory
-// of `config`, the generation time (SOURCE_DATE_EPOCH or now) and the locale's formats. Raises
+// of `config`, the generation time (SOURCE_DATE_EPOCH or now), the locale's formats and this
+// build's identity (BuildIdentity). Raises
 // VelkoError when the directory or its project.velko is missing or the tree cannot be read;
 // `shownDir` is the name used in those messages.
 GenerationInput LoadGenerationInput(const std::string& projectDir, const std::string& shownDir,
@@ -36,7 +37,8 @@ class GenerationCancelled : public std::runtime_error {
 // stderr when it is a terminal. When `cancel` is given and becomes true, the run stops between
 // two nodes with GenerationCancelled. With `result`, what the run read and wrote is put there
 // (also when an error stops it); errors of the run arrive as VelkoError after the log lines
-// before them were printed.
+// before them were printed. A failed write to stdout stops the log lines but not the run: a
+// closed pipe (EPIPE) changes nothing else; any other failure raises VelkoError after the run.
 void RunGeneration(const GenerationInput& input, bool quiet,
                    const std::atomic<bool>* cancel = nullptr, GenerationResult* result = nullptr);
 

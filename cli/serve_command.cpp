@@ -30,6 +30,7 @@
 #include "generation_run.h"
 #include "http_server.h"
 #include "page_tree.h"
+#include "project_lock.h"
 #include "settings.h"
 #include "start_program.h"
 #include "velko_error.h"
@@ -94,6 +95,28 @@ std::string HomePath(const PageTree& tree) {
 
 std::string OutputDirOf(const GenerationInput& input) {
     return OutputDirPath(input.projectDir, input.preferences);
+}
+
+// What to watch after a run that failed: it read only part of what the site is made of (nothing
+// at all when the output directory could not be made), so besides what it and the run before
+// read, every file the tree names, the variable and reference lists, the repository's variables
+// and the output directory's own name are watched. Any save then starts the next run.
+std::vector<std::string> WatchedAfterFailure(const GenerationInput& input,
+                                             const GenerationResult& result,
+                                             const std::vector<std::string>& known) {
+    GenerationResult wider;
+    wider.filesRead = known;
+    wider.filesRead.insert(wider.filesRead.end(), result.filesRead.begin(), result.filesRead.end());
+    for (const NodeId node : input.tree.InTreeOrder())
+        wider.filesRead.push_back(ProjectPath(input.projectDir, input.tree.Text(node)));
+    for (const char* name : {"variables.list", "reference.list"})
+        wider.filesRead.push_back(ProjectPath(input.projectDir, name));
+    wider.filesRead.push_back(input.repoDir + "variables.repo");
+    std::string output = OutputDirOf(input);
+    while (output.size() > 1 && output.back() == '/') output.pop_back();
+    wider.filesRead.push_back(output);
+    wider.filesWritten = result.filesWritten;
+    return WatchedSourceFiles(input, wider);
 }
 
 std::string Seconds(Clock::duration elapsed) {
@@ -217,7 +240,8 @@ class ServeLoop {
         // The pages waiting for the run are answered first; the watches follow.
         const std::uint64_t number = status_.EndRun(outcome_.error);
         std::vector<std::string> known = std::move(watched_);
-        watched_ = WatchedSourceFiles(outcome_.input, outcome_.result);
+        watched_ = outcome_.error ? WatchedAfterFailure(outcome_.input, outcome_.result, known)
+                                  : WatchedSourceFiles(outcome_.input, outcome_.result);
         watcher_.Watch(watched_);
         // A file this run read for the first time had no watch yet: a change made to it during
         // the run is seen by its time instead.
@@ -289,6 +313,23 @@ int RunServe(const CliOptions& options) {
     const StartEnvironment env = CurrentStartEnvironment();
     const CliConfiguration config = FindConfiguration(env);
     const std::string projectDir = AbsoluteProjectDir(options.projectDir, env.startDir);
+    // serve is the project's one writer while it runs: it holds the project's lock to the end.
+    // A second serve says who serves it and stops; a generate or the workbench is waited for.
+    LockHolder self{"velko-cli serve", static_cast<long>(::getpid()), 0};
+    ProjectLock lock;
+    LockHolder holder;
+    if (FileExists(ProjectFilePath(projectDir)) && !lock.TryLock(projectDir, self, &holder)) {
+        if (holder.program == self.program) {
+            std::string text = "the project '" + options.projectDir + "' is already served by " +
+                               holder.Describe();
+            if (holder.port > 0)
+                text += " at http://127.0.0.1:" + std::to_string(holder.port) + "/";
+            throw VelkoError(text);
+        }
+        WriteAllStderr("velko-cli: waiting for " + holder.Describe() +
+                       ", which is writing the project '" + options.projectDir + "' \u2026\n");
+        lock.Lock(projectDir, self);
+    }
     GenerationInput first = LoadGenerationInput(projectDir, options.projectDir, config);
 
     const StopSignals signals;  // before any thread starts, so all of them block the signals
@@ -297,6 +338,8 @@ int RunServe(const CliOptions& options) {
     PreviewServer server(status);
     server.SetRoot(OutputDirOf(first));
     const int port = server.Bind(options.port, options.portGiven ? 1 : kPortAttempts);
+    self.port = port;
+    lock.Update(self);
     server.Start();
     const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/";
     WriteAllStdout("Serving " + address + " from " + OutputDirOf(first) + " (Ctrl+C stops)\n");

@@ -73,10 +73,13 @@ std::string UsageLine(const SubcommandRow& row) {
 const std::vector<SubcommandRow>& Subcommands() {
     static const std::vector<SubcommandRow> rows = {
         {"generate",
-         "[PROJECT_DIR] [--incremental] [--quiet] [--check]",
+         "[PROJECT_DIR] [--incremental] [--quiet] [--check] [--no-wait]",
          "Generates the site of the project in PROJECT_DIR (default: the current\n"
          "directory, which must hold project.velko) exactly as the workbench's F5 does.\n"
-         "Every log line goes to stdout; a progress bar goes to stderr on a terminal.",
+         "Every log line goes to stdout; a progress bar goes to stderr on a terminal.\n"
+         "A closed standard output (velko-cli generate | head) stops the log lines,\n"
+         "not the run: the site is generated completely and the exit status is the\n"
+         "run's. Any other failed write of the log (a full disk) gives 1.",
          Operands::ProjectDir,
          {{"--incremental", "",
            "--incremental  compute only the pages whose inputs changed since the\n"
@@ -86,7 +89,11 @@ const std::vector<SubcommandRow>& Subcommands() {
            SetFlag<&CliOptions::incremental>},
           {"--quiet", "", "--quiet   print no log lines", SetFlag<&CliOptions::quiet>},
           {"--check", "", "--check   check the links of the site afterwards, as check does",
-           SetFlag<&CliOptions::checkLinks>}},
+           SetFlag<&CliOptions::checkLinks>},
+          {"--no-wait", "",
+           "--no-wait  fail (exit 1) when another velko-cli or the workbench is\n"
+           "          writing the project, instead of waiting for it",
+           SetFlag<&CliOptions::noWait>}},
          nullptr,
          RunGenerate},
         {"check",

@@ -8,8 +8,6 @@
 
 namespace velko::gen {
 
-namespace {
-
 // An extension is listed when it, in lower case and followed by ",", occurs in the setting
 // followed by ",". A text without extension matches any list (files such as CNAME are copied).
 bool IsListedForCopy(std::string_view nodeText, const std::string& copyFileExt) {
@@ -17,6 +15,8 @@ bool IsListedForCopy(std::string_view nodeText, const std::string& copyFileExt) 
     wanted += ',';
     return (copyFileExt + ",").find(wanted) != std::string::npos;
 }
+
+namespace {
 
 void CopySideFile(Generation& g, const SiteNode& node, const std::string& file) {
     CheckStaysInsideOutput(node.text, "its copy");

@@ -261,6 +261,8 @@ std::uint64_t NavigationHash(const Generation& generation);
 
 // Copies the listed side files to OUT and inserts the ".div" fragments into the template.
 void CopyFilesAndInsertDivs(Generation& generation);
+// Whether the node text's extension is listed in copy_fileext (so the node's file is copied).
+bool IsListedForCopy(std::string_view nodeText, const std::string& copyFileExt);
 
 // Steps for one page: header, generated variables, substitution, Markdown (with its cache),
 // template insertion and the output file. ComputePage does the work and only reads; it records
@@ -281,6 +283,7 @@ struct PageResult {
     SubstitutionReads sourceReads;
     SubstitutionReads templateReads;
     std::time_t cacheTime = 0;     // the Markdown cache's time (its source's)
+    std::uint64_t cacheHash = 0;   // the hash of the Markdown cache's bytes (PageRecord)
     std::uint64_t outputHash = 0;  // the hash of the page's output
     std::exception_ptr error;      // raised by CommitPage after the actions
     // Every file that the steps read or looked for besides the page source: the Markdown cache

@@ -289,10 +289,11 @@ void GeneratePages(Generation& g, bool haveTemplate) {
 }
 
 // The settings every page depends on besides its variables: a change of one of them makes the
-// last run's records worthless.
+// last run's records worthless. The program is one of them: another build may write pages
+// otherwise.
 std::uint64_t RunHash(const Generation& g) {
     gen::Hasher h;
-    h.Add("velko pages 1").Add(g.projectDir).Add(g.outPath).Add(g.out);
+    h.Add("velko pages 1").Add(g.input.program).Add(g.projectDir).Add(g.outPath).Add(g.out);
     h.Add(g.prefs.cssVelko).Add(g.prefs.cssVelkoMd);
     const FormatSettings& f = g.input.format;
     h.Add(f.shortDateFormat).Add(f.longDateFormat).Add(f.shortTimeFormat).Add(f.longTimeFormat);
@@ -305,20 +306,60 @@ std::uint64_t RunHash(const Generation& g) {
     return h.Value();
 }
 
-// Reads the last run's state and removes its file: while this run changes Markdown caches and
-// outputs, no state on disk vouches for them; the run writes its own at the end (KeepState).
+// Reads the last run's state. Its file stays until this run has put its successor in place
+// (MarkRunInProgress, then KeepState): a run killed at any moment leaves a state that tells
+// every output file written so far.
 void TakeKeptState(Generation& g) {
     g.runStartNs = RealTimeNs();
     g.runHash = RunHash(g);
     g.projectDirFd = UniqueFd(::open(g.projectDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     g.outDirFd = UniqueFd(::open(g.outPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const std::string path = g.ProjectFile(gen::kKeptStateName);
-    if (gen::LoadKeptState(path, g.previous)) ::unlink(path.c_str());
+    gen::LoadKeptState(g.ProjectFile(gen::kKeptStateName), g.previous);
     if (g.previous.outPath != g.outPath) {
         g.previous = gen::KeptState();  // about another output directory: nothing to go on
-    } else if (g.previous.runHash != g.runHash) {
+    } else if (g.previous.runHash != g.runHash || g.previous.program != g.input.program) {
         g.previous.pages.clear();  // other settings: only the list of written files counts
         g.previous.Index();
+    }
+}
+
+// Before the run writes its first file (a copy, a page, a Markdown cache), the kept state is
+// replaced by one that vouches for no page and lists, besides the files written before, every
+// output file this run may write. Killed after this, the run leaves that state: the next run
+// computes every page and converts every Markdown page again (caches and outputs may be this
+// run's), and still removes the output files that no node produces any more. The run's own
+// state replaces it at the end (KeepState).
+void MarkRunInProgress(Generation& g) {
+    gen::KeptState marker;
+    marker.program = g.input.program;
+    marker.outPath = g.outPath;
+    marker.runHash = g.runHash;
+    marker.runStartNs = g.runStartNs;
+    std::vector<std::string> planned;
+    for (const gen::SiteNode& node : g.nodes) {
+        if (!StaysInsideOutput(node.text)) continue;
+        if (node.isPage) planned.push_back(gen::OutputKey(PageOutputName(node.text)));
+        if (gen::IsListedForCopy(node.text, g.prefs.copyFileExt) &&
+            FileExists(g.ProjectFile(node.text)))
+            planned.push_back(gen::OutputKey(node.text));
+    }
+    std::sort(planned.begin(), planned.end());
+    marker.written.reserve(planned.size() + g.previous.written.size());
+    std::set_union(planned.begin(), planned.end(), g.previous.written.begin(),
+                   g.previous.written.end(), std::back_inserter(marker.written));
+    marker.written.erase(std::unique(marker.written.begin(), marker.written.end()),
+                         marker.written.end());
+    const std::string path = g.ProjectFile(gen::kKeptStateName);
+    try {
+        gen::SaveKeptState(path, marker);
+        return;
+    } catch (const std::exception&) {
+    }
+    // No marker to be had: at least no state may stay that vouches for files this run changes.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        const int error = errno;
+        throw VelkoError("cannot replace the generator's state '" + path +
+                         "': " + SystemReason(error));
     }
 }
 
@@ -343,6 +384,7 @@ void RemoveStaleOutputs(Generation& g, const std::vector<std::string>& produced)
 // another page writes too.
 void KeepState(Generation& g, bool finished) {
     gen::KeptState next;
+    next.program = g.input.program;
     next.outPath = g.outPath;
     next.runHash = g.runHash;
     next.runStartNs = g.runStartNs;
@@ -415,6 +457,7 @@ void RunSteps(Generation& g) {
     TakeKeptState(g);
     LoadUserVariables(g);
     GenerateGlobalVariables(g);
+    MarkRunInProgress(g);
     const bool haveTemplate = LoadTemplateAndSideFiles(g);
     GeneratePages(g, haveTemplate);
     gen::AddUnchangedPageReads(g);

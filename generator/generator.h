@@ -39,6 +39,11 @@ struct GenerationInput {
     // any more, and logs only what it does. Its output directory ends up as a full run into a
     // fresh directory would leave it. A full run (false) computes and logs every page.
     bool incremental = false;
+    // The program that generates: its version and a build identity (BuildIdentity(): both
+    // made when the program is built). It enters the kept state and every page's fingerprint,
+    // so the state of another build is worth nothing: its next run is a full one, Markdown
+    // caches included. The generator never asks the program about itself.
+    std::string program;
 };
 
 // Receives what Generate reports while it runs. Every call is made on the thread that called

@@ -19,7 +19,7 @@ namespace velko::gen {
 
 namespace {
 
-constexpr std::string_view kMagic = "velko generation state 4\n";
+constexpr std::string_view kMagic = "velko generation state 6\n";
 
 std::uint64_t Mix(std::uint64_t x) {
     x ^= x >> 30;
@@ -235,11 +235,15 @@ bool LoadKeptState(const std::string& path, KeptState& state) {
     if (check.Number() != HashBytes(body)) return false;
 
     Reader in(body);
+    state.program = in.Text();
     state.outPath = in.Text();
     state.runHash = in.Number();
     state.runStartNs = static_cast<long long>(in.Number());
     const std::uint64_t count = in.Number();
-    if (count > body.size()) return false;
+    if (count > body.size()) {
+        state = KeptState();
+        return false;
+    }
     state.pages.resize(count);
     for (PageRecord& page : state.pages) {
         page.key = in.Text();
@@ -262,6 +266,7 @@ bool LoadKeptState(const std::string& path, KeptState& state) {
         page.outputStamp = in.Stamp();
         page.outputHash = in.Number();
         page.haveOutput = in.Number() != 0;
+        page.cacheHash = in.Number();
         if (!in.Ok()) break;
     }
     state.written = in.Texts();
@@ -275,15 +280,16 @@ bool LoadKeptState(const std::string& path, KeptState& state) {
 
 void SaveKeptState(const std::string& path, const KeptState& state) {
     Writer out;
-    std::size_t size = kMagic.size() + 64 + state.outPath.size();
+    std::size_t size = kMagic.size() + 72 + state.program.size() + state.outPath.size();
     for (const PageRecord& page : state.pages) {
-        size += 26 * 8 + page.key.size() + page.pageName.size() + page.hidden.size();
+        size += 27 * 8 + page.key.size() + page.pageName.size() + page.hidden.size();
         for (const SubstitutionReads* reads : {&page.sourceReads, &page.templateReads})
             size += reads->variables.Bytes().size() + reads->files.Bytes().size();
     }
     for (const std::string& name : state.written) size += 8 + name.size();
     out.Reserve(size);
     out.Data() += kMagic;
+    out.Text(state.program);
     out.Text(state.outPath);
     out.Number(state.runHash);
     out.Number(static_cast<std::uint64_t>(state.runStartNs));
@@ -304,12 +310,14 @@ void SaveKeptState(const std::string& path, const KeptState& state) {
         out.Stamp(page.outputStamp);
         out.Number(page.outputHash);
         out.Number(page.haveOutput ? 1 : 0);
+        out.Number(page.cacheHash);
     }
     out.Texts(state.written);
     out.Number(HashBytes(std::string_view(out.Data()).substr(kMagic.size())));
     const std::string& data = out.Data();
-    // Written beside and renamed over the old file; not flushed: a state lost in a crash only
-    // costs a full run.
+    // Written beside and renamed over the old file, so a process killed at any moment leaves
+    // the old file or the new one. Not flushed: only a crash of the whole system may lose it,
+    // and that costs a full run.
     const std::string temporary = path + ".new";
     WriteGeneratedFile(temporary, data);
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {

@@ -118,9 +118,13 @@ struct PageRecord {
     FileStamp outputStamp;         // the output file as the run left it
     std::uint64_t outputHash = 0;  // the hash of the bytes it holds
     bool haveOutput = false;
+    // The hash of the bytes the Markdown cache held when the run left it (0: none): a cache is
+    // only taken when it still holds them, so a state older than the cache never vouches for it.
+    std::uint64_t cacheHash = 0;
 };
 
 struct KeptState {
+    std::string program;        // GenerationInput::program of the run that wrote it
     std::string outPath;        // the output directory the records are about
     std::uint64_t runHash = 0;  // the settings every page depends on
     long long runStartNs = 0;   // when the run that wrote it started (the real-time clock)
@@ -138,7 +142,8 @@ struct KeptState {
 };
 
 // Reads the kept state; false (and `state` empty) when the file is missing or not a whole,
-// intact state of this format.
+// intact state of this format. A state written while a run was under way (MarkRunInProgress in
+// generator.cpp) has no page records and lists every output file that run might write.
 bool LoadKeptState(const std::string& path, KeptState& state);
 // Writes it atomically (a reader sees the old or the new file, never a part).
 void SaveKeptState(const std::string& path, const KeptState& state);

@@ -297,6 +297,7 @@ bool PageUnchanged(Generation& g, int index) {
     // The record carries over; the last run's copy is not needed again (only pages that this
     // run does not reach fall back on it), so its lists move.
     TakeReads(now, *last);
+    now.cacheHash = last->cacheHash;
     now.outputStamp = output;
     now.outputHash = last->outputHash;
     now.haveOutput = true;
@@ -363,6 +364,16 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
             useCache = Fingerprint(g, index, Substitution::Source, cachedGenerated,
                                    last->sourceReads) == last->sourceReads.fingerprint;
         }
+        // And the cache must still hold what that run left in it: a state older than the cache
+        // (restored, or edited by hand) vouches for nothing.
+        std::string cached;
+        if (useCache) {
+            try {
+                useCache = ReadFileIfExists(cache, cached) && HashBytes(cached) == last->cacheHash;
+            } catch (const std::exception&) {
+                useCache = false;
+            }
+        }
 
         record.Log("G:       | replace vars in source");
         if (useCache) {
@@ -381,12 +392,15 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         if (markdown) {
             record.Log("G:       | source is markdown");
             if (useCache) {
-                source.LoadFromFile(cache);
+                source.SetText(cached);
+                result.cacheHash = last->cacheHash;
                 record.Log("G:       | cached markdown ");
             } else {
                 ConvertMarkDown(source, node.text, g.prefs.cssVelkoMd, &record);
                 result.cacheTime = sourceTime;
-                record.Write(PageAction::Kind::WriteCache, cache, source.Text());
+                std::string text = source.Text();
+                result.cacheHash = HashBytes(text);
+                record.Write(PageAction::Kind::WriteCache, cache, std::move(text));
                 record.Log("G:       | markdown cached");
             }
         }
@@ -514,6 +528,7 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
     record.outputStamp = output;
     record.outputHash = result.outputHash;
     record.haveOutput = haveOutput;
+    record.cacheHash = result.cacheHash;
 }
 
 }  // namespace velko::gen

@@ -58,6 +58,7 @@ std::string PageAddress(std::string_view outputName) {
 
 #include "activity_log.h"
 #include "kept_state.h"
+#include "project_lock.h"
 
 namespace velko {
 
@@ -66,12 +67,13 @@ const std::vector<KeptFile>& KeptProjectFiles() {
         {"project.velko", "the project file that holds the page tree"},
         {gen::kKeptStateName, "the state Generate keeps from one run to the next"},
         {ActivityLog::kDebugFileName, "the debug copy of the log"},
+        {kProjectLockName, "the lock that keeps two programs from writing the project at once"},
     };
     return files;
 }
 
 std::string ShownPageName(std::string_view nodeText) {
-    return HasPageExtension(nodeText) ? PageOutputName(nodeText) : std::string(kIndexPageName);
+    return HasPageExtension(nodeText) ? PageOutputName(nodeText) : std::string(kDirectoryIndexName);
 }
 
 bool IsPageCacheName(std::string_view fileName) {

@@ -36,7 +36,8 @@ std::string MarkdownCacheName(std::string_view nodeText);
 // and no ".." path segment. Generate refuses nodes that would leave it.
 bool StaysInsideOutput(std::string_view nodeText);
 
-// The page a directory of the output stands for, as a web server serves it.
+// The page a directory of the output stands for, as a web server serves it; the site's start
+// page.
 inline constexpr std::string_view kDirectoryIndexName = "index.html";
 
 // The index page of `directory` below the output ("" for the top; with or without a final
@@ -98,9 +99,6 @@ struct KeptFile {
 // since saving the entry's page would overwrite it (or Velko would overwrite the page). The one
 // list: a new file of Velko's own is added here.
 const std::vector<KeptFile>& KeptProjectFiles();
-
-// The site's start page, and the page a directory address shows.
-inline constexpr std::string_view kIndexPageName = "index.html";
 
 // The page of the site that shows a node: its output page for a page source, the start page
 // for any other node.

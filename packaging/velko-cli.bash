@@ -13,7 +13,7 @@ _velko_cli() {
 
     local options
     case ${COMP_WORDS[1]} in
-        generate) options="--incremental --quiet --check --help" ;;
+        generate) options="--incremental --quiet --check --no-wait --help" ;;
         check) options="--external --help" ;;
         serve)
             options="--port --open --quiet --help"

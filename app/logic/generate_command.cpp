@@ -3,6 +3,8 @@
 
 #include "generate_command.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <ctime>
 #include <exception>
@@ -11,9 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "build_identity.h"
 #include "file_io.h"
 #include "format_settings.h"
 #include "generator.h"
+#include "project_lock.h"
 #include "velko_error.h"
 
 namespace velko {
@@ -39,7 +43,9 @@ class GenerateRun : public GenerationObserver {
         std::string failure;
     };
 
-    explicit GenerateRun(GenerationInput input) : input_(std::move(input)) {
+    // `lock` is the project's, held until the generator is done.
+    GenerateRun(GenerationInput input, ProjectLock lock)
+        : input_(std::move(input)), lock_(std::move(lock)) {
         try {
             thread_ = std::thread([this] { Run(); });
         } catch (const std::system_error&) {
@@ -99,6 +105,7 @@ class GenerateRun : public GenerationObserver {
         } catch (const std::exception& error) {
             failure = std::string("Generate stopped: ") + error.what();
         }
+        lock_.Unlock();
         std::lock_guard lock(mutex_);
         cancelled_ = cancelled;
         failure_ = std::move(failure);
@@ -106,6 +113,7 @@ class GenerateRun : public GenerationObserver {
     }
 
     const GenerationInput input_;
+    ProjectLock lock_;
     std::atomic<bool> cancel_ = false;
     std::mutex mutex_;
     std::vector<std::string> lines_;
@@ -135,6 +143,18 @@ void GenerateCommand::miGenerateClick() {
         return;
     }
 
+    // One writer per project: a serve or a generate of velko-cli (or another window) that
+    // writes it now is named, and nothing is generated.
+    ProjectLock lock;
+    LockHolder holder;
+    if (!lock.TryLock(project.dir, {"the Velko workbench", static_cast<long>(::getpid()), 0},
+                      &holder)) {
+        in_.ask.ShowError("Generate: the project is being written by " + holder.Describe() +
+                          "; nothing was generated. Generate again when it is done (stop a "
+                          "velko-cli serve with Ctrl+C).");
+        return;
+    }
+
     GenerationInput input;
     input.projectDir = project.dir;
     input.tree = project.tree;
@@ -142,9 +162,10 @@ void GenerateCommand::miGenerateClick() {
     input.repoDir = in_.settings.repoDir;
     input.generationTime = std::time(nullptr);
     input.format = FormatSettings::FromProcessLocale();
+    input.program = BuildIdentity();
 
     in_.progress.StartProgress();
-    run_ = std::make_unique<GenerateRun>(std::move(input));
+    run_ = std::make_unique<GenerateRun>(std::move(input), std::move(lock));
     in_.window.CommandStateChanged();
     in_.window.StartTicker(kTickMilliseconds, [this] { Tick(); });
 }

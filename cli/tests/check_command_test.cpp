@@ -136,7 +136,7 @@ TEST_F(CheckCommandTest, TheHelpListsCheckAndItsOption) {
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_NE(run.out.find("velko-cli check [PROJECT_DIR] [--external]\n"), std::string::npos);
         EXPECT_NE(run.out.find("velko-cli generate [PROJECT_DIR] [--incremental] [--quiet] "
-                               "[--check]\n"),
+                               "[--check] [--no-wait]\n"),
                   std::string::npos);
     }
 }

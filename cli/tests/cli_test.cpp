@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "file_io.h"
 #include "line_list.h"
 #include "preferences.h"
+#include "project_lock.h"
 
 namespace velko {
 namespace {
@@ -395,6 +398,120 @@ TEST_F(CliTest, GenerateErrorsExit1WithTheMessageOnStderr) {
     }
     // The log lines written before the error are on stdout.
     EXPECT_EQ(Lines(Run({"generate", "bad"}).out).front(), "G: === begin ===");
+}
+
+}  // namespace
+}  // namespace velko
+
+namespace velko {
+namespace {
+
+class CliRunTest : public CliTest {
+  protected:
+    void WriteMany(const std::string& dir, int pages) const {
+        std::string tree = "velko.template\n";
+        for (int i = 0; i < pages; ++i) tree += "p" + std::to_string(i) + ".source\n";
+        Write(dir + "/project.velko", tree);
+        Write(dir + "/velko.template", "<html>\n<!-- content -->\n</html>\n");
+        for (int i = 0; i < pages; ++i)
+            Write(dir + "/p" + std::to_string(i) + ".source",
+                  "*pagename*=P" + std::to_string(i) + "\n<!-- x -->\n<p>page</p>\n");
+    }
+
+    // Runs velko-cli with stdout on `stdoutFd` (taken over) and stderr in a file; calls
+    // `meanwhile` once the child runs. Returns the exit status and stderr.
+    CliResult RunWithStdout(const std::vector<std::string>& args, int stdoutFd,
+                            const std::function<void()>& meanwhile = {}) const {
+        const std::string err = dir_ + "/.stderr";
+        ::unlink(err.c_str());
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fdErr = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fdErr < 0 || ::chdir(dir_.c_str()) != 0) ::_exit(126);
+            ::dup2(stdoutFd, 1);
+            ::dup2(fdErr, 2);
+            cli::testing::ExecVelkoCli(args, env_);
+        }
+        ::close(stdoutFd);
+        if (meanwhile) meanwhile();
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        CliResult result;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.err = ReadFile(err);
+        return result;
+    }
+
+    int PageCount(const std::string& dir) const {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/" + dir))
+            count += entry.path().extension() == ".html" ? 1 : 0;
+        return count;
+    }
+};
+
+// "velko-cli generate BIG | head -1": the reader goes away; the log stops, the run does not.
+TEST_F(CliRunTest, AClosedStandardOutputStopsTheLogNotTheRun) {
+    WriteMany("big", 600);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);  // no reader: the first write gets EPIPE
+    const CliResult r = RunWithStdout({"generate", "big"}, fds[1]);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(PageCount("big/website"), 600);
+    EXPECT_TRUE(Exists("big/velko_generation.state"));
+    // The next incremental run finds nothing to do: the state is complete.
+    const CliResult again = Run({"generate", "big", "--incremental"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out.find("save as"), std::string::npos) << again.out;
+}
+
+// Any other failed write of the log (a full disk) ends the printing too, and gives 1 with a
+// message after the complete run.
+TEST_F(CliRunTest, AFullStandardOutputGivesOneAfterTheCompleteRun) {
+    WriteMany("big", 600);
+    const int full = ::open("/dev/full", O_WRONLY);
+    if (full < 0) GTEST_SKIP() << "no /dev/full";
+    const CliResult r = RunWithStdout({"generate", "big"}, full);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot write the log to standard output"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the site was generated completely"), std::string::npos) << r.err;
+    EXPECT_EQ(PageCount("big/website"), 600);
+}
+
+// One writer per project: generate waits for the holder of the project's lock, saying so, or
+// fails at once with --no-wait.
+TEST_F(CliRunTest, GenerateWaitsForTheProjectsWriterOrFailsWithNoWait) {
+    WriteProject("site", "Hello");
+    ProjectLock held;
+    ASSERT_TRUE(held.TryLock(dir_ + "/site", {"velko-cli serve", ::getpid(), 1313}));
+    const std::string holder =
+        "velko-cli serve (process " + std::to_string(::getpid()) + ", port 1313)";
+    const CliResult refused = Run({"generate", "site", "--no-wait"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "velko-cli: error: the project 'site' is being written by " + holder +
+                               " (--no-wait: not waiting)\n");
+    EXPECT_FALSE(Exists("site/website/index.html"));
+
+    const int out = ::open((dir_ + "/.stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const CliResult waited = RunWithStdout({"generate", "site", "--quiet"}, out, [&] {
+        // The waiting message comes, and nothing is written while the lock is held.
+        for (int i = 0; i < 500 && !FileExists(dir_ + "/.stderr"); ++i) ::usleep(10000);
+        for (int i = 0; i < 500 && ReadFile(dir_ + "/.stderr").empty(); ++i) ::usleep(10000);
+        EXPECT_FALSE(Exists("site/website/index.html"));
+        held.Unlock();
+    });
+    EXPECT_EQ(waited.exitCode, 0) << waited.err;
+    EXPECT_EQ(waited.err, "velko-cli: waiting for " + holder +
+                              ", which is writing the project 'site' \u2026\n");
+    EXPECT_TRUE(Exists("site/website/index.html"));
+}
+
+// The kept state names the program that wrote it (its version and build identity).
+TEST_F(CliRunTest, TheKeptStateNamesTheProgramsVersion) {
+    WriteProject("site", "Hello");
+    ASSERT_EQ(Run({"generate", "site", "--quiet"}).exitCode, 0);
+    EXPECT_NE(Read("site/velko_generation.state").find(VELKO_VERSION "+"), std::string::npos);
 }
 
 }  // namespace

@@ -246,6 +246,57 @@ TEST_F(ServeTest, ANonProjectIsAnErrorBeforeAnythingIsServed) {
     EXPECT_EQ(serve.Out(), "");
 }
 
+// One writer per project: a second serve names the process and port that serve the project
+// and exits 1; once the first one has stopped, the lock is free again.
+TEST_F(ServeTest, ASecondServeOfTheProjectSaysWhoServesItAndExits1) {
+    WriteProject("site");
+    auto first = std::make_unique<CliProcess>(
+        std::vector<std::string>{"serve", "site", "--port", "0", "--quiet"}, dir_.Path(),
+        dir_ / "serve");
+    const int port = first->Port();
+    ASSERT_NE(port, 0) << first->Err();
+    CliProcess second({"serve", "site", "--port", "0", "--quiet"}, dir_.Path(), dir_ / "second");
+    EXPECT_EQ(second.Stop(0), 1);
+    EXPECT_EQ(second.Err(), "velko-cli: error: the project 'site' is already served by "
+                            "velko-cli serve (process " +
+                                std::to_string(first->Pid()) + ", port " +
+                                std::to_string(port) + ") at http://127.0.0.1:" +
+                                std::to_string(port) + "/\n");
+    EXPECT_EQ(second.Out(), "");
+    CliProcess generate({"generate", "site", "--quiet", "--no-wait"}, dir_.Path(),
+                        dir_ / "generate");
+    EXPECT_EQ(generate.Stop(0), 1);
+    EXPECT_NE(generate.Err().find("is being written by velko-cli serve (process"),
+              std::string::npos)
+        << generate.Err();
+    EXPECT_EQ(first->Stop(SIGKILL), 128 + SIGKILL);
+    first.reset();
+    // Killed, it holds nothing: the next serve starts.
+    CliProcess third({"serve", "site", "--port", "0", "--quiet"}, dir_.Path(), dir_ / "third");
+    EXPECT_NE(third.Port(), 0) << third.Err();
+    EXPECT_EQ(third.Stop(SIGINT), 0);
+}
+
+// A first run that cannot even make the output directory (a file stands in its place) read
+// nothing of the site; serve still runs again at the next save once the way is clear.
+TEST_F(ServeTest, AFirstRunThatCouldNotMakeTheOutputDirectoryRecoversAtTheNextSave) {
+    WriteProject("site");
+    Put("site/website", "x\n");
+    CliProcess serve({"serve", "site", "--port", "0", "--quiet"}, dir_.Path(), dir_ / "serve");
+    const int port = serve.Port();
+    ASSERT_NE(port, 0) << serve.Err();
+    ASSERT_TRUE(WaitFor([&] {
+        return serve.Err().find("generation 1 failed: cannot create the output directory") !=
+               std::string::npos;
+    })) << serve.Err();
+    std::filesystem::remove(dir_ / "site/website");
+    Put("site/index.source", Source("Saved after the fix"));
+    EXPECT_TRUE(WaitFor([&] {
+        return Get(port, "/").find("Saved after the fix") != std::string::npos;
+    })) << serve.Err();
+    EXPECT_EQ(serve.Stop(SIGINT), 0);
+}
+
 // ---- hostile and demanding clients: each a limit or a guarantee of the event-driven server --
 
 // The server's resident memory in KB, from /proc.

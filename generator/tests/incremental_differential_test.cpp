@@ -6,9 +6,22 @@
 //
 // VELKO_DIFF_EDITS sets the number of edits (default 300, a few seconds); VELKO_DIFF_SEED the
 // first seed, to replay a failure.
+//
+// The kill mode does the same with a run killed by SIGKILL at a random moment before each
+// checked run, as a power cut of the process, an OOM kill or a closed terminal would end it: a
+// forked child runs GenerateSite (full or incremental, one thread or several) and is killed after
+// a random delay within the time such a run takes; sometimes another edit follows the kill.
+// VELKO_DIFF_KILL_EDITS sets its number of edits (default 200).
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -289,13 +302,44 @@ class IncrementalDifferential : public SiteTest {
         }
         return {};
     }
+
+    // Runs GenerateSite in a forked child and kills it with SIGKILL after a random delay of up
+    // to 1.5 times `runTime` (microseconds); now and then the run may end first. Returns
+    // whether the kill came while the child was still running.
+    bool KilledRun(long long runTime) {
+        GenerationInput input = Input();
+        input.incremental = Chance(70);
+        input.threads = Chance(50) ? 1 : 3;
+        const long long delay = std::uniform_int_distribution<long long>(0, runTime * 3 / 2)(rng);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            RecordingObserver unused;
+            try {
+                GenerateSite(input, unused);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        EXPECT_GT(child, 0);
+        if (child <= 0) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+    // The edits of one test: `kill` kills a run before each checked one.
+    void CheckEdits(const char* editsVariable, int defaultEdits, bool kill);
 };
 
-TEST_F(IncrementalDifferential, IncrementalRunsWriteWhatAFullRunIntoAFreshDirectoryWrites) {
-    const char* editsText = std::getenv("VELKO_DIFF_EDITS");
+void IncrementalDifferential::CheckEdits(const char* editsVariable, int defaultEdits, bool kill) {
+    const char* editsText = std::getenv(editsVariable);
     const char* seedText = std::getenv("VELKO_DIFF_SEED");
-    const int edits = editsText != nullptr ? std::atoi(editsText) : 300;
+    const int edits = editsText != nullptr ? std::atoi(editsText) : defaultEdits;
     const unsigned firstSeed = seedText != nullptr ? static_cast<unsigned>(std::atoi(seedText)) : 1;
+    long long runTime = 2000;  // microseconds a checked run takes, as last measured
+    int killedRunning = 0;
     const int editsPerProject = 30;
     const std::string freshDir = root_ + "/fresh";
     int computedSkipped = 0;
@@ -308,6 +352,12 @@ TEST_F(IncrementalDifferential, IncrementalRunsWriteWhatAFullRunIntoAFreshDirect
         std::vector<std::string> history;
         for (int step = 0; step < editsPerProject && done < edits; ++step, ++done) {
             history.push_back(step == 0 ? "new project" : Edit());
+            if (kill && step > 0) {
+                const bool running = KilledRun(runTime);
+                killedRunning += running ? 1 : 0;
+                history.push_back(running ? "a run killed" : "a run that ended before its kill");
+                if (Chance(30)) history.push_back(Edit());
+            }
             GenerationInput input = Input();
             // Now and then an F5 in between; it leaves the files of deleted pages, as a full run
             // does, and the next incremental run removes them.
@@ -316,11 +366,16 @@ TEST_F(IncrementalDifferential, IncrementalRunsWriteWhatAFullRunIntoAFreshDirect
             RecordingObserver unused;
             GenerationResult result;
             std::string error;
+            const auto start = std::chrono::steady_clock::now();
             try {
                 GenerateSite(input, unused, &result);
             } catch (const VelkoError& e) {
                 error = e.what();
             }
+            runTime = std::max<long long>(
+                200, std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now() - start)
+                         .count());
             for (const PageReads& page : result.pages) computedSkipped += page.computed ? 0 : 1;
             const std::string freshError = FreshFullRun(freshDir);
             std::string what;
@@ -334,7 +389,22 @@ TEST_F(IncrementalDifferential, IncrementalRunsWriteWhatAFullRunIntoAFreshDirect
         }
     }
     // The incremental runs did skip pages (else the test would prove little).
-    EXPECT_GT(computedSkipped, edits);
+    if (!kill) {
+        EXPECT_GT(computedSkipped, edits);
+    }
+    // Most kills came while the run was going on.
+    if (kill) {
+        EXPECT_GT(killedRunning, edits / 3);
+        std::printf("%d edits, %d runs killed while running\n", edits, killedRunning);
+    }
+}
+
+TEST_F(IncrementalDifferential, IncrementalRunsWriteWhatAFullRunIntoAFreshDirectoryWrites) {
+    CheckEdits("VELKO_DIFF_EDITS", 300, false);
+}
+
+TEST_F(IncrementalDifferential, ARunKilledAtAnyMomentLosesNothingTheNextRunNeeds) {
+    CheckEdits("VELKO_DIFF_KILL_EDITS", 200, true);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // run, and a differential check that cached runs write the same site as fresh ones.
 
 #include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -277,6 +279,159 @@ Last paragraph **parentname**.
     }
     Generate();
     EXPECT_EQ(ReadTree(projectDir + "/website"), fresh);
+}
+
+// The kept state names the program: the state of another build (another version, other
+// sources) is worth nothing, so its next run computes every page and converts every Markdown
+// page again instead of taking the caches of the old build.
+TEST_F(SiteTest, AStateOfAnotherBuildMeansOneFullRunMarkdownCachesIncluded) {
+    Files(kMarkdownPage);
+    SetFileModTime(PathOf("index.source"), 1678000000);
+    const auto run = [&](const std::string& program) {
+        GenerationInput input = Input();
+        input.incremental = true;
+        input.program = program;
+        observer = RecordingObserver();
+        GenerationResult result;
+        GenerateSite(input, observer, &result);
+        return result;
+    };
+    run("velko 1.0+aaaa");
+    EXPECT_NE(Read(kKeptState).find("velko 1.0+aaaa"), std::string::npos);
+    GenerationResult same = run("velko 1.0+aaaa");
+    ASSERT_EQ(same.pages.size(), 1u);
+    EXPECT_FALSE(same.pages[0].computed);
+    // A new build: the page is computed, and its Markdown converted, not taken from the cache.
+    GenerationResult other = run("velko 1.0+bbbb");
+    ASSERT_EQ(other.pages.size(), 1u);
+    EXPECT_TRUE(other.pages[0].computed);
+    EXPECT_THAT(observer.lines, Contains("G:       | markdown cached"));
+    EXPECT_THAT(observer.lines, Not(Contains("G:       | cached markdown ")));
+    EXPECT_NE(Read(kKeptState).find("velko 1.0+bbbb"), std::string::npos);
+    // And the next run of that build trusts its own state again.
+    EXPECT_FALSE(run("velko 1.0+bbbb").pages[0].computed);
+}
+
+// Ends the process at a given log line, as SIGKILL would: nothing is unwound, nothing saved.
+class DyingObserver : public GenerationObserver {
+  public:
+    explicit DyingObserver(std::string line) : line_(std::move(line)) {}
+    void Log(const std::string& text) override {
+        if (text == line_) ::_exit(0);
+    }
+
+  private:
+    std::string line_;
+};
+
+// A run killed after it wrote a new page and before it could remove the page of a deleted node
+// leaves a state that tells the next run both files: that run removes them once no node makes
+// them, as a full run into a fresh directory would leave the site.
+TEST_F(SiteTest, ARunKilledBeforeItsEndLeavesAStateThatStillKnowsEveryFileItWrote) {
+    Files(R"(
+-- project.velko --
+velko.template
+a.source
+b.source
+-- velko.template --
+<!-- content -->
+-- a.source --
+*pagename*=A
+<!-- x -->
+<p>a</p>
+-- b.source --
+*pagename*=B
+<!-- x -->
+<p>b</p>
+-- c.source --
+*pagename*=C
+<!-- x -->
+<!-- MarkDown -->
+c
+)");
+    GenerationInput input = Input();
+    input.incremental = true;
+    GenerateSite(input, observer);
+    ASSERT_TRUE(Exists("website/b.html"));
+    // b leaves the tree, c comes in; the run dies after every page is written.
+    tree = PageTree();
+    tree.Parse("velko.template\na.source\nc.source\n");
+    for (const char* line : {"G:   copy files and load divs\u2026", "G:     c.source",
+                             "G:   \u2026 website done"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            DyingObserver dying(line);
+            GenerationInput killed = Input();
+            killed.incremental = true;
+            try {
+                GenerateSite(killed, dying);
+            } catch (...) {
+            }
+            ::_exit(1);  // the line never came
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << line;
+    }
+    EXPECT_TRUE(Exists("website/c.html"));
+    EXPECT_TRUE(Exists("website/b.html"));
+    // c leaves the tree again before the next run: both its page and b's go.
+    tree = PageTree();
+    tree.Parse("velko.template\na.source\n");
+    input = Input();
+    input.incremental = true;
+    GenerateSite(input, observer);
+    EXPECT_TRUE(Exists("website/a.html"));
+    EXPECT_FALSE(Exists("website/b.html"));
+    EXPECT_FALSE(Exists("website/c.html"));
+}
+
+// Found by kept_state_fuzz: a state older than a Markdown cache (restored from a backup, or
+// written back by hand) may vouch for what the page consulted then, which is what it consults
+// again; the cache holds a later run's body all the same. The cache is only taken while it holds
+// the bytes that the state's run left in it.
+TEST_F(SiteTest, AStateOlderThanAMarkdownCacheNeverVouchesForIt) {
+    Files(R"(
+-- project.velko --
+velko.template
+a.source
+b.source
+-- velko.template --
+<!-- content -->
+-- a.source --
+*pagename*=A
+<!-- x -->
+<!-- MarkDown -->
+next: **nextname**
+-- b.source --
+*pagename*=B
+<!-- x -->
+<p>b</p>
+)");
+    SetFileModTime(PathOf("a.source"), 1600000000);
+    GenerationInput input = Input();
+    input.incremental = true;
+    GenerateSite(input, observer);
+    const std::string first = Read("website/a.html");
+    EXPECT_THAT(first, ::testing::HasSubstr("next: B\n"));
+    const std::string oldState = Read(kKeptState);
+    Write("b.source", "*pagename*=Bee\n<!-- x -->\n<p>b</p>\n");
+    GenerateSite(input, observer);
+    EXPECT_THAT(Read("website/a.html"), ::testing::HasSubstr("next: Bee\n"));
+    // Back to B, and the state of the first run back in place.
+    Write("b.source", "*pagename*=B\n<!-- x -->\n<p>b</p>\n");
+    Write(kKeptState, oldState);
+    observer = RecordingObserver();
+    GenerateSite(input, observer);
+    EXPECT_EQ(Read("website/a.html"), first);
+    EXPECT_THAT(observer.lines, Contains("G:       | markdown cached"));
+    // The run after it takes the cache again.
+    observer = RecordingObserver();
+    input.incremental = false;
+    GenerateSite(input, observer);
+    EXPECT_THAT(observer.lines, Contains("G:       | cached markdown "));
+    EXPECT_EQ(Read("website/a.html"), first);
 }
 
 }  // namespace

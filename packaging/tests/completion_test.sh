@@ -47,7 +47,7 @@ for command in $(printf '%s\n' "$usage_lines" | sed -E 's/^(usage: |       )velk
     offered=$(complete_words velko-cli "")
     [[ " $offered " == *" $command "* ]] || { echo "subcommand $command is not offered" >&2; failures=$((failures + 1)); }
     usage=$(printf '%s\n' "$usage_lines" | grep -E "velko-cli $command( |$)" | head -n 1)
-    for option in $(printf '%s\n' "$usage" | grep -oE -- '--[a-z]+'); do
+    for option in $(printf '%s\n' "$usage" | grep -oE -- '--[a-z][a-z-]*'); do
         offered=$(complete_words velko-cli "$command" "--")
         [[ " $offered " == *" $option "* ]] || { echo "$command $option is not offered" >&2; failures=$((failures + 1)); }
         grep -qE -- "^\.(B|BI|BR|TP).*${option//-/\\\\-}" "$man_page" || { echo "the man page does not name $command $option" >&2; failures=$((failures + 1)); }

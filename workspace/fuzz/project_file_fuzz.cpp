@@ -1,6 +1,7 @@
 // libFuzzer target for the project-file parser and the tree edits: any input parses (or stops
 // with a too-deep error) without crashing; what the tree writes reads back to the same tree;
-// moves and deletes driven by the input keep the tree consistent.
+// moves and deletes driven by the input keep the tree consistent, and parse -> write -> parse
+// gives the same tree.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,9 +26,17 @@ static void CheckConsistent(const PageTree& tree) {
         previous = n;
     }
     Check(tree.Last() == previous);
+    // parse -> write -> parse gives the same tree: the same nodes, texts and levels in the same
+    // order (not only the same text written again).
     PageTree again;
     Check(!again.Parse(tree.Write()).has_value());
     Check(again.Write() == tree.Write());
+    const auto againOrder = again.InTreeOrder();
+    Check(againOrder.size() == order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        Check(again.Text(againOrder[i]) == tree.Text(order[i]));
+        Check(again.Level(againOrder[i]) == tree.Level(order[i]));
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

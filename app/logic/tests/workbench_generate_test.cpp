@@ -1,10 +1,12 @@
 // Generate started from the workbench: saving first, progress, refusals while it runs, errors.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "generate_command.h"
+#include "project_lock.h"
 #include "started_workbench.h"
 
 using namespace velko;
@@ -133,4 +135,36 @@ TEST(WorkbenchGenerateTest, NoProjectIsNotGenerated) {
     s.Generate();
     ASSERT_EQ(s.ask.messages.size(), std::size_t(1));
     ASSERT_TRUE(!Sandbox::Exists(std::filesystem::current_path() / "website"));
+}
+
+// One writer per project: F5 while a velko-cli serve holds the project names it and generates
+// nothing; once the lock is free (its holder gone), F5 generates.
+TEST(WorkbenchGenerateTest, GenerateNamesTheProcessThatWritesTheProjectAndWaitsForNothing) {
+    Sandbox box;
+    const std::string project = SmallSite(box);
+    Started s(box, project);
+    {
+        ProjectLock serve;
+        ASSERT_TRUE(serve.TryLock(project, {"velko-cli serve", 4242, 1313}));
+        s.wb.Generate().miGenerateClick();
+        ASSERT_FALSE(s.wb.Busy());
+        ASSERT_EQ(s.ask.errors.size(), 1u);
+        // The process number written is not this test's living process: it is not believed.
+        EXPECT_NE(s.ask.errors[0].find("the project is being written by"), std::string::npos);
+        serve.Update({"velko-cli serve", static_cast<long>(::getpid()), 1313});
+        s.wb.Generate().miGenerateClick();
+        ASSERT_EQ(s.ask.errors.size(), 2u);
+        EXPECT_NE(s.ask.errors[1].find("velko-cli serve (process " + std::to_string(::getpid()) +
+                                       ", port 1313)"),
+                  std::string::npos)
+            << s.ask.errors[1];
+        ASSERT_FALSE(Sandbox::Exists(project + "/website/index.html"));
+    }
+    s.Generate();
+    ASSERT_EQ(s.ask.errors.size(), 2u);
+    ASSERT_TRUE(Sandbox::Exists(project + "/website/index.html"));
+    // The workbench's run released the lock when it ended.
+    ProjectLock after;
+    EXPECT_TRUE(after.TryLock(project, {"velko-cli generate", 1, 0}));
+    EXPECT_TRUE(after.Held());
 }
