@@ -34,8 +34,7 @@ bool ValidUtf8(std::string_view text) {
 // Pages on which the tree builder, not the tokenizer, decides what attributes there are: a
 // second html or body tag lends its attributes to the first, frameset and foreign content
 // (svg, math: CDATA sections, adjusted names) are parsed by other rules, template contents
-// live apart, and the raw-text elements whose parsing depends on the scripting flag. NUL and CR
-// are rewritten by the parser's input stream before tokenizing.
+// live apart, and the raw-text elements whose parsing depends on the scripting flag.
 bool TreeBuilderDecides(std::string_view page) {
     std::string lower(page);
     for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
@@ -43,7 +42,15 @@ bool TreeBuilderDecides(std::string_view page) {
                             "<template", "<noscript", "<table", "<select", "<form"}) {
         if (lower.find(tag) != std::string::npos) return true;
     }
-    return page.find('\0') != std::string_view::npos || page.find('\r') != std::string_view::npos;
+    // Control characters (NUL, CR and the other C0 and C1 controls) are rewritten by gumbo's
+    // input stream before tokenizing; a browser keeps all but NUL and CR as they are.
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        const auto c = static_cast<unsigned char>(page[i]);
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\f') || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < page.size() && static_cast<unsigned char>(page[i + 1]) < 0xA0)
+            return true;
+    }
+    return false;
 }
 
 // Pages with a named character reference that the tokenizer leaves as written on purpose: it
