@@ -111,6 +111,9 @@ TEST_F(CliTest, HelpAndVersionPrintToStdoutAndSucceed) {
         EXPECT_NE(r.out.find("usage: velko-cli generate [PROJECT_DIR] [--incremental] [--quiet]"),
                   std::string::npos);
         EXPECT_NE(r.out.find("velko-cli new --cms|--simple DIR"), std::string::npos);
+        // Every command's text starts in one column.
+        EXPECT_NE(r.out.find("\n  generate   Generates the site"), std::string::npos);
+        EXPECT_NE(r.out.find("\n  new        Creates a project"), std::string::npos);
         EXPECT_EQ(r.err, "");
         EXPECT_FALSE(HasEscape(r.out));
     }
@@ -152,6 +155,7 @@ TEST_F(CliTest, WrongUsagePrintsTheUsageToStderrAndExits2) {
         {"new", "--cms"},
         {"new", "--cms", "--simple", "dir"},
         {"new", "--cms", "a", "b"},
+        {"serve", "--port", "8o"},
     };
     for (const auto& args : cases) {
         std::string joined;
@@ -164,6 +168,10 @@ TEST_F(CliTest, WrongUsagePrintsTheUsageToStderrAndExits2) {
         EXPECT_FALSE(HasEscape(r.err));
     }
     EXPECT_FALSE(DirectoryExists(dir_ + "/dir"));
+    // Ports are read digit by digit, every digit taken ("--port=1999" is a port, not wrong usage).
+    const CliResult port = Run({"serve", "nothing", "--port=1999"});
+    EXPECT_EQ(port.exitCode, 1) << port.err;
+    EXPECT_EQ(port.err, "velko-cli: error: project directory 'nothing' does not exist\n");
 }
 
 TEST_F(CliTest, MarkdownConvertsStdinLineByLineLikeTheConverter) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -43,6 +44,8 @@ class PreviewServerTest : public ::testing::Test {
         Put("site/caf\xC3\xA9.css", "cafe{}");
         Put("site/A", "letter");
         MakeDirectories(dir_ / "site/empty");
+        MakeDirectories(dir_ / "site/odd/index.html");  // a directory where a page would be
+        ASSERT_EQ(::mkfifo((dir_ / "site/pipe.html").c_str(), 0600), 0);
         Put("secret.txt", "secret");
         Put("outside/page.html", "outside");
         ASSERT_EQ(::symlink((dir_ / "secret.txt").c_str(), (dir_ / "site/escape.txt").c_str()), 0);
@@ -120,6 +123,9 @@ TEST_F(PreviewServerTest, TargetsReachFilesInsideTheOutputDirectoryOnly) {
         // missing files and a directory without index.html: no listing
         {"/missing.html", 404, nullptr, nullptr},
         {"/empty/", 404, nullptr, nullptr},
+        // only regular files are served
+        {"/odd/", 404, nullptr, nullptr},
+        {"/pipe.html", 404, nullptr, nullptr},
     };
     HttpConnection client = Client();
     for (const Case& c : cases) {

@@ -94,17 +94,21 @@ TEST(PathRules, ResolvingBelowTheTop) {
     }
 }
 
+TEST(PathRules, PercentEncodingKeepsLettersAndDigitsOnly) {
+    EXPECT_EQ(PercentEncode("aZz09 /é", "/"), "aZz09%20/%C3%A9");
+    EXPECT_EQ(PercentEncode("A-_.~", ""), "A%2D%5F%2E%7E");
+}
+
 TEST(PathRules, PercentDecoding) {
     struct Case {
         std::string text, decoded;
         bool malformed;
     };
     const std::vector<Case> cases = {
-        {"a%20b", "a b", false}, {"%2F", "/", false},
-        {"%2f", "/", false},     {"%9f%Af", "\x9f\xaf", false},
-        {"%e9", "\xe9", false},  {"100%", "100%", true},
-        {"%4", "%4", true},      {"%G1x", "%G1x", true},
-        {"%%41", "%A", true},    {"plain", "plain", false},
+        {"a%20b", "a b", false},       {"%2F", "/", false},       {"%2f", "/", false},
+        {"%9f%Af", "\x9f\xaf", false}, {"%0a%09", "\n\t", false}, {"%e9", "\xe9", false},
+        {"100%", "100%", true},        {"%4", "%4", true},        {"%G1x", "%G1x", true},
+        {"%%41", "%A", true},          {"plain", "plain", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -91,6 +91,7 @@ TEST(Preferences, ApplyingWalkComparesNamesExactlyAndLaterLinesWin) {
         {"non-number menu level", {"menu_level=two"}, false, false, true, 3, "", ""},
         {"partly a number", {"menu_level=2x"}, false, false, true, 3, "", ""},
         {"negative menu level", {"menu_level=-1"}, false, false, true, -1, "", ""},
+        {"menu level beyond an int", {"menu_level=99999999999"}, false, false, true, 3, "", ""},
         {"output_dir always gets a slash",
          {"output_dir=site/"},
          false,
