@@ -83,7 +83,7 @@ std::string_view FileExtension(std::string_view name) {
     const std::size_t slash = name.rfind('/');
     const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
     const std::size_t dot = last.rfind('.');
-    if (dot == std::string_view::npos || dot == 1) return {};
+    if (dot == std::string_view::npos || dot == 0) return {};
     return last.substr(dot);
 }
 

@@ -321,3 +321,37 @@ TEST(PreviewServerBind, ABusyPortWithNoneFreeAfterItIsAnErrorNamingThePortAndIts
 
 }  // namespace
 }  // namespace velko::preview
+
+namespace velko::preview {
+namespace {
+
+// The one range a "Range" header asks for: blanks around the set allowed, several ranges or
+// another unit give the whole file, a range beyond the file is unsatisfiable.
+TEST(RangeHeader, OneRangeOrTheWholeFile) {
+    struct Case {
+        const char* header;
+        bool range;  // a range (or an unsatisfiable one) rather than the whole file
+        std::uint64_t first, last;
+        bool unsatisfiable;
+    };
+    const std::vector<Case> cases = {
+        {"bytes=0-1", true, 0, 1, false},      {"bytes= 2-3 ", true, 2, 3, false},
+        {"bytes=5-", true, 5, 9, false},       {"bytes=-4", true, 6, 9, false},
+        {"bytes=8-99", true, 8, 9, false},     {"bytes=10-", true, 0, 0, true},
+        {"bytes=0-1,3-4", false, 0, 0, false}, {"items=0-1", false, 0, 0, false},
+        {"bytes=3-2", false, 0, 0, false},     {"bytes=x-2", false, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const std::optional<ByteRange> range = ParseRange(c.header, 10);
+        ASSERT_EQ(range.has_value(), c.range);
+        if (!range) continue;
+        EXPECT_EQ(range->unsatisfiable, c.unsatisfiable);
+        if (c.unsatisfiable) continue;
+        EXPECT_EQ(range->first, c.first);
+        EXPECT_EQ(range->last, c.last);
+    }
+}
+
+}  // namespace
+}  // namespace velko::preview
