@@ -113,7 +113,7 @@ std::optional<ByteRange> ParseRange(std::string_view header, std::uint64_t size)
     const std::optional<std::uint64_t> last = ParseNumber(rangeSet.substr(dash + 1));
     ByteRange range;
     if (!first) {  // "-N": the last N bytes
-        if (!last || dash == 0) return std::nullopt;
+        if (!last || dash != 0) return std::nullopt;
         if (*last == 0 || size == 0) return ByteRange{0, 0, true};
         range.first = size - std::min(*last, size);
         range.last = size - 1;

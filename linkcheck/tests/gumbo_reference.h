@@ -63,7 +63,9 @@ inline Found GumboScan(const std::string& page) {
                 const std::string name = attribute->name;
                 if (name != "href" && name != "src" && name != "id" && name != "name") continue;
                 found.push_back(name + "=" + attribute->value + "@" +
-                                std::to_string(attribute->value_start.line));
+                                std::to_string(attribute->value_start.line != 0
+                                                   ? attribute->value_start.line
+                                                   : attribute->name_start.line));
             }
             children = &node->v.element.children;
         } else if (node->type == GUMBO_NODE_DOCUMENT) {
