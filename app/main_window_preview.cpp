@@ -4,12 +4,13 @@
 
 #include <QFile>
 #include <QSplitter>
-#include <QWebEnginePage>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <ctime>
 
 #include "activity_log.h"
+#include "file_io.h"
 #include "main_window.h"
 #include "preview_pane.h"
 #include "preview_session.h"
@@ -104,17 +105,16 @@ void TfrmMain::TracePreview() {
     QWebEnginePage* page = pnlPreview_->View()->page();
     const QPoint origin = pnlPreview_->View()->mapToGlobal(QPoint(0, 0));
     const NodeId selected = tvProject_->SelectedNode();
-    const QString head =
-        QStringLiteral("shown %1 error=%2 selected=%3 x=%4 y=%5 w=%6 h=%7")
-            .arg(pnlPreview_->OutputName())
-            .arg(pnlPreview_->ShowsError() ? 1 : 0)
-            .arg(QString::fromStdString(workbench_->Tree().IsValid(selected)
-                                            ? workbench_->Tree().Text(selected)
-                                            : std::string("-")))
-            .arg(origin.x())
-            .arg(origin.y())
-            .arg(pnlPreview_->View()->width())
-            .arg(pnlPreview_->View()->height());
+    const QString head = QStringLiteral("shown %1 error=%2 selected=%3 x=%4 y=%5 w=%6 h=%7")
+                             .arg(pnlPreview_->OutputName())
+                             .arg(pnlPreview_->ShowsError() ? 1 : 0)
+                             .arg(QString::fromStdString(workbench_->Tree().IsValid(selected)
+                                                             ? workbench_->Tree().Text(selected)
+                                                             : std::string("-")))
+                             .arg(origin.x())
+                             .arg(origin.y())
+                             .arg(pnlPreview_->View()->width())
+                             .arg(pnlPreview_->View()->height());
     const QString path = previewTrace_;
     page->runJavaScript(QStringLiteral("window.scrollY"), [page, head, path](const QVariant& y) {
         page->toPlainText([head, path, y](const QString& text) {
@@ -212,6 +212,7 @@ void TfrmMain::miEditSaveClick() {
     input.preferences = workbench_->Preferences();
     input.repoDir = workbench_->RepoDir();
     input.generationTime = std::time(nullptr);
+    input.startTimeNs = RealTimeNs();
     input.format = FormatSettings::FromProcessLocale();
     input.incremental = true;
     saveRun_->Start(std::move(input));

@@ -121,6 +121,7 @@ GenerationInput LoadGenerationInput(const std::string& projectDir, const std::st
     input.preferences = ReadPreferences(input.projectDir);
     input.repoDir = config.repoDir;
     input.generationTime = GenerationTime();
+    input.startTimeNs = RealTimeNs();
     input.format = FormatSettings::FromProcessLocale();
     input.program = BuildIdentity();
     return input;

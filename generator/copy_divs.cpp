@@ -23,12 +23,12 @@ void CopySideFile(Generation& g, const SiteNode& node, const std::string& file) 
     g.Log("G:   copy file " + node.text);
     LineList lines;
     lines.LoadFromFile(file);
-    ReplaceVariables(VariableView(g.globals), lines, g.replaceContext);
-    const std::string output = g.OutputFile(node.text);
-    g.NoteWritten(output);
-    g.produced.push_back(OutputKey(node.text));
+    ReplaceVariables(VariableView(g.site.globals), lines, g.context.replaceContext);
+    const std::string output = g.context.OutputFile(node.text);
+    g.outcome.NoteWritten(output);
+    g.outcome.produced.push_back(OutputKey(node.text));
     // An incremental run leaves a copy that holds the same alone (no new time for a watcher).
-    if (g.input.incremental)
+    if (g.context.input.incremental)
         WriteGeneratedFileIfChanged(output, lines.Text());
     else
         WriteGeneratedFile(output, lines.Text());
@@ -42,12 +42,12 @@ void CopySideFile(Generation& g, const SiteNode& node, const std::string& file) 
 void InsertDiv(Generation& g, const SiteNode& node, const std::string& file) {
     g.Log("G:   load div " + node.text);
     LineList fragment;
-    g.LoadInput(file, fragment);
+    g.context.LoadInput(file, fragment);
     const std::string marker = "<!-- " + std::string(BaseNameWithoutExtension(node.text)) + " -->";
-    const long index = g.templateLines.IndexOf(marker);
+    const long index = g.site.templateLines.IndexOf(marker);
     if (index >= 0) {
         g.Log("G:   found div " + node.text);
-        g.templateLines.insert(g.templateLines.begin() + index + 1, fragment.Text());
+        g.site.templateLines.insert(g.site.templateLines.begin() + index + 1, fragment.Text());
     }
     g.Log("G:   \u2026 div " + node.text + " inserted");
 }
@@ -55,16 +55,17 @@ void InsertDiv(Generation& g, const SiteNode& node, const std::string& file) {
 }  // namespace
 
 void CopyFilesAndInsertDivs(Generation& g) {
-    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+    for (std::size_t i = 0; i < g.site.nodes.size(); ++i) {
         g.Step(static_cast<int>(i));
-        const SiteNode& node = g.nodes[i];
+        const SiteNode& node = g.site.nodes[i];
         // A preview writes nothing: its side files stay as the last run copied them.
-        const bool copy = g.preview == nullptr && IsListedForCopy(node.text, g.prefs.copyFileExt);
+        const bool copy =
+            g.context.preview == nullptr && IsListedForCopy(node.text, g.context.prefs.copyFileExt);
         const bool div = AsciiLower(FileExtension(node.text)) == ".div";
         if (!copy && !div) continue;
-        const std::string file = g.ProjectFile(node.text);
-        g.NoteRead(file);
-        if (!g.InputExists(file)) continue;
+        const std::string file = g.context.ProjectFile(node.text);
+        g.outcome.NoteRead(file);
+        if (!g.context.InputExists(file)) continue;
         try {
             if (copy) CopySideFile(g, node, file);
             if (div) InsertDiv(g, node, file);

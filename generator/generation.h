@@ -132,69 +132,31 @@ class WrittenFiles {
     std::unordered_set<std::uint64_t> keys_;
 };
 
-// The state of one run.
-class Generation {
+// The unsaved texts a preview of one page is made from (page_preview.h), standing in for their
+// files, and the time their files would get were they saved now.
+class UnsavedFiles : public FileOverlay {
   public:
-    Generation(const GenerationInput& input, GenerationObserver& observer);
+    virtual std::time_t SaveTime() const = 0;
+};
+
+// What a run reads and never changes: the caller's snapshot, the settings, the directories,
+// and where the project's files are read from. Made before the first step.
+class RunContext {
+  public:
+    // With `preview`, the project's files are read through it (ReadInput, LoadInput,
+    // InputExists) and nothing is written: a preview of one page (page_preview.h).
+    RunContext(const GenerationInput& input, GenerationObserver& observer,
+               const UnsavedFiles* preview = nullptr);
 
     const GenerationInput& input;
     GenerationObserver& observer;
     const PreferenceValues& prefs;
-
-    std::string projectDir;   // without a final "/"
-    std::string out;          // OUT as the preferences give it, ending in "/" (used in log lines)
-    std::string outPath;      // OUT as a path, ending in "/"
-    bool outExisted = false;  // OUT was there before the run (so files in it may be there too)
-    int progressMaximum = 0;
-
-    std::vector<SiteNode> nodes;
-    PageNames pageNames;
-    std::vector<std::string> pageSources;  // per node: the page source read by the hidden tag
-    std::vector<FileInfo> pageFiles;       // per node: the page source's time, device and inode
-
-    // What the last run kept and what this one keeps (kept_state.h).
-    KeptState previous;
-    std::vector<PageRecord> records;  // per node: this run's record of a page (key empty: none)
-    std::vector<PageRecord*> lastRecords;  // per node: the last run's record (in previous), or null
-    std::vector<char> sourceLoaded;        // per node: pageSources holds the source
-    std::vector<char> sharesFiles;  // per node: another page writes the same output and cache
-    // Output files of this run's nodes, below OUT, in their OutputKey spelling.
-    std::vector<std::string> produced;
-    // Fingerprint inputs shared by all pages: the settings, the template with its divs, the
-    // names (and kinds) of the global variable lines in order, and per global name a hash of
-    // its values in order.
-    std::uint64_t runHash = 0;
-    UniqueFd projectDirFd;  // the project directory and OUT, opened for looking at files
-    UniqueFd outDirFd;
-    std::uint64_t templateHash = 0;
-    std::uint64_t globalsStructure = 0;
-    // What every page's generated variables are made from, besides its source's time: the tree,
-    // which nodes are pages and hidden, the page names and the class names (NavigationHash).
-    std::uint64_t navigationHash = 0;
-    // The content hashes of imported files, made once for the pages PageUnchanged judges (all
-    // of them before the first page is written, so no file can change in between).
-    std::unordered_map<std::string, std::uint64_t> importHashes;
-    struct ViewHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>()(text);
-        }
-    };
-    std::unordered_map<std::string, std::uint64_t, ViewHash, std::equal_to<>> globalValues;
-    NameValueList globals;  // the global variable list, held once
-    // The global variables prepared once for the page substitutions (made when `globals` is
-    // complete, before the pages).
-    std::unique_ptr<CompiledVariableList> preparedGlobals;
-    LineList templateLines;
+    const std::string projectDir;  // without a final "/"
+    const std::string out;         // OUT as the preferences give it, ending in "/" (log lines)
+    const std::string outPath;     // OUT as a path, ending in "/"
+    const UnsavedFiles* const preview;
+    // What the variable substitutions need of the run (settings, formats, the project's files).
     ReplaceContext replaceContext;
-    // What the run read and wrote so far (GenerationResult; filesRead unsorted until the end).
-    // The lists of files and the pages' reads are only kept when the caller asked for them.
-    GenerationResult result;
-    bool keepReads = false;
-    // Set for a preview of one page (page_preview.h): the project's files are read through it
-    // (ReadInput, LoadInput, InputExists), and nothing is written.
-    const FileOverlay* preview = nullptr;
-    std::time_t previewTime = 0;  // the time an unsaved text would get as its file's time
 
     // A project file as the run reads it: the preview's unsaved text when there is one.
     bool ReadInput(const std::string& path, std::string& content, FileInfo* info = nullptr) const;
@@ -206,6 +168,70 @@ class Generation {
         return input.threads != 0 ? input.threads
                                   : std::max(1u, std::thread::hardware_concurrency());
     }
+    // A project file: `name` relative to the project directory, or as it is when absolute.
+    std::string ProjectFile(std::string_view name) const;
+    // A file below OUT.
+    std::string OutputFile(std::string_view name) const { return outPath + std::string(name); }
+    void Log(const std::string& text) const { observer.Log(text); }
+};
+
+// The site as the global steps make it: the nodes and their sources, the page names, the global
+// variables and the template with its divs. The page steps only read it.
+struct SiteModel {
+    std::vector<SiteNode> nodes;
+    PageNames pageNames;
+    std::vector<std::string> pageSources;  // per node: the page source read by the hidden tag
+    std::vector<FileInfo> pageFiles;       // per node: the page source's time, device and inode
+    std::vector<char> sourceLoaded;        // per node: pageSources holds the source
+    bool outExisted = false;  // OUT was there before the run (so files in it may be there too)
+    int progressMaximum = 0;
+    NameValueList globals;  // the global variable list, held once
+    // The global variables prepared once for the page substitutions (made when `globals` is
+    // complete, before the pages).
+    std::unique_ptr<CompiledVariableList> preparedGlobals;
+    LineList templateLines;
+};
+
+// What an incremental run goes by: the last run's kept state, this run's records, and the
+// fingerprint inputs all pages share.
+struct IncrementalState {
+    KeptState previous;
+    std::vector<PageRecord> records;  // per node: this run's record of a page (key empty: none)
+    std::vector<PageRecord*> lastRecords;  // per node: the last run's record (in previous), or null
+    std::vector<char> sharesFiles;  // per node: another page writes the same output and cache
+    // The settings (RunHash), the template with its divs, the names (and kinds) of the global
+    // variable lines in order, and per global name a hash of its values in order.
+    std::uint64_t runHash = 0;
+    std::uint64_t templateHash = 0;
+    std::uint64_t globalsStructure = 0;
+    struct ViewHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+    std::unordered_map<std::string, std::uint64_t, ViewHash, std::equal_to<>> globalValues;
+    // What every page's generated variables are made from, besides its source's time: the tree,
+    // which nodes are pages and hidden, the page names and the class names (NavigationHash).
+    std::uint64_t navigationHash = 0;
+    // The content hashes of imported files, made once for the pages PageUnchanged judges (all
+    // of them before the first page is written, so no file can change in between).
+    std::unordered_map<std::string, std::uint64_t> importHashes;
+    UniqueFd projectDirFd;  // the project directory and OUT, opened for looking at files
+    UniqueFd outDirFd;
+    int lastCommitStarted = -1;  // the last node whose page began to be committed
+};
+
+// What the run did: the result the caller gets, and the output files its nodes produce.
+struct RunOutcome {
+    // What the run read and wrote so far (GenerationResult; filesRead unsorted until the end).
+    // The lists of files and the pages' reads are only kept when the caller asked for them.
+    GenerationResult result;
+    bool keepReads = false;
+    std::vector<PageReads> pageReads;  // per node: the page's entry of the result (if any)
+    // Output files of this run's nodes, below OUT, in their OutputKey spelling.
+    std::vector<std::string> produced;
+
     // Notes a file the run read or looked for.
     void NoteRead(std::string path) {
         if (keepReads) result.filesRead.push_back(std::move(path));
@@ -213,21 +239,26 @@ class Generation {
     void NoteWritten(std::string path) {
         if (keepReads) result.filesWritten.push_back(std::move(path));
     }
-    std::vector<PageReads> pageReads;  // per node: the page's entry of the result (if any)
-    int lastCommitStarted = -1;        // the last node whose page began to be committed
-    long long runStartNs = 0;
+};
 
-    // A project file: `name` relative to the project directory, or as it is when absolute.
-    std::string ProjectFile(std::string_view name) const;
-    // A file below OUT.
-    std::string OutputFile(std::string_view name) const { return outPath + std::string(name); }
+// One run: its context, the site it makes, its incremental bookkeeping and its outcome.
+class Generation {
+  public:
+    Generation(const GenerationInput& input, GenerationObserver& observer,
+               const UnsavedFiles* preview = nullptr)
+        : context(input, observer, preview) {}
 
-    void Log(const std::string& text) { observer.Log(text); }
+    const RunContext context;
+    SiteModel site;
+    IncrementalState incremental;
+    RunOutcome outcome;
+
+    void Log(const std::string& text) const { context.Log(text); }
     // The progress bar moves to `index`; KeepAlive is the observer's cancellation point (it may
     // throw to end the run).
-    void Step(int index) {
-        observer.Progress(index, progressMaximum);
-        observer.KeepAlive();
+    void Step(int index) const {
+        context.observer.Progress(index, site.progressMaximum);
+        context.observer.KeepAlive();
     }
 };
 
@@ -251,13 +282,15 @@ struct MenuAndSitemap {
     LineList sitemap;
 };
 MenuAndSitemap BuildMenuAndSitemap(Generation& generation);
-void AddReferenceVariables(Generation& generation, const LineList& references);
-void AddBreadcrumb(const Generation& generation, int node, NameValueList& variables);
-void AddNeighbourAndChildVariables(const Generation& generation, int node,
+void AddReferenceVariables(SiteModel& site, const LineList& references);
+void AddBreadcrumb(const PreferenceValues& prefs, const SiteModel& site, int node,
+                   NameValueList& variables);
+void AddNeighbourAndChildVariables(const PreferenceValues& prefs, const SiteModel& site, int node,
                                    NameValueList& variables);
 // A hash of everything the breadcrumb, neighbour and child variables of the pages are made
 // from; taken after the hidden tags are read and before the menu walk clears them.
-std::uint64_t NavigationHash(const Generation& generation);
+std::uint64_t NavigationHash(const PreferenceValues& prefs, const SiteModel& site,
+                             const IncrementalState& incremental);
 
 // Copies the listed side files to OUT and inserts the ".div" fragments into the template.
 void CopyFilesAndInsertDivs(Generation& generation);

@@ -59,35 +59,35 @@ using gen::Generation;
 
 // Step 4: OUT is created one level deep; its parent must exist.
 void CreateOutputDirectory(Generation& g) {
-    if (DirectoryExists(g.outPath)) {
-        g.outExisted = true;
+    if (DirectoryExists(g.context.outPath)) {
+        g.site.outExisted = true;
         return;
     }
-    if (::mkdir(g.outPath.c_str(), 0777) != 0) {
+    if (::mkdir(g.context.outPath.c_str(), 0777) != 0) {
         const int error = errno;
-        throw VelkoError("cannot create the output directory '" + g.outPath +
+        throw VelkoError("cannot create the output directory '" + g.context.outPath +
                          "' (output_dir in preferences.list): " + SystemReason(error));
     }
-    g.Log("G: directory " + g.out + " created");
+    g.Log("G: directory " + g.context.out + " created");
 }
 
 // Steps 6 and 7: "variables.list", then the repository's variables.repo.
 void LoadUserVariables(Generation& g) {
     g.Log("G:   load global vars \u2026");
-    g.globals.clear();
-    const std::string variablesFile = g.ProjectFile("variables.list");
-    g.NoteRead(variablesFile);
-    if (!g.InputExists(variablesFile)) return;
-    g.LoadInput(variablesFile, g.globals);
-    if (AsciiLower(g.globals.Value("#no_repo_vars#")) != "true") {
-        const std::string repoFile = g.input.repoDir + "variables.repo";
-        g.NoteRead(repoFile);
-        if (g.InputExists(repoFile)) {
+    g.site.globals.clear();
+    const std::string variablesFile = g.context.ProjectFile("variables.list");
+    g.outcome.NoteRead(variablesFile);
+    if (!g.context.InputExists(variablesFile)) return;
+    g.context.LoadInput(variablesFile, g.site.globals);
+    if (AsciiLower(g.site.globals.Value("#no_repo_vars#")) != "true") {
+        const std::string repoFile = g.context.input.repoDir + "variables.repo";
+        g.outcome.NoteRead(repoFile);
+        if (g.context.InputExists(repoFile)) {
             g.Log("G:   \u2026 repo vars added");
             LineList repoLines;
-            g.LoadInput(repoFile, repoLines);
-            g.globals.insert(g.globals.end(), std::make_move_iterator(repoLines.begin()),
-                             std::make_move_iterator(repoLines.end()));
+            g.context.LoadInput(repoFile, repoLines);
+            g.site.globals.insert(g.site.globals.end(), std::make_move_iterator(repoLines.begin()),
+                                  std::make_move_iterator(repoLines.end()));
         }
     }
     g.Log("G:   \u2026 variables added");
@@ -102,27 +102,27 @@ constexpr long long kStampTrustMarginNs = 2'000'000'000LL;
 // An incremental run takes a page source's name, hidden tag and hash from the last run's record
 // without reading the file, when the file's stamp is the recorded one and old enough to trust.
 bool TakeTagsFromRecord(Generation& g, std::size_t i, bool& exists) {
-    const gen::PageRecord* last = g.lastRecords[i];
+    const gen::PageRecord* last = g.incremental.lastRecords[i];
     exists = true;
-    if (!g.input.incremental || last == nullptr) return false;
+    if (!g.context.input.incremental || last == nullptr) return false;
     gen::FileStamp stamp;
-    if (!gen::StampFile(g.nodes[i].text, stamp, g.projectDirFd.Get())) {
+    if (!gen::StampFile(g.site.nodes[i].text, stamp, g.incremental.projectDirFd.Get())) {
         exists = false;
         return true;
     }
     if (!(stamp == last->sourceStamp) ||
-        stamp.modTimeNs >= g.previous.runStartNs - kStampTrustMarginNs) {
+        stamp.modTimeNs >= g.incremental.previous.runStartNs - kStampTrustMarginNs) {
         return false;
     }
-    gen::PageRecord& now = g.records[i];
+    gen::PageRecord& now = g.incremental.records[i];
     now.sourceStamp = stamp;
     now.sourceHash = last->sourceHash;
     now.pageName = last->pageName;
     now.hidden = last->hidden;
     long long seconds = stamp.modTimeNs / 1'000'000'000LL;
     if (stamp.modTimeNs < 0 && stamp.modTimeNs % 1'000'000'000LL != 0) --seconds;
-    g.pageFiles[i].modTime = static_cast<std::time_t>(seconds);
-    g.pageFiles[i].inode = stamp.inode;
+    g.site.pageFiles[i].modTime = static_cast<std::time_t>(seconds);
+    g.site.pageFiles[i].inode = stamp.inode;
     return true;
 }
 
@@ -130,12 +130,12 @@ bool TakeTagsFromRecord(Generation& g, std::size_t i, bool& exists) {
 // node's own slots: whether it is a page, its text, stamp, hash and tags. Touches nothing that
 // another node's call touches, so the nodes may be read on several threads.
 void ReadPageSource(Generation& g, std::size_t i) {
-    gen::SiteNode& node = g.nodes[i];
-    gen::PageRecord& record = g.records[i];
+    gen::SiteNode& node = g.site.nodes[i];
+    gen::PageRecord& record = g.incremental.records[i];
     // The record of the text's first page tells the source's stamp and tags (a second node of
     // the text reads the same file); the key gets the number of earlier pages of the text once
     // the page is known to exist (PageNames counts them).
-    g.lastRecords[i] = g.previous.Find(node.text + "\n0");
+    g.incremental.lastRecords[i] = g.incremental.previous.Find(node.text + "\n0");
     record.key = node.text;
     bool exists = true;
     if (TakeTagsFromRecord(g, i, exists)) {
@@ -143,15 +143,16 @@ void ReadPageSource(Generation& g, std::size_t i) {
         return;
     }
     try {
-        node.isPage = g.ReadInput(g.ProjectFile(node.text), g.pageSources[i], &g.pageFiles[i]);
+        node.isPage = g.context.ReadInput(g.context.ProjectFile(node.text), g.site.pageSources[i],
+                                          &g.site.pageFiles[i]);
     } catch (const std::exception& error) {
         gen::RethrowForNode(node.text, error);
     }
     if (!node.isPage) return;
-    g.sourceLoaded[i] = 1;
-    record.sourceStamp = gen::StampOf(g.pageFiles[i]);
-    record.sourceHash = gen::HashBytes(g.pageSources[i]);
-    gen::SourceTags tags = gen::ReadSourceTags(g.pageSources[i]);
+    g.site.sourceLoaded[i] = 1;
+    record.sourceStamp = gen::StampOf(g.site.pageFiles[i]);
+    record.sourceHash = gen::HashBytes(g.site.pageSources[i]);
+    gen::SourceTags tags = gen::ReadSourceTags(g.site.pageSources[i]);
     record.pageName = std::move(tags.pageName);
     record.hidden = std::move(tags.hidden);
 }
@@ -160,8 +161,8 @@ void ReadPageSource(Generation& g, std::size_t i) {
 // order is raised, as reading one node after the other would raise it.
 void ReadPageSources(Generation& g, unsigned threads) {
     std::vector<std::size_t> pages;
-    for (std::size_t i = 0; i < g.nodes.size(); ++i)
-        if (HasPageExtension(g.nodes[i].text)) pages.push_back(i);
+    for (std::size_t i = 0; i < g.site.nodes.size(); ++i)
+        if (HasPageExtension(g.site.nodes[i].text)) pages.push_back(i);
     std::vector<std::exception_ptr> errors(pages.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
@@ -199,19 +200,19 @@ void ReadPageSources(Generation& g, unsigned threads) {
 // incremental run reads only the sources that changed since the last run).
 void TagPages(Generation& g) {
     g.Log("G:     tag hidden sources \u2026");
-    ReadPageSources(g, g.Threads());
-    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-        gen::SiteNode& node = g.nodes[i];
+    ReadPageSources(g, g.context.Threads());
+    for (std::size_t i = 0; i < g.site.nodes.size(); ++i) {
+        gen::SiteNode& node = g.site.nodes[i];
         if (!HasPageExtension(node.text)) continue;
-        g.NoteRead(g.ProjectFile(node.text));
-        gen::PageRecord& record = g.records[i];
+        g.outcome.NoteRead(g.context.ProjectFile(node.text));
+        gen::PageRecord& record = g.incremental.records[i];
         if (!node.isPage) {
             record.key.clear();
             continue;
         }
-        const int earlier = g.pageNames.Add(node.text, record.pageName);
+        const int earlier = g.site.pageNames.Add(node.text, record.pageName);
         record.key += "\n" + std::to_string(earlier);
-        if (earlier > 0) g.lastRecords[i] = g.previous.Find(record.key);
+        if (earlier > 0) g.incremental.lastRecords[i] = g.incremental.previous.Find(record.key);
         node.hidden = node.firstChild < 0 && AsciiLower(record.hidden) == "true";
     }
 }
@@ -220,24 +221,24 @@ void TagPages(Generation& g) {
 void GenerateGlobalVariables(Generation& g) {
     g.Log("G:   generate global vars \u2026");
     TagPages(g);
-    g.navigationHash = gen::NavigationHash(g);
+    g.incremental.navigationHash = gen::NavigationHash(g.context.prefs, g.site, g.incremental);
     g.Log("G:     menu, sitemap \u2026");
     gen::MenuAndSitemap navigation = gen::BuildMenuAndSitemap(g);
-    const double now = DayNumberFromTime(g.input.generationTime);
-    g.globals.push_back("**menu**=" + navigation.menu.Text());
-    g.globals.push_back("**sitemap**=" + navigation.sitemap.Text());
-    g.globals.push_back("**gendate**=" + FormatDayNumber(now, g.input.format));
+    const double now = DayNumberFromTime(g.context.input.generationTime);
+    g.site.globals.push_back("**menu**=" + navigation.menu.Text());
+    g.site.globals.push_back("**sitemap**=" + navigation.sitemap.Text());
+    g.site.globals.push_back("**gendate**=" + FormatDayNumber(now, g.context.input.format));
     for (const calls::BuiltinFunction& function : calls::BuiltinFunctions())
-        g.globals.push_back(std::string(function.name) + "=");
+        g.site.globals.push_back(std::string(function.name) + "=");
     g.Log("G:  \u2026 global vars created");
 
-    const std::string referenceFile = g.ProjectFile("reference.list");
-    g.NoteRead(referenceFile);
-    if (g.InputExists(referenceFile)) {
+    const std::string referenceFile = g.context.ProjectFile("reference.list");
+    g.outcome.NoteRead(referenceFile);
+    if (g.context.InputExists(referenceFile)) {
         g.Log("G:   insert references to global vars \u2026");
         LineList references;
-        g.LoadInput(referenceFile, references);
-        gen::AddReferenceVariables(g, references);
+        g.context.LoadInput(referenceFile, references);
+        gen::AddReferenceVariables(g.site, references);
         g.Log("G:   \u2026 done");
     }
 }
@@ -245,12 +246,12 @@ void GenerateGlobalVariables(Generation& g) {
 // Steps 14 to 16.
 bool LoadTemplateAndSideFiles(Generation& g) {
     g.Log("G:   copy files and load divs\u2026");
-    g.templateLines.clear();
-    const std::string templateFile = g.ProjectFile(g.prefs.templateName);
-    g.NoteRead(templateFile);
-    const bool haveTemplate = g.InputExists(templateFile);
+    g.site.templateLines.clear();
+    const std::string templateFile = g.context.ProjectFile(g.context.prefs.templateName);
+    g.outcome.NoteRead(templateFile);
+    const bool haveTemplate = g.context.InputExists(templateFile);
     if (haveTemplate) {
-        g.LoadInput(templateFile, g.templateLines);
+        g.context.LoadInput(templateFile, g.site.templateLines);
         g.Log("G:   \u2026 template loaded");
     }
     gen::CopyFilesAndInsertDivs(g);
@@ -262,18 +263,19 @@ bool LoadTemplateAndSideFiles(Generation& g) {
 // global lines in order (with whether each is parameterised), and per global name its values.
 void HashSharedInputs(Generation& g) {
     gen::Hasher templateHash;
-    for (const std::string& line : g.templateLines) templateHash.Add(line);
-    g.templateHash = templateHash.Value();
+    for (const std::string& line : g.site.templateLines) templateHash.Add(line);
+    g.incremental.templateHash = templateHash.Value();
     gen::Hasher structure;
     std::unordered_map<std::string, gen::Hasher> values;
-    for (const std::string& line : g.globals) {
+    for (const std::string& line : g.site.globals) {
         const std::size_t equals = gen::AddLineShape(structure, line);
         if (equals != std::string::npos)
             values[line.substr(0, equals)].Add(std::string_view(line).substr(equals + 1));
     }
-    g.globalsStructure = structure.Value();
-    g.globalValues.reserve(values.size());
-    for (const auto& [name, hasher] : values) g.globalValues.emplace(name, hasher.Value());
+    g.incremental.globalsStructure = structure.Value();
+    g.incremental.globalValues.reserve(values.size());
+    for (const auto& [name, hasher] : values)
+        g.incremental.globalValues.emplace(name, hasher.Value());
 }
 
 // Steps 18 to 32.
@@ -281,7 +283,7 @@ void GeneratePages(Generation& g, bool haveTemplate) {
     if (haveTemplate) {
         g.Log("G:   do pages \u2026");
         HashSharedInputs(g);
-        g.preparedGlobals = std::make_unique<CompiledVariableList>(g.globals);
+        g.site.preparedGlobals = std::make_unique<CompiledVariableList>(g.site.globals);
         gen::GenerateAllPages(g);
         g.Log("G:     \u2026 done");
     }
@@ -293,9 +295,13 @@ void GeneratePages(Generation& g, bool haveTemplate) {
 // otherwise.
 std::uint64_t RunHash(const Generation& g) {
     gen::Hasher h;
-    h.Add("velko pages 1").Add(g.input.program).Add(g.projectDir).Add(g.outPath).Add(g.out);
-    h.Add(g.prefs.cssVelko).Add(g.prefs.cssVelkoMd);
-    const FormatSettings& f = g.input.format;
+    h.Add("velko pages 1")
+        .Add(g.context.input.program)
+        .Add(g.context.projectDir)
+        .Add(g.context.outPath)
+        .Add(g.context.out);
+    h.Add(g.context.prefs.cssVelko).Add(g.context.prefs.cssVelkoMd);
+    const FormatSettings& f = g.context.input.format;
     h.Add(f.shortDateFormat).Add(f.longDateFormat).Add(f.shortTimeFormat).Add(f.longTimeFormat);
     h.Add(std::string_view(&f.dateSeparator, 1)).Add(std::string_view(&f.timeSeparator, 1));
     h.Add(f.decimalSeparator).Add(f.timeAMString).Add(f.timePMString);
@@ -310,16 +316,20 @@ std::uint64_t RunHash(const Generation& g) {
 // (MarkRunInProgress, then KeepState): a run killed at any moment leaves a state that tells
 // every output file written so far.
 void TakeKeptState(Generation& g) {
-    g.runStartNs = RealTimeNs();
-    g.runHash = RunHash(g);
-    g.projectDirFd = UniqueFd(::open(g.projectDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    g.outDirFd = UniqueFd(::open(g.outPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    gen::LoadKeptState(g.ProjectFile(gen::kKeptStateName), g.previous);
-    if (g.previous.outPath != g.outPath) {
-        g.previous = gen::KeptState();  // about another output directory: nothing to go on
-    } else if (g.previous.runHash != g.runHash || g.previous.program != g.input.program) {
-        g.previous.pages.clear();  // other settings: only the list of written files counts
-        g.previous.Index();
+    g.incremental.runHash = RunHash(g);
+    g.incremental.projectDirFd =
+        UniqueFd(::open(g.context.projectDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    g.incremental.outDirFd =
+        UniqueFd(::open(g.context.outPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    gen::LoadKeptState(g.context.ProjectFile(gen::kKeptStateName), g.incremental.previous);
+    if (g.incremental.previous.outPath != g.context.outPath) {
+        g.incremental.previous =
+            gen::KeptState();  // about another output directory: nothing to go on
+    } else if (g.incremental.previous.runHash != g.incremental.runHash ||
+               g.incremental.previous.program != g.context.input.program) {
+        g.incremental.previous.pages
+            .clear();  // other settings: only the list of written files counts
+        g.incremental.previous.Index();
     }
 }
 
@@ -331,25 +341,25 @@ void TakeKeptState(Generation& g) {
 // state replaces it at the end (KeepState).
 void MarkRunInProgress(Generation& g) {
     gen::KeptState marker;
-    marker.program = g.input.program;
-    marker.outPath = g.outPath;
-    marker.runHash = g.runHash;
-    marker.runStartNs = g.runStartNs;
+    marker.program = g.context.input.program;
+    marker.outPath = g.context.outPath;
+    marker.runHash = g.incremental.runHash;
+    marker.runStartNs = g.context.input.startTimeNs;
     std::vector<std::string> planned;
-    for (const gen::SiteNode& node : g.nodes) {
+    for (const gen::SiteNode& node : g.site.nodes) {
         if (!StaysInsideOutput(node.text)) continue;
         if (node.isPage) planned.push_back(gen::OutputKey(PageOutputName(node.text)));
-        if (gen::IsListedForCopy(node.text, g.prefs.copyFileExt) &&
-            FileExists(g.ProjectFile(node.text)))
+        if (gen::IsListedForCopy(node.text, g.context.prefs.copyFileExt) &&
+            FileExists(g.context.ProjectFile(node.text)))
             planned.push_back(gen::OutputKey(node.text));
     }
     std::sort(planned.begin(), planned.end());
-    marker.written.reserve(planned.size() + g.previous.written.size());
-    std::set_union(planned.begin(), planned.end(), g.previous.written.begin(),
-                   g.previous.written.end(), std::back_inserter(marker.written));
+    marker.written.reserve(planned.size() + g.incremental.previous.written.size());
+    std::set_union(planned.begin(), planned.end(), g.incremental.previous.written.begin(),
+                   g.incremental.previous.written.end(), std::back_inserter(marker.written));
     marker.written.erase(std::unique(marker.written.begin(), marker.written.end()),
                          marker.written.end());
-    const std::string path = g.ProjectFile(gen::kKeptStateName);
+    const std::string path = g.context.ProjectFile(gen::kKeptStateName);
     try {
         gen::SaveKeptState(path, marker);
         return;
@@ -366,14 +376,14 @@ void MarkRunInProgress(Generation& g) {
 // An incremental run that went through removes the output files of earlier runs that no node
 // produces now; only files that the kept state lists as written by the generator.
 void RemoveStaleOutputs(Generation& g, const std::vector<std::string>& produced) {
-    for (const std::string& name : g.previous.written) {
+    for (const std::string& name : g.incremental.previous.written) {
         if (std::binary_search(produced.begin(), produced.end(), gen::OutputKey(name)) ||
             !StaysInsideOutput(name))
             continue;
-        const std::string path = g.OutputFile(name);
+        const std::string path = g.context.OutputFile(name);
         if (::unlink(path.c_str()) == 0) {
-            g.Log("G:   removed " + g.out + name);
-            g.result.filesRemoved.push_back(path);
+            g.Log("G:   removed " + g.context.out + name);
+            g.outcome.result.filesRemoved.push_back(path);
         }
     }
 }
@@ -384,40 +394,40 @@ void RemoveStaleOutputs(Generation& g, const std::vector<std::string>& produced)
 // another page writes too.
 void KeepState(Generation& g, bool finished) {
     gen::KeptState next;
-    next.program = g.input.program;
-    next.outPath = g.outPath;
-    next.runHash = g.runHash;
-    next.runStartNs = g.runStartNs;
-    next.pages.reserve(g.nodes.size());
-    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-        gen::PageRecord& record = g.records[i];
+    next.program = g.context.input.program;
+    next.outPath = g.context.outPath;
+    next.runHash = g.incremental.runHash;
+    next.runStartNs = g.context.input.startTimeNs;
+    next.pages.reserve(g.site.nodes.size());
+    for (std::size_t i = 0; i < g.site.nodes.size(); ++i) {
+        gen::PageRecord& record = g.incremental.records[i];
         // A page that shares its output and cache with another page has no record: the files
         // hold the other page's work as often as its own.
-        if (record.key.empty() || g.sharesFiles[i]) continue;
+        if (record.key.empty() || g.incremental.sharesFiles[i]) continue;
         if (record.sourceReads.fingerprint != 0 && record.templateReads.fingerprint != 0) {
             next.pages.push_back(std::move(record));
-        } else if (!finished && static_cast<int>(i) > g.lastCommitStarted &&
-                   g.lastRecords[i] != nullptr) {
-            next.pages.push_back(*g.lastRecords[i]);
+        } else if (!finished && static_cast<int>(i) > g.incremental.lastCommitStarted &&
+                   g.incremental.lastRecords[i] != nullptr) {
+            next.pages.push_back(*g.incremental.lastRecords[i]);
         }
     }
-    std::vector<std::string>& produced = g.produced;
+    std::vector<std::string>& produced = g.outcome.produced;
     std::sort(produced.begin(), produced.end());
     produced.erase(std::unique(produced.begin(), produced.end()), produced.end());
-    if (finished && g.input.incremental) {
+    if (finished && g.context.input.incremental) {
         RemoveStaleOutputs(g, produced);
         next.written = std::move(produced);
     } else {
-        next.written.reserve(produced.size() + g.previous.written.size());
-        std::set_union(produced.begin(), produced.end(), g.previous.written.begin(),
-                       g.previous.written.end(), std::back_inserter(next.written));
+        next.written.reserve(produced.size() + g.incremental.previous.written.size());
+        std::set_union(produced.begin(), produced.end(), g.incremental.previous.written.begin(),
+                       g.incremental.previous.written.end(), std::back_inserter(next.written));
         next.written.erase(std::unique(next.written.begin(), next.written.end()),
                            next.written.end());
     }
-    const std::string path = g.ProjectFile(gen::kKeptStateName);
+    const std::string path = g.context.ProjectFile(gen::kKeptStateName);
     try {
         gen::SaveKeptState(path, next);
-        g.NoteWritten(path);
+        g.outcome.NoteWritten(path);
     } catch (const std::exception&) {
         // Without a kept state the next run is a full one; this run's pages are all written.
     }
@@ -425,34 +435,34 @@ void KeepState(Generation& g, bool finished) {
 
 // Sorts the files read and written and drops doubles; the pages in tree order.
 void FinishResult(Generation& g) {
-    GenerationResult& result = g.result;
+    GenerationResult& result = g.outcome.result;
     for (std::vector<std::string>* files : {&result.filesRead, &result.filesWritten}) {
         std::sort(files->begin(), files->end());
         files->erase(std::unique(files->begin(), files->end()), files->end());
     }
-    for (PageReads& reads : g.pageReads)
+    for (PageReads& reads : g.outcome.pageReads)
         if (!reads.nodeText.empty()) result.pages.push_back(std::move(reads));
 }
 
 // The per-node slots of the run.
 void SizeNodeSlots(Generation& g) {
-    g.nodes = gen::FlattenTree(g.input.tree);
-    g.pageSources.resize(g.nodes.size());
-    g.pageFiles.resize(g.nodes.size());
-    g.records.resize(g.nodes.size());
-    g.lastRecords.resize(g.nodes.size(), nullptr);
-    g.sourceLoaded.resize(g.nodes.size(), 0);
-    g.sharesFiles.resize(g.nodes.size(), 0);
-    g.pageReads.resize(g.nodes.size());
-    g.progressMaximum = std::max(0, static_cast<int>(g.nodes.size()) - 1);
+    g.site.nodes = gen::FlattenTree(g.context.input.tree);
+    g.site.pageSources.resize(g.site.nodes.size());
+    g.site.pageFiles.resize(g.site.nodes.size());
+    g.incremental.records.resize(g.site.nodes.size());
+    g.incremental.lastRecords.resize(g.site.nodes.size(), nullptr);
+    g.site.sourceLoaded.resize(g.site.nodes.size(), 0);
+    g.incremental.sharesFiles.resize(g.site.nodes.size(), 0);
+    g.outcome.pageReads.resize(g.site.nodes.size());
+    g.site.progressMaximum = std::max(0, static_cast<int>(g.site.nodes.size()) - 1);
 }
 
 void RunSteps(Generation& g) {
-    GenerationObserver& observer = g.observer;
+    GenerationObserver& observer = g.context.observer;
     SizeNodeSlots(g);
 
     g.Log("G: === begin ===");
-    observer.Progress(0, g.progressMaximum);
+    observer.Progress(0, g.site.progressMaximum);
     CreateOutputDirectory(g);
     TakeKeptState(g);
     LoadUserVariables(g);
@@ -462,7 +472,7 @@ void RunSteps(Generation& g) {
     GeneratePages(g, haveTemplate);
     gen::AddUnchangedPageReads(g);
     KeepState(g, true);
-    observer.Progress(0, g.progressMaximum);
+    observer.Progress(0, g.site.progressMaximum);
     g.Log("G: === generate done ===");
 }
 
@@ -472,35 +482,35 @@ void RunSteps(Generation& g) {
 // state, the side files' copies and the pages).
 bool gen::PreparePreview(Generation& g) {
     SizeNodeSlots(g);
-    g.outExisted = DirectoryExists(g.outPath);
-    g.runHash = RunHash(g);
+    g.site.outExisted = DirectoryExists(g.context.outPath);
+    g.incremental.runHash = RunHash(g);
     LoadUserVariables(g);
     GenerateGlobalVariables(g);
     if (!LoadTemplateAndSideFiles(g)) return false;
     HashSharedInputs(g);
-    g.preparedGlobals = std::make_unique<CompiledVariableList>(g.globals);
+    g.site.preparedGlobals = std::make_unique<CompiledVariableList>(g.site.globals);
     return true;
 }
 
 void GenerateSite(const GenerationInput& input, GenerationObserver& observer,
                   GenerationResult* result) {
     Generation g(input, observer);
-    g.keepReads = result != nullptr;
+    g.outcome.keepReads = result != nullptr;
     try {
         RunSteps(g);
     } catch (const std::exception& error) {
         gen::AddUnchangedPageReads(g);
-        if (g.runHash != 0) KeepState(g, false);
+        if (g.incremental.runHash != 0) KeepState(g, false);
         if (result != nullptr) {
-            g.result.error = error.what();
+            g.outcome.result.error = error.what();
             FinishResult(g);
-            *result = std::move(g.result);
+            *result = std::move(g.outcome.result);
         }
         throw;
     }
     if (result != nullptr) {
         FinishResult(g);
-        *result = std::move(g.result);
+        *result = std::move(g.outcome.result);
     }
 }
 

@@ -29,6 +29,12 @@ struct GenerationInput {
     std::string repoDir;
     // "**gendate**": the instant of the run.
     std::time_t generationTime = 0;
+    // The real-time clock when the run starts, in nanoseconds since the epoch as file times
+    // count them (RealTimeNs), taken before the snapshot. It enters the kept state: a file
+    // whose time is not well before it is read again by the next incremental run, whatever its
+    // stamp says (a file changed in the same clock tick as a read keeps its stamp). 0 makes
+    // the next run trust no stamp.
+    long long startTimeNs = 0;
     // Locale formats for "**filedate**", day numbers and "**@datetime**".
     FormatSettings format;
     // Threads that compute pages: 0 = one per core, 1 = the calling thread only. The log lines,

@@ -39,7 +39,7 @@ void AppendVariable(NameValueList& list, std::string_view name, std::string_view
 // sibling got an entry. The menu shows only levels below menu_level; the sitemap all levels.
 class MenuWalk {
   public:
-    explicit MenuWalk(const Generation& g) : g_(g), p_(g.prefs) {
+    MenuWalk(const PreferenceValues& prefs, const SiteModel& site) : site_(site), p_(prefs) {
         result_.menu.push_back("<ul class=\"" + p_.cssVelko + "_" + p_.cssMenu + " " + p_.cssVelko +
                                " " + p_.cssMenu + " " + p_.cssMnLevel + "0\" id=\"" + p_.cssVelko +
                                "_menu\">");
@@ -57,7 +57,7 @@ class MenuWalk {
         open_.back().hasItem = true;
 
         const std::string htmlName = PageOutputName(node.text);
-        const std::string& pageName = g_.pageNames.Lookup(node.text);
+        const std::string& pageName = site_.pageNames.Lookup(node.text);
         const std::string levelText = std::to_string(level);
         if (InMenu(level)) {
             result_.menu.push_back(Indent(level) + "  " + prefix + "<li class=\"" + p_.cssVelko +
@@ -115,7 +115,7 @@ class MenuWalk {
         result_.sitemap.push_back(Indent(level) + "</ul>");
     }
 
-    const Generation& g_;
+    const SiteModel& site_;
     const PreferenceValues& p_;
     std::vector<OpenList> open_;
     MenuAndSitemap result_;
@@ -123,12 +123,13 @@ class MenuWalk {
 
 // Appends "**X name**" and "**X file**" for a neighbour or child: its page name and link when
 // its text has the ".source" extension (the file is not checked), else the user's markers.
-void AddPageReference(const Generation& g, int node, std::string_view x, NameValueList& variables) {
+void AddPageReference(const SiteModel& site, int node, std::string_view x,
+                      NameValueList& variables) {
     std::string name = "*no_name*";
     std::string link = "*no_link*";
-    if (node >= 0 && FileExtension(g.nodes[node].text) == ".source") {
-        name = g.pageNames.Lookup(g.nodes[node].text);
-        link = PageOutputName(g.nodes[node].text);
+    if (node >= 0 && FileExtension(site.nodes[node].text) == ".source") {
+        name = site.pageNames.Lookup(site.nodes[node].text);
+        link = PageOutputName(site.nodes[node].text);
     }
     AppendVariable(variables, "**" + std::string(x) + "name**", name);
     AppendVariable(variables, "**" + std::string(x) + "file**", link);
@@ -137,9 +138,9 @@ void AddPageReference(const Generation& g, int node, std::string_view x, NameVal
 }  // namespace
 
 MenuAndSitemap BuildMenuAndSitemap(Generation& g) {
-    MenuWalk walk(g);
-    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-        SiteNode& node = g.nodes[i];
+    MenuWalk walk(g.context.prefs, g.site);
+    for (std::size_t i = 0; i < g.site.nodes.size(); ++i) {
+        SiteNode& node = g.site.nodes[i];
         if (node.hidden) {  // a hidden page gets no entry and does not move the progress bar
             node.hidden = false;
             continue;
@@ -152,11 +153,12 @@ MenuAndSitemap BuildMenuAndSitemap(Generation& g) {
     return walk.Finish();
 }
 
-void AddReferenceVariables(Generation& g, const LineList& references) {
+void AddReferenceVariables(SiteModel& site, const LineList& references) {
     for (std::size_t i = 0; i < references.size(); ++i) {
         const std::string number = std::to_string(i);
-        AppendVariable(g.globals, "**pageref" + number + "**", PageOutputName(references[i]));
-        AppendVariable(g.globals, "**nameref" + number + "**", g.pageNames.Lookup(references[i]));
+        AppendVariable(site.globals, "**pageref" + number + "**", PageOutputName(references[i]));
+        AppendVariable(site.globals, "**nameref" + number + "**",
+                       site.pageNames.Lookup(references[i]));
     }
 }
 
@@ -164,15 +166,15 @@ void AddReferenceVariables(Generation& g, const LineList& references) {
 // removed: joined with "/" they are "**breadcrumbnames**", and each is one crumb. A crumb is a
 // node, not a piece between two "/": the text "docs/guide.source" is one crumb linking
 // "docs/guide.html", as the menu does.
-void AddBreadcrumb(const Generation& g, int node, NameValueList& variables) {
-    const PreferenceValues& p = g.prefs;
+void AddBreadcrumb(const PreferenceValues& p, const SiteModel& site, int node,
+                   NameValueList& variables) {
     std::vector<int> chain;
-    for (int n = node; n >= 0; n = g.nodes[n].parent) chain.push_back(n);
+    for (int n = node; n >= 0; n = site.nodes[n].parent) chain.push_back(n);
     static constexpr std::string_view kSource = ".source";
     std::vector<std::string> elements;
     elements.reserve(chain.size());
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const std::string& text = g.nodes[*it].text;
+        const std::string& text = site.nodes[*it].text;
         std::string element;
         element.reserve(text.size());
         for (std::size_t pos = 0; pos < text.size();) {
@@ -198,7 +200,7 @@ void AddBreadcrumb(const Generation& g, int node, NameValueList& variables) {
         text += "<a class=\"" + p.cssVelko + " " + p.cssBreadcrumb + "\" href=\"";
         text += element;
         text += ".html\">";
-        text += g.pageNames.Lookup(element + ".source");
+        text += site.pageNames.Lookup(element + ".source");
         text += "</a>";
         if (k + 1 < elements.size()) {
             text += "<span class=\"" + p.cssVelko + " " + p.cssBreadcrumb + " " + p.cssBcLevel +
@@ -209,49 +211,50 @@ void AddBreadcrumb(const Generation& g, int node, NameValueList& variables) {
     AppendVariable(variables, "**breadcrumb**", text);
 }
 
-void AddNeighbourAndChildVariables(const Generation& g, int node, NameValueList& variables) {
-    const SiteNode& self = g.nodes[node];
-    const int count = static_cast<int>(g.nodes.size());
-    AddPageReference(g, self.parent, "parent", variables);
-    AddPageReference(g, node + 1 < count ? node + 1 : -1, "next", variables);
-    AddPageReference(g, node - 1, "prev", variables);
-    AddPageReference(g, self.nextSibling, "nextsibling", variables);
-    AddPageReference(g, self.prevSibling, "prevsibling", variables);
+void AddNeighbourAndChildVariables(const PreferenceValues& prefs, const SiteModel& site, int node,
+                                   NameValueList& variables) {
+    const SiteNode& self = site.nodes[node];
+    const int count = static_cast<int>(site.nodes.size());
+    AddPageReference(site, self.parent, "parent", variables);
+    AddPageReference(site, node + 1 < count ? node + 1 : -1, "next", variables);
+    AddPageReference(site, node - 1, "prev", variables);
+    AddPageReference(site, self.nextSibling, "nextsibling", variables);
+    AddPageReference(site, self.prevSibling, "prevsibling", variables);
 
     if (self.firstChild < 0) {
         AppendVariable(variables, "**childlinks**", "*no_link*");
         return;
     }
-    const std::string& v = g.prefs.cssVelko;
+    const std::string& v = prefs.cssVelko;
     std::string links = "<ul class=\"" + v + " childlinks\">";
     int k = 0;
-    for (int child = self.firstChild; child >= 0; child = g.nodes[child].nextSibling, ++k) {
-        const std::string& text = g.nodes[child].text;
-        AddPageReference(g, child, "child" + std::to_string(k), variables);
+    for (int child = self.firstChild; child >= 0; child = site.nodes[child].nextSibling, ++k) {
+        const std::string& text = site.nodes[child].text;
+        AddPageReference(site, child, "child" + std::to_string(k), variables);
         links += "<li class=\"" + v + " childlink\"><a class=\"" + v + " childlink\" href=\"" +
-                 PageOutputName(text) + "\">" + g.pageNames.Lookup(text) + "</a></li>";
+                 PageOutputName(text) + "\">" + site.pageNames.Lookup(text) + "</a></li>";
     }
     links += "</ul>";
     AppendVariable(variables, "**childlinks**", links);
 }
 
-std::uint64_t NavigationHash(const Generation& g) {
+std::uint64_t NavigationHash(const PreferenceValues& p, const SiteModel& site,
+                             const IncrementalState& incremental) {
     Hasher h;
-    const PreferenceValues& p = g.prefs;
     for (const std::string* name :
          {&p.cssVelko, &p.cssVelkoMd, &p.cssMenu, &p.cssBmenu, &p.cssSitemap, &p.cssBreadcrumb,
           &p.cssMnLevel, &p.cssBmLevel, &p.cssSmLevel, &p.cssBcLevel})
         h.Add(*name);
     h.Add(static_cast<std::uint64_t>(p.menuLevel));
-    h.Add(g.nodes.size());
-    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-        const SiteNode& node = g.nodes[i];
+    h.Add(site.nodes.size());
+    for (std::size_t i = 0; i < site.nodes.size(); ++i) {
+        const SiteNode& node = site.nodes[i];
         h.Add(node.text).Add(static_cast<std::uint64_t>(node.level));
         for (const int link : {node.parent, node.firstChild, node.nextSibling, node.prevSibling})
             h.Add(static_cast<std::uint64_t>(static_cast<std::int64_t>(link)));
         h.Add(std::uint64_t{node.isPage} << 1 | std::uint64_t{node.hidden});
         // The page names come from the pages in tree order: that sequence decides every lookup.
-        if (node.isPage) h.Add(g.records[i].pageName);
+        if (node.isPage) h.Add(incremental.records[i].pageName);
     }
     return h.Value();
 }

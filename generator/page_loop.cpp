@@ -116,7 +116,7 @@ class ParallelPages {
         const int node = pages_[k];
         PageResult result;
         try {
-            result = ComputePage(g_, node, g_.pageSources[node]);
+            result = ComputePage(g_, node, g_.site.pageSources[node]);
             AddFileKeys(maker, result);
         } catch (...) {  // out of memory on a worker: the committing thread tries again
             result = PageResult();
@@ -147,7 +147,7 @@ class ParallelPages {
 
 // Frees a page source once its page is committed.
 void DropSource(Generation& g, std::size_t node) {
-    std::string().swap(g.pageSources[node]);
+    std::string().swap(g.site.pageSources[node]);
 }
 
 }  // namespace
@@ -155,42 +155,45 @@ void DropSource(Generation& g, std::size_t node) {
 // An incremental run computes only the pages that PageUnchanged does not vouch for; their
 // sources are read now when the tag step took them from the last run's record.
 void LoadSource(Generation& g, std::size_t node) {
-    if (g.sourceLoaded[node]) return;
+    if (g.site.sourceLoaded[node]) return;
     try {
-        ReadFileIfExists(g.ProjectFile(g.nodes[node].text), g.pageSources[node], &g.pageFiles[node]);
+        ReadFileIfExists(g.context.ProjectFile(g.site.nodes[node].text), g.site.pageSources[node],
+                         &g.site.pageFiles[node]);
     } catch (const std::exception& error) {
-        RethrowForNode(g.nodes[node].text, error);
+        RethrowForNode(g.site.nodes[node].text, error);
     }
-    g.sourceLoaded[node] = 1;
+    g.site.sourceLoaded[node] = 1;
 }
 
 void GenerateAllPages(Generation& g) {
     std::vector<int> pages;
-    std::vector<char> compute(g.nodes.size(), 0);
+    std::vector<char> compute(g.site.nodes.size(), 0);
     // Pages that share an output file (two nodes of one source, however spelled) overwrite each
-    // other's page and Markdown cache: the file holds the last one's, so none of them is judged alone; all
-    // are computed, and converted afresh (SharesFiles).
+    // other's page and Markdown cache: the file holds the last one's, so none of them is judged
+    // alone; all are computed, and converted afresh (SharesFiles).
     std::unordered_map<std::string_view, int> pagesPerOutput;
-    std::vector<std::size_t> outputOf(g.nodes.size(), 0);  // index into produced, plus one
-    g.produced.reserve(g.produced.size() + g.nodes.size());
-    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-        if (!g.nodes[i].isPage || !StaysInsideOutput(g.nodes[i].text)) continue;
-        g.produced.push_back(OutputKey(PageOutputName(g.nodes[i].text)));
-        outputOf[i] = g.produced.size();
+    std::vector<std::size_t> outputOf(g.site.nodes.size(), 0);  // index into produced, plus one
+    g.outcome.produced.reserve(g.outcome.produced.size() + g.site.nodes.size());
+    for (std::size_t i = 0; i < g.site.nodes.size(); ++i) {
+        if (!g.site.nodes[i].isPage || !StaysInsideOutput(g.site.nodes[i].text)) continue;
+        g.outcome.produced.push_back(OutputKey(PageOutputName(g.site.nodes[i].text)));
+        outputOf[i] = g.outcome.produced.size();
     }
-    for (std::size_t i = 0; i < g.nodes.size(); ++i)
-        if (outputOf[i] != 0) ++pagesPerOutput[g.produced[outputOf[i] - 1]];
-    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-        if (!g.nodes[i].isPage) continue;
+    for (std::size_t i = 0; i < g.site.nodes.size(); ++i)
+        if (outputOf[i] != 0) ++pagesPerOutput[g.outcome.produced[outputOf[i] - 1]];
+    for (std::size_t i = 0; i < g.site.nodes.size(); ++i) {
+        if (!g.site.nodes[i].isPage) continue;
         const int node = static_cast<int>(i);
-        g.sharesFiles[i] = outputOf[i] != 0 && pagesPerOutput[g.produced[outputOf[i] - 1]] > 1;
-        if (g.input.incremental && !g.sharesFiles[i] && PageUnchanged(g, node)) continue;
+        g.incremental.sharesFiles[i] =
+            outputOf[i] != 0 && pagesPerOutput[g.outcome.produced[outputOf[i] - 1]] > 1;
+        if (g.context.input.incremental && !g.incremental.sharesFiles[i] && PageUnchanged(g, node))
+            continue;
         LoadSource(g, i);
         pages.push_back(node);
         compute[i] = 1;
     }
 
-    const unsigned threads = g.Threads();
+    const unsigned threads = g.context.Threads();
     std::unique_ptr<ParallelPages> parallel;
     if (threads > 1 && pages.size() > 1) {
         parallel = std::make_unique<ParallelPages>(g, pages, threads - 1);
@@ -200,13 +203,13 @@ void GenerateAllPages(Generation& g) {
     if (parallel) {
         WrittenFiles written;
         std::size_t k = 0;
-        for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+        for (std::size_t i = 0; i < g.site.nodes.size(); ++i) {
             g.Step(static_cast<int>(i));
             if (!compute[i]) continue;
             const int node = static_cast<int>(i);
             PageResult result = parallel->Take(k++);
             if (result.unchecked || written.AnyOf(result.readKeys)) {
-                result = ComputePage(g, node, g.pageSources[i]);
+                result = ComputePage(g, node, g.site.pageSources[i]);
                 AddFileKeys(parallel->TakerKeys(), result);
             }
             CommitPage(g, node, result, &written);
@@ -214,10 +217,10 @@ void GenerateAllPages(Generation& g) {
         }
         return;
     }
-    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+    for (std::size_t i = 0; i < g.site.nodes.size(); ++i) {
         g.Step(static_cast<int>(i));
         if (!compute[i]) continue;
-        PageResult result = ComputePage(g, static_cast<int>(i), g.pageSources[i]);
+        PageResult result = ComputePage(g, static_cast<int>(i), g.site.pageSources[i]);
         CommitPage(g, static_cast<int>(i), result);
         DropSource(g, i);
     }

@@ -67,19 +67,19 @@ void AppendVariable(NameValueList& list, std::string_view name, std::string_view
 }
 
 // Steps 22 to 24: the generated page variables, in their fixed order.
-void AddPageVariables(const Generation& g, int index, std::time_t sourceTime,
-                      NameValueList& variables) {
-    const SiteNode& node = g.nodes[index];
-    AddBreadcrumb(g, index, variables);
+void AddPageVariables(const RunContext& context, const SiteModel& site, int index,
+                      std::time_t sourceTime, NameValueList& variables) {
+    const SiteNode& node = site.nodes[index];
+    AddBreadcrumb(context.prefs, site, index, variables);
     const std::string_view extension = FileExtension(node.text);
     AppendVariable(variables, "**filename**", WithoutExtension(node.text));
     AppendVariable(variables, "**fileext**", extension);
     AppendVariable(variables, "**filenameext**", PageOutputName(node.text));
-    AppendVariable(variables, "**pagename**", g.pageNames.Lookup(node.text));
+    AppendVariable(variables, "**pagename**", site.pageNames.Lookup(node.text));
     const double fileDay = DayNumberFromTime(sourceTime);
-    AppendVariable(variables, "**filedate**", FormatDateTime("c", fileDay, g.input.format));
-    AppendVariable(variables, "**filedate_uf**", FormatDayNumber(fileDay, g.input.format));
-    AddNeighbourAndChildVariables(g, index, variables);
+    AppendVariable(variables, "**filedate**", FormatDateTime("c", fileDay, context.input.format));
+    AppendVariable(variables, "**filedate_uf**", FormatDayNumber(fileDay, context.input.format));
+    AddNeighbourAndChildVariables(context.prefs, site, index, variables);
 }
 
 constexpr std::string_view kContentMarker = "<!-- content -->";
@@ -177,13 +177,16 @@ std::uint64_t Fingerprint(const Generation& g, int index, Substitution kind,
     const PackedList& variablesRead = reads.variables;
     const PackedList& filesRead = reads.files;
     Hasher h;
-    h.Add(g.runHash).Add(static_cast<std::uint64_t>(kind)).Add(g.nodes[index].text);
-    h.Add(g.records[index].sourceHash);
-    h.Add(kind == Substitution::Template ? g.templateHash : 0).Add(g.globalsStructure);
+    h.Add(g.incremental.runHash)
+        .Add(static_cast<std::uint64_t>(kind))
+        .Add(g.site.nodes[index].text);
+    h.Add(g.incremental.records[index].sourceHash);
+    h.Add(kind == Substitution::Template ? g.incremental.templateHash : 0)
+        .Add(g.incremental.globalsStructure);
     h.Add(generatedPart).Add(variablesRead.Bytes());
     variablesRead.ForEach([&](std::string_view name) {
-        const auto global = g.globalValues.find(name);
-        h.Add(global == g.globalValues.end() ? 0 : global->second);
+        const auto global = g.incremental.globalValues.find(name);
+        h.Add(global == g.incremental.globalValues.end() ? 0 : global->second);
     });
     h.Add(filesRead.Bytes());
     filesRead.ForEach([&](std::string_view file) {
@@ -221,16 +224,16 @@ SubstitutionReads FinishReads(const Generation& g, int index, Substitution kind,
 // What a page's generated variables are made from: the site's navigation and the source's
 // time (whole seconds, as the file date shows it).
 std::uint64_t GeneratedInputs(const Generation& g, int index) {
-    const auto seconds = static_cast<std::uint64_t>(g.pageFiles[index].modTime);
-    return Hasher().Add(g.navigationHash).Add(seconds).Value();
+    const auto seconds = static_cast<std::uint64_t>(g.site.pageFiles[index].modTime);
+    return Hasher().Add(g.incremental.navigationHash).Add(seconds).Value();
 }
 
 // The page's entry in the run's result.
 PageReads ReadsOfPage(const Generation& g, int index, const SubstitutionReads& source,
                       const SubstitutionReads& templateReads) {
     PageReads reads;
-    reads.nodeText = g.nodes[index].text;
-    reads.outputFile = g.OutputFile(PageOutputName(reads.nodeText));
+    reads.nodeText = g.site.nodes[index].text;
+    reads.outputFile = g.context.OutputFile(PageOutputName(reads.nodeText));
     auto append = [](std::vector<std::string>& to, const PackedList& list) {
         list.ForEach([&](std::string_view item) { to.emplace_back(item); });
     };
@@ -249,14 +252,14 @@ PageReads ReadsOfPage(const Generation& g, int index, const SubstitutionReads& s
 // True for a file that the generator itself writes (an output or a Markdown cache): a page that
 // reads one may see it change during the run, so such pages are always computed.
 bool WrittenByGenerator(const Generation& g, std::string_view file) {
-    return file.starts_with(g.outPath) || file.ends_with("_cached");
+    return file.starts_with(g.context.outPath) || file.ends_with("_cached");
 }
 
 }  // namespace
 
 bool PageUnchanged(Generation& g, int index) {
-    PageRecord* last = g.lastRecords[index];
-    PageRecord& now = g.records[index];
+    PageRecord* last = g.incremental.lastRecords[index];
+    PageRecord& now = g.incremental.records[index];
     if (last == nullptr || last->sourceReads.fingerprint == 0 ||
         last->templateReads.fingerprint == 0 || !last->haveOutput ||
         last->sourceHash != now.sourceHash) {
@@ -268,10 +271,10 @@ bool PageUnchanged(Generation& g, int index) {
             readsGenerated = readsGenerated || WrittenByGenerator(g, file);
         });
     if (readsGenerated) return false;
-    const std::string& text = g.nodes[index].text;
+    const std::string& text = g.site.nodes[index].text;
     if (!StaysInsideOutput(text)) return false;
     FileStamp output;
-    if (!StampFile(PageOutputName(text), output, g.outDirFd.Get()) ||
+    if (!StampFile(PageOutputName(text), output, g.incremental.outDirFd.Get()) ||
         !(output == last->outputStamp))
         return false;
     // The generated variables' parts of the fingerprints carry over while what those variables
@@ -281,15 +284,15 @@ bool PageUnchanged(Generation& g, int index) {
     std::uint64_t templateGenerated = last->templateReads.generated;
     if (now.generatedInputs != last->generatedInputs) {
         NameValueList variables;
-        AddPageVariables(g, index, g.pageFiles[index].modTime, variables);
+        AddPageVariables(g.context, g.site, index, g.site.pageFiles[index].modTime, variables);
         const GeneratedLines generated(variables, 0);
         sourceGenerated = GeneratedPart(generated, last->sourceReads.variables);
         templateGenerated = GeneratedPart(generated, last->templateReads.variables);
     }
     if (Fingerprint(g, index, Substitution::Source, sourceGenerated, last->sourceReads,
-                    &g.importHashes) != last->sourceReads.fingerprint ||
+                    &g.incremental.importHashes) != last->sourceReads.fingerprint ||
         Fingerprint(g, index, Substitution::Template, templateGenerated, last->templateReads,
-                    &g.importHashes) != last->templateReads.fingerprint) {
+                    &g.incremental.importHashes) != last->templateReads.fingerprint) {
         return false;
     }
     last->sourceReads.generated = sourceGenerated;
@@ -305,28 +308,28 @@ bool PageUnchanged(Generation& g, int index) {
 }
 
 void AddUnchangedPageReads(Generation& g) {
-    if (!g.keepReads) return;
-    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-        const PageRecord& record = g.records[i];
-        if (!g.pageReads[i].nodeText.empty() || record.key.empty() ||
+    if (!g.outcome.keepReads) return;
+    for (std::size_t i = 0; i < g.site.nodes.size(); ++i) {
+        const PageRecord& record = g.incremental.records[i];
+        if (!g.outcome.pageReads[i].nodeText.empty() || record.key.empty() ||
             record.sourceReads.fingerprint == 0 || record.templateReads.fingerprint == 0)
             continue;
         PageReads reads =
             ReadsOfPage(g, static_cast<int>(i), record.sourceReads, record.templateReads);
         reads.computed = false;
-        g.result.filesRead.insert(g.result.filesRead.end(), reads.filesRead.begin(),
-                                  reads.filesRead.end());
-        g.pageReads[i] = std::move(reads);
+        g.outcome.result.filesRead.insert(g.outcome.result.filesRead.end(), reads.filesRead.begin(),
+                                          reads.filesRead.end());
+        g.outcome.pageReads[i] = std::move(reads);
     }
 }
 
 PageResult ComputePage(const Generation& g, int index, std::string_view sourceText) {
-    const SiteNode& node = g.nodes[index];
+    const SiteNode& node = g.site.nodes[index];
     PageResult result;
     PageRecorder record(result);
     try {
         CheckStaysInsideOutput(node.text, "its page");
-        const std::string file = g.ProjectFile(node.text);
+        const std::string file = g.context.ProjectFile(node.text);
 
         record.Log("G:     " + node.text);
         record.Log("G:       | copy local vars");
@@ -337,11 +340,11 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         const bool markdown = source[1].find("<!-- MarkDown -->") != std::string::npos;
 
         record.Log("G:       | generate local vars");
-        const std::time_t sourceTime = g.pageFiles[index].modTime;
-        AddPageVariables(g, index, sourceTime, variables);
+        const std::time_t sourceTime = g.site.pageFiles[index].modTime;
+        AddPageVariables(g.context, g.site, index, sourceTime, variables);
 
         record.Log("G:       | add global vars");
-        const VariableView view({&variables}, *g.preparedGlobals);
+        const VariableView view({&variables}, *g.site.preparedGlobals);
         const GeneratedLines generated(variables, firstGenerated);
 
         // A Markdown page whose cache is as new as its source takes its body from the cache, so
@@ -350,14 +353,14 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         // when the last run's record shows that everything the substitution consulted then
         // (the source, the variables it used, the files it imported) is still the same.
         const std::string cache =
-            markdown ? g.ProjectFile(MarkdownCacheName(node.text)) : std::string();
+            markdown ? g.context.ProjectFile(MarkdownCacheName(node.text)) : std::string();
         if (markdown) result.filesRead.push_back(cache);
         std::time_t cacheTime = 0;
-        const PageRecord* last = g.lastRecords[index];
+        const PageRecord* last = g.incremental.lastRecords[index];
         bool useCache = markdown && ModTimeIfFileExists(cache, cacheTime) &&
                         cacheTime == sourceTime && last != nullptr &&
-                        last->sourceReads.fingerprint != 0 && !g.sharesFiles[index] &&
-                        last->sourceHash == g.records[index].sourceHash;
+                        last->sourceReads.fingerprint != 0 && !g.incremental.sharesFiles[index] &&
+                        last->sourceHash == g.incremental.records[index].sourceHash;
         std::uint64_t cachedGenerated = 0;
         if (useCache) {
             cachedGenerated = GeneratedPart(generated, last->sourceReads.variables);
@@ -382,7 +385,7 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         } else {
             VariablesRead variablesRead;
             FilesRead filesRead;
-            ReplaceVariables(view, source, g.replaceContext, &filesRead, &variablesRead);
+            ReplaceVariables(view, source, g.context.replaceContext, &filesRead, &variablesRead);
             result.sourceReads =
                 FinishReads(g, index, Substitution::Source, generated, variablesRead, filesRead);
         }
@@ -396,7 +399,7 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
                 result.cacheHash = last->cacheHash;
                 record.Log("G:       | cached markdown ");
             } else {
-                ConvertMarkDown(source, node.text, g.prefs.cssVelkoMd, &record);
+                ConvertMarkDown(source, node.text, g.context.prefs.cssVelkoMd, &record);
                 result.cacheTime = sourceTime;
                 std::string text = source.Text();
                 result.cacheHash = HashBytes(text);
@@ -409,8 +412,9 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         std::string page;
         VariablesRead templateVariables;
         FilesRead templateFiles;
-        const bool split = ReplaceVariablesToText(view, g.templateLines, page, g.replaceContext,
-                                                  &templateFiles, &templateVariables);
+        const bool split =
+            ReplaceVariablesToText(view, g.site.templateLines, page, g.context.replaceContext,
+                                   &templateFiles, &templateVariables);
         result.templateReads = FinishReads(g, index, Substitution::Template, generated,
                                            templateVariables, templateFiles);
         result.filesRead.insert(result.filesRead.end(), templateFiles.begin(), templateFiles.end());
@@ -419,7 +423,7 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         // line that is "<!-- content -->" (whole line, case ignored), or before the first line
         // when there is none.
         const std::size_t at =
-            split ? BodyPositionInText(page) : BodyPositionInLines(g.templateLines);
+            split ? BodyPositionInText(page) : BodyPositionInLines(g.site.templateLines);
         std::string body = source.Text();
         body += '\n';
         page.insert(at, body);
@@ -427,8 +431,9 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         // reading it back.
         result.outputHash = HashBytes(page);
         const std::string outputName = PageOutputName(node.text);
-        record.Log("G:       | save as " + g.out + outputName);
-        record.Write(PageAction::Kind::WriteOutput, g.OutputFile(outputName), std::move(page));
+        record.Log("G:       | save as " + g.context.out + outputName);
+        record.Write(PageAction::Kind::WriteOutput, g.context.OutputFile(outputName),
+                     std::move(page));
     } catch (const std::exception& error) {
         try {
             RethrowForNode(node.text, error);
@@ -464,9 +469,9 @@ namespace {
 // stamp is given in `stamp`.
 bool OutputAsLastWritten(const Generation& g, int index, const std::string& path,
                          std::uint64_t hash, FileStamp& stamp) {
-    const PageRecord* last = g.lastRecords[index];
+    const PageRecord* last = g.incremental.lastRecords[index];
     if (last == nullptr || !last->haveOutput || last->outputHash == 0 || last->outputHash != hash ||
-        g.sharesFiles[index])
+        g.incremental.sharesFiles[index])
         return false;
     FileStamp now;
     if (!StampFile(path, now) || !(now == last->outputStamp)) return false;
@@ -477,12 +482,12 @@ bool OutputAsLastWritten(const Generation& g, int index, const std::string& path
 }  // namespace
 
 void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* written) {
-    g.lastCommitStarted = index;
+    g.incremental.lastCommitStarted = index;
     PageReads reads;
-    if (g.keepReads) {
+    if (g.outcome.keepReads) {
         reads = ReadsOfPage(g, index, result.sourceReads, result.templateReads);
-        g.result.filesRead.insert(g.result.filesRead.end(), reads.filesRead.begin(),
-                                  reads.filesRead.end());
+        g.outcome.result.filesRead.insert(g.outcome.result.filesRead.end(), reads.filesRead.begin(),
+                                          reads.filesRead.end());
     }
     FileStamp output;
     bool haveOutput = false;
@@ -499,7 +504,7 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
                 case PageAction::Kind::WriteOutput:
                     // In a new output directory every page is a new file: nothing to compare.
                     // A file left as it was counts as not written: reading it gives the same.
-                    if (g.outExisted)
+                    if (g.site.outExisted)
                         wrote = !OutputAsLastWritten(g, index, action.path, result.outputHash,
                                                      output) &&
                                 WriteGeneratedFileIfChanged(action.path, action.text, &output);
@@ -509,20 +514,20 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
                     break;
             }
             if (wrote && written != nullptr) written->Add(action.keys);
-            g.NoteWritten(action.path);
+            g.outcome.NoteWritten(action.path);
             if (action.kind == PageAction::Kind::WriteOutput) {
                 reads.written = wrote;
-                ++g.result.pagesWritten;
+                ++g.outcome.result.pagesWritten;
             }
         }
     } catch (const std::exception& error) {
-        if (g.keepReads) g.pageReads[index] = std::move(reads);
-        RethrowForNode(g.nodes[index].text, error);
+        if (g.outcome.keepReads) g.outcome.pageReads[index] = std::move(reads);
+        RethrowForNode(g.site.nodes[index].text, error);
     }
-    if (g.keepReads) g.pageReads[index] = std::move(reads);
+    if (g.outcome.keepReads) g.outcome.pageReads[index] = std::move(reads);
     if (result.error) std::rethrow_exception(result.error);
     // The page is on disk as computed: its record is what the next run compares against.
-    PageRecord& record = g.records[index];
+    PageRecord& record = g.incremental.records[index];
     TakeReads(record, result);
     record.generatedInputs = GeneratedInputs(g, index);
     record.outputStamp = output;

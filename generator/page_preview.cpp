@@ -35,18 +35,21 @@ std::string PathKey(std::string_view path) {
 }
 
 // The unsaved texts by PathKey of their absolute paths.
-class UnsavedTexts : public FileOverlay {
+class UnsavedTexts : public gen::UnsavedFiles {
   public:
     const std::string* Find(const std::string& path) const override {
         if (texts_.empty()) return nullptr;
         const auto found = texts_.find(PathKey(path));
         return found == texts_.end() ? nullptr : &found->second;
     }
+    std::time_t SaveTime() const override { return saveTime_; }
     std::unordered_map<std::string, std::string>& Texts() { return texts_; }
     const std::unordered_map<std::string, std::string>& Texts() const { return texts_; }
+    void SetSaveTime(std::time_t time) { saveTime_ = time; }
 
   private:
     std::unordered_map<std::string, std::string> texts_;
+    std::time_t saveTime_ = 0;
 };
 
 class SilentObserver : public GenerationObserver {
@@ -155,8 +158,8 @@ struct PagePreview::State {
     bool SameTags(const std::vector<int>& nodes, std::string_view text) const {
         const gen::SourceTags tags = gen::ReadSourceTags(text);
         for (int node : nodes) {
-            const gen::PageRecord& record = generation->records[node];
-            if (!generation->nodes[node].isPage || record.pageName != tags.pageName ||
+            const gen::PageRecord& record = generation->incremental.records[node];
+            if (!generation->site.nodes[node].isPage || record.pageName != tags.pageName ||
                 record.hidden != tags.hidden)
                 return false;
         }
@@ -168,15 +171,12 @@ struct PagePreview::State {
         generation.reset();
         input = std::make_unique<GenerationInput>(request.input);
         input->incremental = false;
-        generation = std::make_unique<gen::Generation>(*input, observer);
+        generation = std::make_unique<gen::Generation>(*input, observer, &unsaved);
         gen::Generation& g = *generation;
-        g.preview = &unsaved;
-        g.previewTime = request.input.generationTime;
-        g.replaceContext.overlay = &unsaved;
         ++preparations;
         haveTemplate = gen::PreparePreview(g);
         // The sources are read again for the page shown; the shared part keeps only their tags.
-        for (std::string& source : g.pageSources) std::string().swap(source);
+        for (std::string& source : g.site.pageSources) std::string().swap(source);
 
         shape = TreeShape::Of(input->tree);
         sharedFiles.clear();
@@ -184,13 +184,13 @@ struct PagePreview::State {
         pagesByFile.clear();
         unsavedPages.clear();
         for (const char* name : {"variables.list", "reference.list"})
-            sharedFiles.insert(PathKey(g.ProjectFile(name)));
+            sharedFiles.insert(PathKey(g.context.ProjectFile(name)));
         sharedFiles.insert(PathKey(input->repoDir + "variables.repo"));
-        sharedFiles.insert(PathKey(g.ProjectFile(g.prefs.templateName)));
-        for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-            const std::string key = PathKey(g.ProjectFile(g.nodes[i].text));
-            if (AsciiLower(FileExtension(g.nodes[i].text)) == ".div") sharedFiles.insert(key);
-            if (HasPageExtension(g.nodes[i].text))
+        sharedFiles.insert(PathKey(g.context.ProjectFile(g.context.prefs.templateName)));
+        for (std::size_t i = 0; i < g.site.nodes.size(); ++i) {
+            const std::string key = PathKey(g.context.ProjectFile(g.site.nodes[i].text));
+            if (AsciiLower(FileExtension(g.site.nodes[i].text)) == ".div") sharedFiles.insert(key);
+            if (HasPageExtension(g.site.nodes[i].text))
                 pagesByFile[key].push_back(static_cast<int>(i));
         }
         for (const auto& [key, text] : unsaved.Texts()) {
@@ -219,6 +219,7 @@ PagePreviewResult PagePreview::Generate(const PagePreviewRequest& request) {
     PagePreviewResult result;
     // The unsaved texts by their absolute paths, as the steps spell the files they read.
     UnsavedTexts texts;
+    texts.SetSaveTime(request.input.generationTime);
     {
         std::string projectDir = request.input.projectDir;
         while (projectDir.size() > 1 && projectDir.back() == '/') projectDir.pop_back();
@@ -241,8 +242,7 @@ PagePreviewResult PagePreview::Generate(const PagePreviewRequest& request) {
         return result;
     }
     gen::Generation& g = *s.generation;
-    g.previewTime = request.input.generationTime;
-    result.outputDir = g.outPath;
+    result.outputDir = g.context.outPath;
     const std::vector<NodeId>& ids = s.shape.ids;
     int index = -1;
     for (std::size_t i = 0; i < ids.size(); ++i)
@@ -251,21 +251,22 @@ PagePreviewResult PagePreview::Generate(const PagePreviewRequest& request) {
         result.error = "no such node in the tree";
         return result;
     }
-    const gen::SiteNode& node = g.nodes[index];
+    const gen::SiteNode& node = g.site.nodes[index];
     if (!HasPageExtension(node.text)) {
         result.errorFile = node.text;
         result.error = node.text + ": not a page source";
         return result;
     }
     if (!s.haveTemplate) {
-        result.errorFile = g.prefs.templateName;
-        result.error = "the template '" + g.prefs.templateName +
+        result.errorFile = g.context.prefs.templateName;
+        result.error = "the template '" + g.context.prefs.templateName +
                        "' does not exist: Generate writes no page without it";
         return result;
     }
     std::string source;
     try {
-        if (!g.ReadInput(g.ProjectFile(node.text), source, &g.pageFiles[index]) ||
+        if (!g.context.ReadInput(g.context.ProjectFile(node.text), source,
+                                 &g.site.pageFiles[index]) ||
             !node.isPage) {
             result.errorFile = node.text;
             result.error = node.text + ": the page source does not exist";

@@ -71,25 +71,38 @@ void RethrowForNode(const std::string& nodeText, const std::exception& error) {
     throw VelkoError("node '" + nodeText + "': " + error.what());
 }
 
-Generation::Generation(const GenerationInput& input, GenerationObserver& observer)
-    : input(input), observer(observer), prefs(input.preferences) {
-    projectDir = input.projectDir;
-    while (projectDir.size() > 1 && projectDir.back() == '/') projectDir.pop_back();
-    out = OutputDirName(prefs);
-    outPath = OutputDirPath(projectDir, prefs);
+namespace {
+
+std::string WithoutFinalSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+RunContext::RunContext(const GenerationInput& input, GenerationObserver& observer,
+                       const UnsavedFiles* preview)
+    : input(input),
+      observer(observer),
+      prefs(input.preferences),
+      projectDir(WithoutFinalSlash(input.projectDir)),
+      out(OutputDirName(prefs)),
+      outPath(OutputDirPath(projectDir, prefs)),
+      preview(preview) {
     replaceContext.cssVelko = prefs.cssVelko;
     replaceContext.format = &input.format;
     replaceContext.baseDir = projectDir;
+    replaceContext.overlay = preview;
 }
 
-bool Generation::ReadInput(const std::string& path, std::string& content, FileInfo* info) const {
+bool RunContext::ReadInput(const std::string& path, std::string& content, FileInfo* info) const {
     if (preview != nullptr) {
         if (const std::string* unsaved = preview->Find(path)) {
             content = *unsaved;
             if (info != nullptr) {
                 *info = FileInfo();
-                info->modTime = previewTime;
-                info->modTimeNs = static_cast<long long>(previewTime) * 1'000'000'000LL;
+                info->modTime = preview->SaveTime();
+                info->modTimeNs = static_cast<long long>(info->modTime) * 1'000'000'000LL;
                 info->size = unsaved->size();
             }
             return true;
@@ -98,7 +111,7 @@ bool Generation::ReadInput(const std::string& path, std::string& content, FileIn
     return ReadFileIfExists(path, content, info);
 }
 
-void Generation::LoadInput(const std::string& path, LineList& lines) const {
+void RunContext::LoadInput(const std::string& path, LineList& lines) const {
     const std::string* unsaved = preview != nullptr ? preview->Find(path) : nullptr;
     if (unsaved != nullptr)
         lines.SetText(*unsaved);
@@ -106,11 +119,11 @@ void Generation::LoadInput(const std::string& path, LineList& lines) const {
         lines.LoadFromFile(path);
 }
 
-bool Generation::InputExists(const std::string& path) const {
+bool RunContext::InputExists(const std::string& path) const {
     return (preview != nullptr && preview->Find(path) != nullptr) || FileExists(path);
 }
 
-std::string Generation::ProjectFile(std::string_view name) const {
+std::string RunContext::ProjectFile(std::string_view name) const {
     if (!name.empty() && name.front() == '/') return std::string(name);
     std::string path = projectDir;
     if (path.empty() || path.back() != '/') path += '/';

@@ -161,6 +161,7 @@ void GenerateCommand::miGenerateClick() {
     input.preferences = project.preferences;
     input.repoDir = in_.settings.repoDir;
     input.generationTime = std::time(nullptr);
+    input.startTimeNs = RealTimeNs();
     input.format = FormatSettings::FromProcessLocale();
     input.program = BuildIdentity();
 

@@ -31,8 +31,8 @@
 #include <string>
 
 #include "file_io.h"
-#include "generator.h"
 #include "format_settings.h"
+#include "generator.h"
 #include "kept_state.h"
 #include "preferences.h"
 
@@ -115,6 +115,7 @@ GenerationInput Input(const std::string& dir, bool incremental) {
     input.preferences = site->preferences;
     input.repoDir = site->root + "/repository/";
     input.generationTime = 1678881600;
+    input.startTimeNs = velko::RealTimeNs();
     input.format = velko::FormatSettings::CLocale();
     input.threads = 1;
     input.incremental = incremental;
@@ -148,7 +149,8 @@ void Setup() {
         site->expected[version] = ReadTree(site->fresh + "/website");
     }
     Generate(site->project, true);
-    site->realState = velko::ReadFile(site->project + "/" + std::string(velko::gen::kKeptStateName));
+    site->realState =
+        velko::ReadFile(site->project + "/" + std::string(velko::gen::kKeptStateName));
 }
 
 }  // namespace
@@ -167,11 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (mode == 1) {
             body = bytes;
         } else {
-            body = site->realState.substr(kMagic.size(),
-                                          site->realState.size() - kMagic.size() - 8);
+            body =
+                site->realState.substr(kMagic.size(), site->realState.size() - kMagic.size() - 8);
             std::size_t at = 0;
             if (bytes.size() >= 2) {
-                at = (static_cast<unsigned char>(bytes[0]) << 8 | static_cast<unsigned char>(bytes[1])) %
+                at = (static_cast<unsigned char>(bytes[0]) << 8 |
+                      static_cast<unsigned char>(bytes[1])) %
                      (body.size() + 1);
                 bytes.remove_prefix(2);
             }

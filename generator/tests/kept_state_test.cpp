@@ -2,17 +2,19 @@
 // the reader's refusal of every file that is not a whole, intact state; and what a run does with
 // the state it finds (settings that every page depends on, the files it may remove).
 
+#include "kept_state.h"
+
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "kept_state.h"
 #include "site_fixture.h"
 
 namespace velko::testing {
@@ -47,7 +49,8 @@ TEST(KeptStatePieces, TheHasherTellsPiecesApartAndSeesEveryByte) {
         ASSERT_NE(gen::HashBytes(changed), whole) << at;
     }
     for (std::size_t size = 0; size < 140; ++size)
-        ASSERT_NE(gen::HashBytes(std::string(size, 'a')), gen::HashBytes(std::string(size + 1, 'a')));
+        ASSERT_NE(gen::HashBytes(std::string(size, 'a')),
+                  gen::HashBytes(std::string(size + 1, 'a')));
 }
 
 // A variable line's shape is its name and whether its value takes parameters ("%%0%%" after
@@ -233,8 +236,14 @@ TEST_F(KeptStateFile, CountsAndLengthsBeyondTheFileAreNoState) {
         EXPECT_FALSE(gen::LoadKeptState(Path(), read)) << count;
         EXPECT_TRUE(read.outPath.empty() && read.written.empty()) << count;
         // A text longer than what follows it.
-        Write("velko_generation.state", StateBytes().Number(count + 40).Text("/p/website/")
-                                            .Number(1).Number(2).Number(0).Number(0).File());
+        Write("velko_generation.state", StateBytes()
+                                            .Number(count + 40)
+                                            .Text("/p/website/")
+                                            .Number(1)
+                                            .Number(2)
+                                            .Number(0)
+                                            .Number(0)
+                                            .File());
         EXPECT_FALSE(gen::LoadKeptState(Path(), read)) << count;
         EXPECT_TRUE(read.program.empty() && read.outPath.empty()) << count;
     }
@@ -366,6 +375,47 @@ TEST_F(SiteTest, EveryRunSettingChangeReachesThePagesOfAnIncrementalRun) {
         const auto expected = ReadTree(freshDir + "/website");
         if (what != "program") EXPECT_NE(expected, before) << what << ": the change shows";
         EXPECT_EQ(ReadTree(PathOf("website")), expected) << what;
+    }
+}
+
+// The run's start comes from the caller's clock and decides which stamps the next incremental
+// run trusts: a source whose bytes changed without a change of stamp (same size, same time) is
+// read again while its time is within two seconds before the start of the run that recorded
+// it, and taken from the record when it is older than that.
+TEST_F(SiteTest, AStampIsTrustedOnlyWhenItIsWellBeforeTheRecordingRunsStart) {
+    constexpr std::time_t kSourceTime = 1600000000;
+    constexpr long long kSecond = 1'000'000'000LL;
+    const struct {
+        long long startAfterSource;
+        const char* expected;
+    } cases[] = {{kSecond, "new"}, {kSecond * 19 / 10, "new"}, {kSecond * 21 / 10, "old"}};
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(PathOf("website"));
+        std::filesystem::remove(PathOf(kKeptState));
+        Files(R"(-- project.velko --
+a.source
+-- velko.template --
+<!-- content -->
+-- a.source --
+<!--
+-->
+old
+)");
+        SetFileModTime(PathOf("a.source"), kSourceTime);
+        GenerationInput input = Input();
+        input.incremental = true;
+        input.startTimeNs = kSourceTime * kSecond + c.startAfterSource;
+        GenerateSite(input, observer);
+        {
+            std::ofstream rewrite(PathOf("a.source"), std::ios::binary | std::ios::in);
+            rewrite.seekp(9);  // in place: the same inode and size
+            rewrite << "new";
+        }
+        SetFileModTime(PathOf("a.source"), kSourceTime);
+        input.startTimeNs = RealTimeNs();
+        GenerateSite(input, observer);
+        EXPECT_NE(Read("website/a.html").find(c.expected), std::string::npos)
+            << c.startAfterSource << " ns: " << Read("website/a.html");
     }
 }
 

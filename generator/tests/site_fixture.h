@@ -109,6 +109,7 @@ class SiteTest : public ::testing::Test {
         input.preferences = preferences;
         input.repoDir = repoDir;
         input.generationTime = generationTime;
+        input.startTimeNs = RealTimeNs();
         input.format = FormatSettings::CLocale();
         return input;
     }
