@@ -235,7 +235,8 @@ class Scanner {
             while (i < n && !Is(page_[i], kEndsAttributeName)) ++i;
             const std::string_view name = page_.substr(nameBegin, i - nameBegin);
             while (i < n && IsSpace(page_[i])) ++i;
-            std::size_t valueBegin = i, valueEnd = i;
+            // An attribute without a value ("id", or "id=" before ">") is reported at its name.
+            std::size_t valueBegin = nameBegin, valueEnd = nameBegin;
             if (i < n && page_[i] == '=') {
                 ++i;
                 while (i < n && IsSpace(page_[i])) ++i;
@@ -246,8 +247,8 @@ class Scanner {
                     valueBegin = i + 1;
                     valueEnd = close;
                     i = close + 1;
-                } else {
-                    valueBegin = valueEnd = i;
+                } else if (page_[i] != '>') {
+                    valueBegin = i;
                     while (i < n && !Is(page_[i], kEndsUnquoted)) ++i;
                     valueEnd = i;
                 }

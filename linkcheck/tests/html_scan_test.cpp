@@ -82,6 +82,7 @@ const ScanCase kScanCases[] = {
      "<img src=a.png/><img/src=b.png/><br/>",
      {"src=a.png/@1", "src=b.png/@1"}},
     {"EmptyAndMissingValues", "<a href id=\"\" name=>", {"href=@1", "id=@1", "name=@1"}},
+    {"MissingValueIsAtTheName", "<a href\n\nid =\n\n>", {"href=@1", "id=@3"}},
     {"TagCutOffByTheEndReportsNothing", "<a href=a><a href=\"b", {"href=a@1"}},
     {"LessThanThatStartsNoTag", "a < b <3 <a href=c>", {"href=c@1"}},
     {"QuotesInsideUnquotedValues", "<a href=a\"b'c>", {"href=a\"b'c@1"}},
@@ -105,7 +106,8 @@ TEST(HtmlScanDifferential, AgreesWithAFullParserOnTrickyPages) {
         "<textarea><a href=in-textarea></textarea><div id=d1 id=d2><a href=a href=b>x</a></div>"
         "<table><tr><td><a href=cell.html>c</a></td></tr></table>"
         "<style>p{}</style></body></html>",
-        "<ul><li><a\nhref\n=\n\"multi\nline.html\"\n>x</a></li></ul><br/><a href=last>",
+        "<ul><li><a\nhref\n=\n\"multi\nline.html\"\n>x</a></li></ul><br/><a href=last>"
+        "<a\nname\n\nid=\n>no values</a>",
         "<p>1 < 2 and 3 > 2 <a href='q\"uote'>q</a> <a href=\"&#x41;&#66;&lt;&gt;\">e</a>",
     };
     for (const char* page : pages) ExpectSameAsGumbo(page, page);
