@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,13 +56,24 @@ bool ReferenceReadsTheSameCharacters(std::string_view text) {
 // Pages on which the tree builder, not the tokenizer, decides what attributes there are: a
 // second html or body tag lends its attributes to the first, frameset and foreign content
 // (svg, math: CDATA sections, adjusted names) are parsed by other rules, template contents
-// live apart, and the raw-text elements whose parsing depends on the scripting flag.
+// live apart, the raw-text element whose parsing depends on the scripting flag, a second form
+// and the table parts outside a table are dropped, and tables and selects move or drop what they
+// hold. gumbo still builds the isindex element the standard has since dropped (a form with an
+// input named "isindex"); to a browser and to the tokenizer it is an unknown element.
 bool TreeBuilderDecides(std::string_view page) {
-    std::string lower(page);
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    for (const char* tag : {"<html", "<body", "<head", "<frameset", "<frame", "<svg", "<math",
-                            "<template", "<noscript", "<table", "<select", "<form"}) {
-        if (lower.find(tag) != std::string::npos) return true;
+    static constexpr std::string_view kTags[] = {
+        "html",     "body",  "head",   "frameset", "frame",   "svg",     "math", "template",
+        "noscript", "table", "select", "form",     "isindex", "caption", "col",  "colgroup",
+        "tbody",    "thead", "tfoot",  "tr",       "td",      "th"};
+    for (std::size_t at = page.find('<'); at != std::string_view::npos;
+         at = page.find('<', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < page.size() && page[end] != ' ' && page[end] != '\t' && page[end] != '\n' &&
+               page[end] != '\f' && page[end] != '\r' && page[end] != '/' && page[end] != '>')
+            ++end;
+        std::string name(page.substr(at + 1, end - at - 1));
+        for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        if (std::find(std::begin(kTags), std::end(kTags), name) != std::end(kTags)) return true;
     }
     return false;
 }
@@ -84,6 +97,26 @@ bool HasOtherNamedReference(std::string_view page) {
     return false;
 }
 
+// Shows a difference before the abort, bytes outside printable ASCII as \xNN so that a value
+// the terminal would garble reads as it is.
+void PrintFound(const char* who, const std::vector<std::string>& found) {
+    std::fprintf(stderr, "%s:\n", who);
+    for (const std::string& entry : found) {
+        std::string shown;
+        for (const char c : entry) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+                shown += c;
+            } else {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+                shown += escaped;
+            }
+        }
+        std::fprintf(stderr, "  %s\n", shown.c_str());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -100,7 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         found.erase(std::unique(found.begin(), found.end()), found.end());
         return found;
     };
-    if (distinct(collect.found) != distinct(velko::linkcheck::reference::GumboScan(page)))
+    const auto ours = distinct(collect.found);
+    const auto reference = distinct(velko::linkcheck::reference::GumboScan(page));
+    if (ours != reference) {
+        PrintFound("tokenizer", ours);
+        PrintFound("gumbo", reference);
         std::abort();
+    }
     return 0;
 }

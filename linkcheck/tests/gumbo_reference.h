@@ -64,7 +64,8 @@ inline Found GumboScan(const std::string& page) {
                 if (name != "href" && name != "src" && name != "id" && name != "name") continue;
                 // gumbo leaves value_start unset for an attribute without a value ("id" or
                 // "id=" before ">"), whose original_value it points at the name instead.
-                const bool hasValue = attribute->original_value.data != attribute->original_name.data;
+                const bool hasValue =
+                    attribute->original_value.data != attribute->original_name.data;
                 found.push_back(name + "=" + attribute->value + "@" +
                                 std::to_string(hasValue ? attribute->value_start.line
                                                         : attribute->name_start.line));
