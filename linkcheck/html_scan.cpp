@@ -14,10 +14,11 @@
 //   5. After the start tag of script, style, xmp, iframe, noembed, noframes (raw text) or title,
 //      textarea (escapable raw text), everything up to the matching end tag ("</name" followed by
 //      white space, "/" or ">", in any letter case) is text; after plaintext, the rest of the page.
+//      In a script, a "<!--" part that opens a "<script" keeps the script open past "</script"
+//      until "-->" (the script-data escape states).
 //
-// Not modelled: the script-data escape states ("<!--" inside a script that itself holds
-// "<script"), which only matter for scripts that write markup, and foreign content (SVG, MathML),
-// where "<title>" and CDATA sections are tokenized differently.
+// Not modelled: foreign content (SVG, MathML), where "<title>" and CDATA sections are tokenized
+// differently.
 
 #include "html_scan.h"
 
@@ -105,6 +106,13 @@ void AppendUtf8(std::string& out, unsigned long code) {
     }
 }
 
+// What a numeric reference to a C1 control stands for: the character of that byte in
+// Windows-1252, as browsers read it; the five bytes that encoding leaves unassigned stay.
+constexpr std::array<unsigned short, 32> kWindows1252 = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
 // A numeric reference after "&#" at `text[at]`: appends the character and returns the position
 // after it, or returns `at` unchanged when no digit follows (then "&#" stays as written).
 std::size_t DecodeNumeric(std::string_view text, std::size_t at, std::string& out) {
@@ -126,6 +134,7 @@ std::size_t DecodeNumeric(std::string_view text, std::size_t at, std::string& ou
     }
     if (digits == 0) return at;
     if (i < text.size() && text[i] == ';') ++i;
+    if (code >= 0x80 && code <= 0x9F) code = kWindows1252[code - 0x80];
     AppendUtf8(out, code);
     return i;
 }
@@ -235,7 +244,8 @@ class Scanner {
             while (i < n && !Is(page_[i], kEndsAttributeName)) ++i;
             const std::string_view name = page_.substr(nameBegin, i - nameBegin);
             while (i < n && IsSpace(page_[i])) ++i;
-            std::size_t valueBegin = i, valueEnd = i;
+            // An attribute without a value ("id", or "id=" before ">") is reported at its name.
+            std::size_t valueBegin = nameBegin, valueEnd = nameBegin;
             if (i < n && page_[i] == '=') {
                 ++i;
                 while (i < n && IsSpace(page_[i])) ++i;
@@ -246,8 +256,8 @@ class Scanner {
                     valueBegin = i + 1;
                     valueEnd = close;
                     i = close + 1;
-                } else {
-                    valueBegin = valueEnd = i;
+                } else if (page_[i] != '>') {
+                    valueBegin = i;
                     while (i < n && !Is(page_[i], kEndsUnquoted)) ++i;
                     valueEnd = i;
                 }
@@ -295,6 +305,7 @@ class Scanner {
         const TextMode mode = TextModeOf(tagName);
         if (mode == TextMode::Normal) return from;
         if (mode == TextMode::PlainText) return page_.size();
+        if (tagName == "script") return SkipScript(from);
         const std::size_t n = page_.size();
         for (std::size_t i = from;;) {
             const std::size_t open = page_.find("</", i);
@@ -306,6 +317,56 @@ class Scanner {
             }
             i = open + 2;
         }
+    }
+
+    // Whether "script" followed by white space, "/" or ">" starts at `at`, in any letter case.
+    bool IsScriptName(std::size_t at) const {
+        constexpr std::size_t kLength = 6;
+        return at + kLength < page_.size() && EqualsLower(page_.substr(at, kLength), "script") &&
+               Is(page_[at + kLength], kEndsName);
+    }
+
+    // The text of a script: it ends at "</script", except in a part escaped with "<!--" that
+    // itself opens a "<script" (double escaped, as in document.write("<!--<script>...")): there
+    // "</script" only returns to the escaped part. "-->" ends either part. Returns the position
+    // of the end tag.
+    std::size_t SkipScript(std::size_t from) const {
+        enum class State { Data, Escaped, DoubleEscaped } state = State::Data;
+        const std::size_t n = page_.size();
+        std::size_t dashes = 0;  // the "-" just before, in an escaped part
+        for (std::size_t i = from; i < n;) {
+            const char c = page_[i];
+            if (c == '-' && state != State::Data) {
+                ++dashes;
+                ++i;
+                continue;
+            }
+            const bool afterTwoDashes = dashes >= 2;
+            dashes = 0;
+            if (c == '>' && afterTwoDashes) {
+                state = State::Data;
+            } else if (c == '<' && state == State::Data && page_.compare(i + 1, 3, "!--") == 0) {
+                state = State::Escaped;
+                dashes = 2;  // "<!--" is followed by the states after "--": "<!-->" ends at once
+                i += 4;
+                continue;
+            } else if (c == '<') {
+                const bool endTag = i + 1 < n && page_[i + 1] == '/';
+                const std::size_t name = i + (endTag ? 2 : 1);
+                if (IsScriptName(name)) {
+                    if (endTag && state != State::DoubleEscaped) return i;
+                    if (endTag) {
+                        state = State::Escaped;
+                    } else if (state == State::Escaped) {
+                        state = State::DoubleEscaped;
+                    }
+                    i = name + 7;  // past the name and the character after it
+                    continue;
+                }
+            }
+            ++i;
+        }
+        return n;
     }
 
     std::string_view page_;

@@ -19,8 +19,8 @@ class HtmlAttributeSink {
   public:
     virtual ~HtmlAttributeSink() = default;
     // `value` has its character references decoded; it is valid during the call only. `offset`
-    // is the byte position of the value's first character in the page (of the "=" or the name
-    // when the value is empty).
+    // is the byte position of the value's first character in the page (of the closing quote
+    // of an empty quoted value, of the name when the attribute has no value).
     virtual void Attribute(LinkAttribute kind, std::string_view value, std::size_t offset) = 0;
 };
 

@@ -62,10 +62,13 @@ inline Found GumboScan(const std::string& page) {
                 const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
                 const std::string name = attribute->name;
                 if (name != "href" && name != "src" && name != "id" && name != "name") continue;
+                // gumbo leaves value_start unset for an attribute without a value ("id" or
+                // "id=" before ">"), whose original_value it points at the name instead.
+                const bool hasValue =
+                    attribute->original_value.data != attribute->original_name.data;
                 found.push_back(name + "=" + attribute->value + "@" +
-                                std::to_string(attribute->value_start.line != 0
-                                                   ? attribute->value_start.line
-                                                   : attribute->name_start.line));
+                                std::to_string(hasValue ? attribute->value_start.line
+                                                        : attribute->name_start.line));
             }
             children = &node->v.element.children;
         } else if (node->type == GUMBO_NODE_DOCUMENT) {

@@ -57,7 +57,7 @@ const ScanCase kScanCases[] = {
     {"CommentEndsOnlyAtDashDashGt", "<!-- a -- > <a href=x> --!><a href=y>", {"href=y@1"}},
     {"AbruptComments", "<!--><a href=a><!---><a href=b>", {"href=a@1", "href=b@1"}},
     {"DoctypeAndBogusComments",
-     "<!DOCTYPE html><?xml href=\"p\"?></ x href=q><a href=r>",
+     "<!DOCTYPE html><?xml href=\"p\"?></ <a href=q><a href=r>",
      {"href=r@1"}},
     {"ScriptAndStyleAreText",
      "<script>document.write('<a href=\"s.html\">')</script ><style>a[href=\"t\"]{}</STYLE><a "
@@ -66,6 +66,10 @@ const ScanCase kScanCases[] = {
     {"OnlyTheMatchingEndTagEndsRawText",
      "<script>x = '</scripty><a href=v>'</script><a href=w>",
      {"href=w@1"}},
+    {"EscapedScriptThatOpensAScriptEndsAfterItsArrow",
+     "<script><!--<script></script><a href=in>--></script><a href=a>"
+     "<script><!-- </SCRIPT ><a href=b><script><!--><script></script><a href=c>",
+     {"href=a@1", "href=b@1", "href=c@1"}},
     {"TitleAndTextareaAreText",
      "<title><a href=t1></title><textarea><a href=t2></textarea><a id=z>",
      {"id=z@1"}},
@@ -74,14 +78,18 @@ const ScanCase kScanCases[] = {
      "<a href=\"a.html?x=1&amp;y=2&#38;z&#x3D;3&quot;&copy;&ampx\">",
      {"href=a.html?x=1&y=2&z=3\"&copy;&ampx@1"}},
     {"ReferencesWithoutSemicolon",
-     "<a href=\"&lt=&gt.&amp9&#x800;&#0;\">",
-     {"href=&lt=>.&amp9\xE0\xA0\x80\xEF\xBF\xBD@1"}},
+     "<a href=\"&lt=&gt.&amp9&quot0&#x800;&#0;\">",
+     {"href=&lt=>.&amp9&quot0\xE0\xA0\x80\xEF\xBF\xBD@1"}},
+    {"ReferencesToC1ControlsAndSurrogates",
+     "<a href=\"&#x80;&#150;&#x81;&#159&#xD800;\">",
+     {"href=\xE2\x82\xAC\xE2\x80\x93\xC2\x81\xC5\xB8\xEF\xBF\xBD@1"}},
     {"FirstOfTwoEqualAttributesWins", "<a href=a href=b id=1 ID=2>", {"href=a@1", "id=1@1"}},
     {"EndTagAttributesAreDropped", "</a href=x><a href=y>", {"href=y@1"}},
     {"SelfClosingAndSlashes",
      "<img src=a.png/><img/src=b.png/><br/>",
      {"src=a.png/@1", "src=b.png/@1"}},
     {"EmptyAndMissingValues", "<a href id=\"\" name=>", {"href=@1", "id=@1", "name=@1"}},
+    {"MissingValueIsAtTheName", "<a href\n\nid =\n\n>", {"href=@1", "id=@3"}},
     {"TagCutOffByTheEndReportsNothing", "<a href=a><a href=\"b", {"href=a@1"}},
     {"LessThanThatStartsNoTag", "a < b <3 <a href=c>", {"href=c@1"}},
     {"QuotesInsideUnquotedValues", "<a href=a\"b'c>", {"href=a\"b'c@1"}},
@@ -105,7 +113,8 @@ TEST(HtmlScanDifferential, AgreesWithAFullParserOnTrickyPages) {
         "<textarea><a href=in-textarea></textarea><div id=d1 id=d2><a href=a href=b>x</a></div>"
         "<table><tr><td><a href=cell.html>c</a></td></tr></table>"
         "<style>p{}</style></body></html>",
-        "<ul><li><a\nhref\n=\n\"multi\nline.html\"\n>x</a></li></ul><br/><a href=last>",
+        "<ul><li><a\nhref\n=\n\"multi\nline.html\"\n>x</a></li></ul><br/><a href=last>"
+        "<a\nname\n\nid=\n>no values</a>",
         "<p>1 < 2 and 3 > 2 <a href='q\"uote'>q</a> <a href=\"&#x41;&#66;&lt;&gt;\">e</a>",
     };
     for (const char* page : pages) ExpectSameAsGumbo(page, page);
