@@ -28,10 +28,13 @@ void CopySideFile(Generation& g, const SiteNode& node, const std::string& file) 
     g.outcome.NoteWritten(output);
     g.outcome.produced.push_back(OutputKey(node.text));
     // An incremental run leaves a copy that holds the same alone (no new time for a watcher).
-    if (g.context.input.incremental)
-        WriteGeneratedFileIfChanged(output, lines.Text());
-    else
+    const auto mark = [&g] { MarkRunInProgress(g); };
+    if (g.context.input.incremental) {
+        WriteGeneratedFileIfChanged(output, lines.Text(), nullptr, mark);
+    } else {
+        mark();
         WriteGeneratedFile(output, lines.Text());
+    }
     g.Log("G:     " + node.text + " copied");
 }
 

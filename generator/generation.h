@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,9 +93,10 @@ void WriteGeneratedFile(const std::string& path, std::string_view data,
 
 // Writes a generated page unless the file already holds exactly that data (then it is left as
 // it is, its time included): rewriting a file in place costs the file system far more than
-// reading it. Returns whether it wrote.
+// reading it. `beforeWrite` is called before it writes. Returns whether it wrote.
 bool WriteGeneratedFileIfChanged(const std::string& path, std::string_view data,
-                                 FileStamp* stamp = nullptr);
+                                 FileStamp* stamp = nullptr,
+                                 const std::function<void()>& beforeWrite = nullptr);
 
 // The modification time of a file; false when there is no such file.
 bool ModTimeIfFileExists(const std::string& path, std::time_t& modTime);
@@ -220,6 +222,17 @@ struct IncrementalState {
     UniqueFd projectDirFd;  // the project directory and OUT, opened for looking at files
     UniqueFd outDirFd;
     int lastCommitStarted = -1;  // the last node whose page began to be committed
+    // The run marker (kept_state.h): the files it listed when the run began (sorted) and whether
+    // one was there; whether the state file is intact and about this output directory (so a
+    // marker beside it may stand for this run); whether its records hold for this run's
+    // settings; whether this run has marked itself (MarkRunInProgress); and how many pages
+    // carried their last record over exactly.
+    std::vector<std::string> markerFiles;
+    bool markerFound = false;
+    bool stateFits = false;
+    bool recordsHold = false;
+    bool marked = false;
+    std::size_t pagesAsBefore = 0;
 };
 
 // What the run did: the result the caller gets, and the output files its nodes produce.
@@ -291,6 +304,11 @@ void AddNeighbourAndChildVariables(const PreferenceValues& prefs, const SiteMode
 // from; taken after the hidden tags are read and before the menu walk clears them.
 std::uint64_t NavigationHash(const PreferenceValues& prefs, const SiteModel& site,
                              const IncrementalState& incremental);
+
+// Called before the run writes its first file (a copy, a page, a Markdown cache); does nothing
+// after the first call. Until then the kept state on disk is the last run's, and a run that
+// writes nothing leaves it as it is.
+void MarkRunInProgress(Generation& generation);
 
 // Copies the listed side files to OUT and inserts the ".div" fragments into the template.
 void CopyFilesAndInsertDivs(Generation& generation);

@@ -312,65 +312,55 @@ std::uint64_t RunHash(const Generation& g) {
     return h.Value();
 }
 
-// Reads the last run's state. Its file stays until this run has put its successor in place
-// (MarkRunInProgress, then KeepState): a run killed at any moment leaves a state that tells
-// every output file written so far.
+// Reads the last run's state and the marker of a run that did not finish beside it. The state
+// file stays until this run has put its successor in place (MarkRunInProgress, then
+// KeepState): a run killed at any moment leaves a state that tells every output file written
+// so far.
 void TakeKeptState(Generation& g) {
-    g.incremental.runHash = RunHash(g);
-    g.incremental.projectDirFd =
+    gen::IncrementalState& kept = g.incremental;
+    kept.runHash = RunHash(g);
+    kept.projectDirFd =
         UniqueFd(::open(g.context.projectDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    g.incremental.outDirFd =
-        UniqueFd(::open(g.context.outPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    gen::LoadKeptState(g.context.ProjectFile(gen::kKeptStateName), g.incremental.previous);
-    if (g.incremental.previous.outPath != g.context.outPath) {
-        g.incremental.previous =
-            gen::KeptState();  // about another output directory: nothing to go on
-    } else if (g.incremental.previous.runHash != g.incremental.runHash ||
-               g.incremental.previous.program != g.context.input.program) {
-        g.incremental.previous.pages
-            .clear();  // other settings: only the list of written files counts
-        g.incremental.previous.Index();
+    kept.outDirFd = UniqueFd(::open(g.context.outPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    gen::KeptState& previous = kept.previous;
+    const bool loaded = gen::LoadKeptState(g.context.ProjectFile(gen::kKeptStateName), previous);
+    kept.stateFits = loaded && previous.outPath == g.context.outPath;
+    switch (gen::LoadRunMarker(g.context.ProjectFile(gen::kRunMarkerName), kept.markerFiles)) {
+        case gen::RunMarker::None:
+            break;
+        case gen::RunMarker::Intact: {
+            // A run that did not finish: its records vouch for nothing, its files were written.
+            kept.markerFound = true;
+            previous.pages.clear();
+            std::vector<std::string> written;
+            written.reserve(previous.written.size() + kept.markerFiles.size());
+            std::set_union(previous.written.begin(), previous.written.end(),
+                           kept.markerFiles.begin(), kept.markerFiles.end(),
+                           std::back_inserter(written));
+            previous.written = std::move(written);
+            break;
+        }
+        case gen::RunMarker::Damaged:
+            // Which files that run wrote is not known: nothing beside it can be trusted.
+            kept.markerFound = true;
+            kept.stateFits = false;
+            previous = gen::KeptState();
+            break;
     }
+    if (previous.outPath != g.context.outPath) {
+        previous = gen::KeptState();  // about another output directory: nothing to go on
+    } else if (previous.runHash != kept.runHash || previous.program != g.context.input.program) {
+        previous.pages.clear();  // other settings: only the list of written files counts
+    }
+    previous.Index();
+    kept.recordsHold = !previous.pages.empty();
 }
 
-// Before the run writes its first file (a copy, a page, a Markdown cache), the kept state is
-// replaced by one that vouches for no page and lists, besides the files written before, every
-// output file this run may write. Killed after this, the run leaves that state: the next run
-// computes every page and converts every Markdown page again (caches and outputs may be this
-// run's), and still removes the output files that no node produces any more. The run's own
-// state replaces it at the end (KeepState).
-void MarkRunInProgress(Generation& g) {
-    gen::KeptState marker;
-    marker.program = g.context.input.program;
-    marker.outPath = g.context.outPath;
-    marker.runHash = g.incremental.runHash;
-    marker.runStartNs = g.context.input.startTimeNs;
-    std::vector<std::string> planned;
-    for (const gen::SiteNode& node : g.site.nodes) {
-        if (!StaysInsideOutput(node.text)) continue;
-        if (node.isPage) planned.push_back(gen::OutputKey(PageOutputName(node.text)));
-        if (gen::IsListedForCopy(node.text, g.context.prefs.copyFileExt) &&
-            FileExists(g.context.ProjectFile(node.text)))
-            planned.push_back(gen::OutputKey(node.text));
-    }
-    std::sort(planned.begin(), planned.end());
-    marker.written.reserve(planned.size() + g.incremental.previous.written.size());
-    std::set_union(planned.begin(), planned.end(), g.incremental.previous.written.begin(),
-                   g.incremental.previous.written.end(), std::back_inserter(marker.written));
-    marker.written.erase(std::unique(marker.written.begin(), marker.written.end()),
-                         marker.written.end());
-    const std::string path = g.context.ProjectFile(gen::kKeptStateName);
-    try {
-        gen::SaveKeptState(path, marker);
-        return;
-    } catch (const std::exception&) {
-    }
-    // No marker to be had: at least no state may stay that vouches for files this run changes.
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        const int error = errno;
-        throw VelkoError("cannot replace the generator's state '" + path +
-                         "': " + SystemReason(error));
-    }
+// Once this run's state is in place, the marker of this run (or of the unfinished one before
+// it) has nothing more to tell.
+void RemoveRunMarker(const Generation& g) {
+    if (g.incremental.markerFound || g.incremental.marked)
+        ::unlink(g.context.ProjectFile(gen::kRunMarkerName).c_str());
 }
 
 // An incremental run that went through removes the output files of earlier runs that no node
@@ -424,13 +414,22 @@ void KeepState(Generation& g, bool finished) {
         next.written.erase(std::unique(next.written.begin(), next.written.end()),
                            next.written.end());
     }
+    // A run that wrote and removed nothing and carried every record over exactly leaves the
+    // state on disk as it is: it tells the same, and writing it costs as much as such a run.
+    const gen::IncrementalState& kept = g.incremental;
+    if (finished && !kept.marked && !kept.markerFound && kept.stateFits && kept.recordsHold &&
+        kept.pagesAsBefore == next.pages.size() &&
+        next.pages.size() == kept.previous.pages.size() && next.written == kept.previous.written)
+        return;
     const std::string path = g.context.ProjectFile(gen::kKeptStateName);
     try {
         gen::SaveKeptState(path, next);
         g.outcome.NoteWritten(path);
     } catch (const std::exception&) {
         // Without a kept state the next run is a full one; this run's pages are all written.
+        return;
     }
+    RemoveRunMarker(g);
 }
 
 // Sorts the files read and written and drops doubles; the pages in tree order.
@@ -467,7 +466,6 @@ void RunSteps(Generation& g) {
     TakeKeptState(g);
     LoadUserVariables(g);
     GenerateGlobalVariables(g);
-    MarkRunInProgress(g);
     const bool haveTemplate = LoadTemplateAndSideFiles(g);
     GeneratePages(g, haveTemplate);
     gen::AddUnchangedPageReads(g);
@@ -477,6 +475,68 @@ void RunSteps(Generation& g) {
 }
 
 }  // namespace
+
+// Before the run writes its first file (a copy, a page, a Markdown cache), it marks itself: the
+// next run then computes every page and converts every Markdown page again (caches and outputs
+// may be this run's), and still removes the output files that no node produces any more. Beside
+// an intact state of this output directory the mark is a small run marker listing the output
+// files this run may write that the state does not list; otherwise the state is replaced by one
+// that vouches for no page and lists every file written before and every file this run may
+// write. The run's own state replaces both at the end (KeepState).
+void gen::MarkRunInProgress(Generation& g) {
+    IncrementalState& kept = g.incremental;
+    if (kept.marked) return;
+    kept.marked = true;
+    std::vector<std::string> planned;
+    for (const SiteNode& node : g.site.nodes) {
+        if (!StaysInsideOutput(node.text)) continue;
+        if (node.isPage) planned.push_back(OutputKey(PageOutputName(node.text)));
+        if (IsListedForCopy(node.text, g.context.prefs.copyFileExt) &&
+            FileExists(g.context.ProjectFile(node.text)))
+            planned.push_back(OutputKey(node.text));
+    }
+    std::sort(planned.begin(), planned.end());
+    planned.erase(std::unique(planned.begin(), planned.end()), planned.end());
+    if (kept.stateFits) {
+        std::vector<std::string> unlisted;
+        std::set_difference(planned.begin(), planned.end(), kept.previous.written.begin(),
+                            kept.previous.written.end(), std::back_inserter(unlisted));
+        std::vector<std::string> files;
+        files.reserve(unlisted.size() + kept.markerFiles.size());
+        std::set_union(unlisted.begin(), unlisted.end(), kept.markerFiles.begin(),
+                       kept.markerFiles.end(), std::back_inserter(files));
+        try {
+            SaveRunMarker(g.context.ProjectFile(kRunMarkerName), files);
+            return;
+        } catch (const std::exception&) {
+        }
+    }
+    KeptState marker;
+    marker.program = g.context.input.program;
+    marker.outPath = g.context.outPath;
+    marker.runHash = kept.runHash;
+    marker.runStartNs = g.context.input.startTimeNs;
+    marker.written.reserve(planned.size() + kept.previous.written.size());
+    std::set_union(planned.begin(), planned.end(), kept.previous.written.begin(),
+                   kept.previous.written.end(), std::back_inserter(marker.written));
+    marker.written.erase(std::unique(marker.written.begin(), marker.written.end()),
+                         marker.written.end());
+    const std::string path = g.context.ProjectFile(kKeptStateName);
+    try {
+        SaveKeptState(path, marker);
+        // The state now lists everything a marker beside it told, and a damaged one must not
+        // make the next run doubt it.
+        if (kept.markerFound) ::unlink(g.context.ProjectFile(kRunMarkerName).c_str());
+        return;
+    } catch (const std::exception&) {
+    }
+    // No marker to be had: at least no state may stay that vouches for files this run changes.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        const int error = errno;
+        throw VelkoError("cannot replace the generator's state '" + path +
+                         "': " + SystemReason(error));
+    }
+}
 
 // The steps of RunSteps that read, without those that write (the output directory, the kept
 // state, the side files' copies and the pages).

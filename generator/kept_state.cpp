@@ -20,6 +20,7 @@ namespace velko::gen {
 namespace {
 
 constexpr std::string_view kMagic = "velko generation state 6\n";
+constexpr std::string_view kMarkerMagic = "velko generation run 1\n";
 
 std::uint64_t Mix(std::uint64_t x) {
     x ^= x >> 30;
@@ -112,6 +113,19 @@ class Reader {
     std::size_t at_ = 0;
     bool ok_ = true;
 };
+
+// Writes `data` beside `path` and renames it over the old file, so a process killed at any
+// moment leaves the old file or the new one. Not flushed: only a crash of the whole system may
+// lose it, and that costs a full run.
+void ReplaceFile(const std::string& path, const std::string& data) {
+    const std::string temporary = path + ".new";
+    WriteGeneratedFile(temporary, data);
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        ThrowFileError("write", path, error);
+    }
+}
 
 }  // namespace
 
@@ -314,17 +328,39 @@ void SaveKeptState(const std::string& path, const KeptState& state) {
     }
     out.Texts(state.written);
     out.Number(HashBytes(std::string_view(out.Data()).substr(kMagic.size())));
-    const std::string& data = out.Data();
-    // Written beside and renamed over the old file, so a process killed at any moment leaves
-    // the old file or the new one. Not flushed: only a crash of the whole system may lose it,
-    // and that costs a full run.
-    const std::string temporary = path + ".new";
-    WriteGeneratedFile(temporary, data);
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        ThrowFileError("write", path, error);
+    ReplaceFile(path, out.Data());
+}
+
+RunMarker LoadRunMarker(const std::string& path, std::vector<std::string>& files) {
+    files.clear();
+    std::string data;
+    try {
+        if (!ReadFileIfExists(path, data)) return RunMarker::None;
+    } catch (const std::exception&) {
+        return RunMarker::Damaged;
     }
+    if (data.size() < kMarkerMagic.size() + 8 ||
+        data.compare(0, kMarkerMagic.size(), kMarkerMagic) != 0)
+        return RunMarker::Damaged;
+    const std::string_view body(data.data() + kMarkerMagic.size(),
+                                data.size() - kMarkerMagic.size() - 8);
+    Reader check(std::string_view(data).substr(data.size() - 8));
+    if (check.Number() != HashBytes(body)) return RunMarker::Damaged;
+    Reader in(body);
+    files = in.Texts();
+    if (!in.Ok() || !in.AtEnd() || !std::is_sorted(files.begin(), files.end())) {
+        files.clear();
+        return RunMarker::Damaged;
+    }
+    return RunMarker::Intact;
+}
+
+void SaveRunMarker(const std::string& path, const std::vector<std::string>& files) {
+    Writer out;
+    out.Data() += kMarkerMagic;
+    out.Texts(files);
+    out.Number(HashBytes(std::string_view(out.Data()).substr(kMarkerMagic.size())));
+    ReplaceFile(path, out.Data());
 }
 
 }  // namespace velko::gen

@@ -22,6 +22,8 @@ namespace velko::gen {
 
 // The kept state's file name in the project directory.
 inline constexpr std::string_view kKeptStateName = "velko_generation.state";
+// The run marker's file name beside it (LoadRunMarker).
+inline constexpr std::string_view kRunMarkerName = "velko_generation.running";
 
 // A 64-bit hash of byte strings and numbers, fed piece by piece. Pieces are length-delimited,
 // so ("ab", "c") and ("a", "bc") differ.
@@ -147,5 +149,17 @@ struct KeptState {
 bool LoadKeptState(const std::string& path, KeptState& state);
 // Writes it atomically (a reader sees the old or the new file, never a part).
 void SaveKeptState(const std::string& path, const KeptState& state);
+
+// The run marker: a run that is about to write beside an intact kept state of its output
+// directory puts it there first, and takes it away once its own state is in place. While it
+// is there, the state's page records vouch for nothing (the run may have changed any output or
+// cache), and the output files it lists count as written besides the state's own. It lists
+// only what the state does not, so marking costs little however big the site.
+enum class RunMarker { None, Intact, Damaged };
+// Reads the marker's files (sorted); Damaged when the file is there but not a whole, intact
+// marker: then nothing beside it can be trusted.
+RunMarker LoadRunMarker(const std::string& path, std::vector<std::string>& files);
+// Writes it atomically; `files` sorted.
+void SaveRunMarker(const std::string& path, const std::vector<std::string>& files);
 
 }  // namespace velko::gen

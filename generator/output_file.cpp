@@ -55,8 +55,10 @@ bool FileHolds(const std::string& path, std::string_view data, FileStamp* stamp)
 
 }  // namespace
 
-bool WriteGeneratedFileIfChanged(const std::string& path, std::string_view data, FileStamp* stamp) {
+bool WriteGeneratedFileIfChanged(const std::string& path, std::string_view data, FileStamp* stamp,
+                                 const std::function<void()>& beforeWrite) {
     if (FileHolds(path, data, stamp)) return false;
+    if (beforeWrite) beforeWrite();
     WriteGeneratedFile(path, data, nullptr, stamp);
     return true;
 }

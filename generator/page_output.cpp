@@ -295,6 +295,12 @@ bool PageUnchanged(Generation& g, int index) {
                     &g.incremental.importHashes) != last->templateReads.fingerprint) {
         return false;
     }
+    // A record that carries over exactly leaves the kept state as it is (KeepState).
+    if (now.sourceStamp == last->sourceStamp && now.pageName == last->pageName &&
+        now.hidden == last->hidden && now.generatedInputs == last->generatedInputs &&
+        sourceGenerated == last->sourceReads.generated &&
+        templateGenerated == last->templateReads.generated)
+        ++g.incremental.pagesAsBefore;
     last->sourceReads.generated = sourceGenerated;
     last->templateReads.generated = templateGenerated;
     // The record carries over; the last run's copy is not needed again (only pages that this
@@ -491,6 +497,7 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
     }
     FileStamp output;
     bool haveOutput = false;
+    const auto mark = [&g] { MarkRunInProgress(g); };
     try {
         for (PageAction& action : result.actions) {
             bool wrote = true;
@@ -499,17 +506,21 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
                     g.Log(action.text);
                     continue;
                 case PageAction::Kind::WriteCache:
+                    mark();
                     WriteGeneratedFile(action.path, action.text, &result.cacheTime);
                     break;
                 case PageAction::Kind::WriteOutput:
                     // In a new output directory every page is a new file: nothing to compare.
                     // A file left as it was counts as not written: reading it gives the same.
-                    if (g.site.outExisted)
-                        wrote = !OutputAsLastWritten(g, index, action.path, result.outputHash,
-                                                     output) &&
-                                WriteGeneratedFileIfChanged(action.path, action.text, &output);
-                    else
+                    if (g.site.outExisted) {
+                        wrote =
+                            !OutputAsLastWritten(g, index, action.path, result.outputHash,
+                                                 output) &&
+                            WriteGeneratedFileIfChanged(action.path, action.text, &output, mark);
+                    } else {
+                        mark();
                         WriteGeneratedFile(action.path, action.text, nullptr, &output);
+                    }
                     haveOutput = true;
                     break;
             }

@@ -66,6 +66,7 @@ const std::vector<KeptFile>& KeptProjectFiles() {
     static const std::vector<KeptFile> files = {
         {"project.velko", "the project file that holds the page tree"},
         {gen::kKeptStateName, "the state Generate keeps from one run to the next"},
+        {gen::kRunMarkerName, "the mark of a Generate run that has not finished"},
         {ActivityLog::kDebugFileName, "the debug copy of the log"},
         {kProjectLockName, "the lock that keeps two programs from writing the project at once"},
     };

@@ -419,6 +419,58 @@ old
     }
 }
 
+// An incremental run that writes nothing and carries every record over leaves the kept state's
+// file as it is (writing it would cost as much as the run); a run that writes replaces it and
+// takes its run marker away. A damaged marker makes the next run trust no record.
+TEST_F(SiteTest, TheKeptStateIsOnlyReplacedByARunThatChangedSomething) {
+    Files(R"(-- project.velko --
+velko.template
+a.source
+b.source
+style.css
+-- velko.template --
+<!-- content -->
+-- a.source --
+<!--
+-->
+<p>a</p>
+-- b.source --
+<!--
+-->
+<p>b</p>
+-- style.css --
+p {}
+)");
+    for (const char* page : {"a.source", "b.source", "style.css"})
+        SetFileModTime(PathOf(page), 1600000000);
+    GenerationInput input = Input();
+    input.incremental = true;
+    GenerateSite(input, observer);
+    const auto stateStamp = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(PathOf(kKeptState).c_str(), &st), 0);
+        return std::pair(st.st_ino, st.st_mtim.tv_nsec + st.st_mtim.tv_sec * 1'000'000'000LL);
+    };
+    const auto first = stateStamp();
+    GenerateSite(input, observer);
+    EXPECT_EQ(stateStamp(), first) << "a run that changed nothing";
+
+    Write("b.source", "<!--\n-->\n<p>b2</p>\n");
+    GenerateSite(input, observer);
+    const auto second = stateStamp();
+    EXPECT_NE(second, first) << "a run that wrote a page";
+    EXPECT_FALSE(Exists("velko_generation.running"));
+    EXPECT_NE(Read("website/b.html").find("b2"), std::string::npos);
+
+    Write("velko_generation.running", "not a marker");
+    RecordingObserver log;
+    GenerateSite(input, log);
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "G:     a.source"), log.lines.end())
+        << "every page is computed again";
+    EXPECT_FALSE(Exists("velko_generation.running"));
+    EXPECT_NE(stateStamp(), second);
+}
+
 // A global line that takes parameters does not stand for "*y*" alone (the page shows an error
 // there); once it no longer takes them it does. The line's shape (name and kind) is part of
 // every page's fingerprint, so the incremental run sees the change both ways.
