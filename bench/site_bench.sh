@@ -70,7 +70,7 @@ measure() {
 
 # Cold: no output directory, no Markdown caches and no kept state of an earlier run.
 clean_velko() {
-  rm -rf "$1/website" "$1/velko_generation.state"
+  rm -rf "$1/website" "$1/velko_generation.state" "$1/velko_generation.running"
   find "$1" -maxdepth 1 -name '*_cached' -delete
   sync
 }
