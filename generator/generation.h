@@ -222,6 +222,8 @@ struct IncrementalState {
     UniqueFd projectDirFd;  // the project directory and OUT, opened for looking at files
     UniqueFd outDirFd;
     int lastCommitStarted = -1;  // the last node whose page began to be committed
+    // GenerationInput::changedFiles as a set.
+    std::unordered_set<std::string> changedFiles;
     // The run marker (kept_state.h): the files it listed when the run began (sorted) and whether
     // one was there; whether the state file is intact and about this output directory (so a
     // marker beside it may stand for this run); whether its records hold for this run's

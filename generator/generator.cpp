@@ -105,14 +105,18 @@ bool TakeTagsFromRecord(Generation& g, std::size_t i, bool& exists) {
     const gen::PageRecord* last = g.incremental.lastRecords[i];
     exists = true;
     if (!g.context.input.incremental || last == nullptr) return false;
-    gen::FileStamp stamp;
-    if (!gen::StampFile(g.site.nodes[i].text, stamp, g.incremental.projectDirFd.Get())) {
-        exists = false;
-        return true;
-    }
-    if (!(stamp == last->sourceStamp) ||
-        stamp.modTimeNs >= g.incremental.previous.runStartNs - kStampTrustMarginNs) {
-        return false;
+    const long long trustedBefore = g.incremental.previous.runStartNs - kStampTrustMarginNs;
+    gen::FileStamp stamp = last->sourceStamp;
+    // A file the caller saw no change of is as the state recorded it.
+    const bool vouched =
+        g.context.input.changedFiles && stamp.modTimeNs < trustedBefore &&
+        g.incremental.changedFiles.count(g.context.ProjectFile(g.site.nodes[i].text)) == 0;
+    if (!vouched) {
+        if (!gen::StampFile(g.site.nodes[i].text, stamp, g.incremental.projectDirFd.Get())) {
+            exists = false;
+            return true;
+        }
+        if (!(stamp == last->sourceStamp) || stamp.modTimeNs >= trustedBefore) return false;
     }
     gen::PageRecord& now = g.incremental.records[i];
     now.sourceStamp = stamp;
@@ -354,6 +358,8 @@ void TakeKeptState(Generation& g) {
     }
     previous.Index();
     kept.recordsHold = !previous.pages.empty();
+    if (const auto& changed = g.context.input.changedFiles)
+        kept.changedFiles.insert(changed->begin(), changed->end());
 }
 
 // Once this run's state is in place, the marker of this run (or of the unfinished one before

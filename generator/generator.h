@@ -4,7 +4,9 @@
 // workbench (F5) and velko-cli both call.
 
 #include <ctime>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "format_settings.h"
 #include "page_tree.h"
@@ -45,6 +47,13 @@ struct GenerationInput {
     // any more, and logs only what it does. Its output directory ends up as a full run into a
     // fresh directory would leave it. A full run (false) computes and logs every page.
     bool incremental = false;
+    // For an incremental run: when set, the caller has watched the project's files since its
+    // last run and vouches that no page source changed but these (as the run names the files
+    // it reads: the project directory, "/" and the node text). The run then takes an unlisted
+    // source's stamp from the kept state without looking at the file, where the state can
+    // vouch for it (the file was older than the run that kept it). Unset (the default, and
+    // whenever events may have been lost): every page source is looked at.
+    std::optional<std::vector<std::string>> changedFiles;
     // The program that generates: its version and a build identity (BuildIdentity(): both
     // made when the program is built). It enters the kept state and every page's fingerprint,
     // so the state of another build is worth nothing: its next run is a full one, Markdown

@@ -12,6 +12,10 @@
 // forked child runs GenerateSite (full or incremental, one thread or several) and is killed after
 // a random delay within the time such a run takes; sometimes another edit follows the kill.
 // VELKO_DIFF_KILL_EDITS sets its number of edits (default 200).
+//
+// Half of the incremental runs are told which files changed since the last run, as serve's file
+// watcher tells them: the list comes from comparing every file of the project and the
+// repository (outside the output directory) before and after.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,13 +23,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "site_fixture.h"
@@ -63,26 +67,40 @@ class IncrementalDifferential : public SiteTest {
     }
 
     std::string Body() {
-        static const std::vector<std::string> pieces = {
-            "plain text",       "*a*",           "*b* and *c*",          "**nextname**",
-            "**parentname**",   "**breadcrumb**", "**childlinks**",       "**prevfile**",
-            "**@import**((inc0.txt))", "**@import**((inc1.txt))", "**filedate_uf**", "**gendate**",
-            "**pageref0** **nameref1**", "# Heading *r*", "- item **pagename**", "*own*",
-            "**@if**((*a*|A1|yes|no))", "**sitemap**"};
+        static const std::vector<std::string> pieces = {"plain text",
+                                                        "*a*",
+                                                        "*b* and *c*",
+                                                        "**nextname**",
+                                                        "**parentname**",
+                                                        "**breadcrumb**",
+                                                        "**childlinks**",
+                                                        "**prevfile**",
+                                                        "**@import**((inc0.txt))",
+                                                        "**@import**((inc1.txt))",
+                                                        "**filedate_uf**",
+                                                        "**gendate**",
+                                                        "**pageref0** **nameref1**",
+                                                        "# Heading *r*",
+                                                        "- item **pagename**",
+                                                        "*own*",
+                                                        "**@if**((*a*|A1|yes|no))",
+                                                        "**sitemap**"};
         std::string body;
         for (int i = 0, n = 1 + Pick(4); i < n; ++i) body += OneOf(pieces) + "\n";
         return body;
     }
 
     std::string PageSource(int number) {
-        std::string text = "*pagename*=Page " + std::to_string(number) + "." +
-                           std::to_string(Pick(3)) + "\n";
+        std::string text =
+            "*pagename*=Page " + std::to_string(number) + "." + std::to_string(Pick(3)) + "\n";
         if (Chance(20)) text += "*_hidden_*=true\n";
         if (Chance(40)) text += "*own*=own " + std::to_string(Pick(5)) + "\n";
         if (Chance(20)) text += "*a*=page a\n";
         text += "<!-- x -->\n";
-        if (Chance(60)) text += "<!-- MarkDown -->\n";
-        else text += "<p>html</p>\n";
+        if (Chance(60))
+            text += "<!-- MarkDown -->\n";
+        else
+            text += "<p>html</p>\n";
         return text + Body();
     }
 
@@ -162,8 +180,7 @@ class IncrementalDifferential : public SiteTest {
                 if (!Exists(name)) break;
                 const std::string text = Read(name);
                 Put(name, text.substr(0, text.find("<!-- x -->\n") + 11) +
-                              (Chance(50) ? "<!-- MarkDown -->\n" : "<p>now html</p>\n") +
-                              Body());
+                              (Chance(50) ? "<!-- MarkDown -->\n" : "<p>now html</p>\n") + Body());
                 return "body of " + name;
             }
             case 2: {
@@ -187,7 +204,8 @@ class IncrementalDifferential : public SiteTest {
                 return "div";
             case 7: {  // a move
                 if (nodes.size() < 2) break;
-                const std::size_t from = static_cast<std::size_t>(Pick(static_cast<int>(nodes.size())));
+                const std::size_t from =
+                    static_cast<std::size_t>(Pick(static_cast<int>(nodes.size())));
                 const std::size_t end = SubtreeEnd(from);
                 std::vector<Node> moved(nodes.begin() + static_cast<long>(from),
                                         nodes.begin() + static_cast<long>(end));
@@ -329,6 +347,38 @@ class IncrementalDifferential : public SiteTest {
         return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
 
+    // Every file below the project directory (outside the output) and the repository, as the
+    // generator names them, with its stamp and bytes.
+    std::map<std::string, std::string> Snapshot() const {
+        std::map<std::string, std::string> files;
+        for (const std::string& top : {projectDir, repoDir}) {
+            for (const auto& entry : fs::recursive_directory_iterator(top)) {
+                const std::string path = entry.path().string();
+                if (!entry.is_regular_file() || path.starts_with(projectDir + "/website/"))
+                    continue;
+                struct stat st {};
+                ::stat(path.c_str(), &st);
+                files[path] = std::to_string(st.st_mtim.tv_sec) + "." +
+                              std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_ino) +
+                              " " + ReadFile(path);
+            }
+        }
+        return files;
+    }
+
+    // What a watcher reports between two snapshots: the files new, gone or changed.
+    static std::vector<std::string> Changes(const std::map<std::string, std::string>& before,
+                                            const std::map<std::string, std::string>& after) {
+        std::vector<std::string> changed;
+        for (const auto& [path, stamp] : after) {
+            const auto was = before.find(path);
+            if (was == before.end() || was->second != stamp) changed.push_back(path);
+        }
+        for (const auto& [path, stamp] : before)
+            if (after.count(path) == 0) changed.push_back(path);
+        return changed;
+    }
+
     // The edits of one test: `kill` kills a run before each checked one.
     void CheckEdits(const char* editsVariable, int defaultEdits, bool kill);
 };
@@ -350,6 +400,7 @@ void IncrementalDifferential::CheckEdits(const char* editsVariable, int defaultE
         nextPage = 0;
         NewProject();
         std::vector<std::string> history;
+        std::map<std::string, std::string> lastRun;  // the files as the last run began
         for (int step = 0; step < editsPerProject && done < edits; ++step, ++done) {
             history.push_back(step == 0 ? "new project" : Edit());
             if (kill && step > 0) {
@@ -363,6 +414,12 @@ void IncrementalDifferential::CheckEdits(const char* editsVariable, int defaultE
             // does, and the next incremental run removes them.
             input.incremental = !Chance(10);
             input.threads = Chance(50) ? 1 : 3;
+            std::map<std::string, std::string> now = Snapshot();
+            if (step > 0 && Chance(50)) {
+                input.changedFiles = Changes(lastRun, now);
+                history.push_back(std::to_string(input.changedFiles->size()) + " files changed");
+            }
+            lastRun = std::move(now);
             RecordingObserver unused;
             GenerationResult result;
             std::string error;
@@ -372,10 +429,10 @@ void IncrementalDifferential::CheckEdits(const char* editsVariable, int defaultE
             } catch (const VelkoError& e) {
                 error = e.what();
             }
-            runTime = std::max<long long>(
-                200, std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::steady_clock::now() - start)
-                         .count());
+            runTime =
+                std::max<long long>(200, std::chrono::duration_cast<std::chrono::microseconds>(
+                                             std::chrono::steady_clock::now() - start)
+                                             .count());
             for (const PageReads& page : result.pages) computedSkipped += page.computed ? 0 : 1;
             const std::string freshError = FreshFullRun(freshDir);
             std::string what;
