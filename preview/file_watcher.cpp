@@ -98,7 +98,10 @@ void FileWatcher::Watch(const std::vector<std::string>& files) {
     }
     for (const auto& [dir, unused] : dirFiles_) {
         const int wd = ::inotify_add_watch(fd_, dir.c_str(), kEventMask);
-        if (wd < 0) continue;  // gone meanwhile, or not readable: nothing of it can be watched
+        if (wd < 0) {
+            lost_ = true;  // gone meanwhile, or not readable: nothing of it can be watched
+            continue;
+        }
         // A directory replaced by another one under the same name gets a new watch.
         const auto old = watchOfDir_.find(dir);
         if (old != watchOfDir_.end() && old->second != wd) dirOfWatch_.erase(old->second);
@@ -122,6 +125,7 @@ std::vector<std::string> FileWatcher::ReadChanges() {
             at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
             if (event.mask & IN_Q_OVERFLOW) {
                 overflow = true;
+                lost_ = true;
                 continue;
             }
             const auto dir = dirOfWatch_.find(event.wd);
@@ -129,7 +133,9 @@ std::vector<std::string> FileWatcher::ReadChanges() {
             const auto files = dirFiles_.find(dir->second);
             if (files == dirFiles_.end()) continue;
             if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
-                // The directory itself went away: every file it stood for has changed.
+                // The directory itself went away: every file it stood for has changed, and files
+                // below it in directories of their own may have too.
+                lost_ = true;
                 for (const auto& [first, paths] : files->second) {
                     changed.insert(changed.end(), paths.begin(), paths.end());
                 }

@@ -52,8 +52,19 @@ class FileWatcher {
     // then every watched file is returned.
     std::vector<std::string> ReadChanges();
 
+    // Whether changes may have gone unreported since the last call: the kernel's queue
+    // overflowed, a directory could not be watched, or a watched directory went away or was
+    // moved (the files below it in directories of their own have watches that do not tell).
+    // A caller that runs from the reported changes alone then looks at every file instead.
+    bool TakeLostEvents() {
+        const bool lost = lost_;
+        lost_ = false;
+        return lost;
+    }
+
   private:
     int fd_ = -1;
+    bool lost_ = false;
     std::unordered_set<std::string> files_;
     // Watched directory -> the first path component below it -> the files of the set on that
     // way (the file itself, or a file below a directory of that name that is still missing).
