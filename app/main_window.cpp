@@ -137,6 +137,10 @@ void TfrmMain::BuildSecondaryWindows() {
     frmInsert_->onHelp = [&wb] { wb.Programs().ShowHelpPage(HelpSender::HelpInsertButton); };
     frmObjects_->onHelp = [&wb] { wb.Programs().ShowHelpPage(HelpSender::HelpObjectsButton); };
     frmObjects_->fileManager = [&wb] { return wb.Settings().programs.explorer; };
+    frmObjects_->chooseFileManager = [&wb](const std::string& program, const std::string& argument,
+                                           const std::string& dir) {
+        return wb.Programs().FileManagerRun(program, argument, dir);
+    };
     if (ownInteraction_) {
         ownInteraction_->SetHelpWindow(frmHelp_);
         ownInteraction_->SetInsertWindow(frmInsert_);
