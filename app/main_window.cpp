@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "editor_commands.h"
 #include "frm_help.h"
@@ -112,6 +114,24 @@ TfrmMain::TfrmMain(Interaction* interaction, std::optional<StartEnvironment> env
     });
     // Key preview for the Ctrl+wheel zoom: the window sees wheel events before its children.
     qApp->installEventFilter(this);
+}
+
+QRect FittedIntoArea(const QRect& wanted, const QRect& area, const QMargins& frame) {
+    const QRect inner = area.marginsRemoved(frame);
+    if (inner.width() <= 0 || inner.height() <= 0) return wanted;
+    const QSize size = wanted.size().boundedTo(inner.size());
+    const int x = std::clamp(wanted.x(), inner.left(), inner.right() + 1 - size.width());
+    const int y = std::clamp(wanted.y(), inner.top(), inner.bottom() + 1 - size.height());
+    return {QPoint(x, y), size};
+}
+
+void TfrmMain::FitIntoScreen() {
+    const QScreen* shownOn = screen();
+    if (!shownOn) return;
+    // A title bar and thin borders, as most window managers draw them; the frame is known
+    // only once the window is shown.
+    const QMargins frameAllowance(8, 40, 8, 8);
+    setGeometry(FittedIntoArea(geometry(), shownOn->availableGeometry(), frameAllowance));
 }
 
 TfrmMain::~TfrmMain() {
