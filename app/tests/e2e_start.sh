@@ -8,16 +8,9 @@
 set -euo pipefail
 
 velko=$(readlink -f "$1")
-if [ -z "${VELKO_E2E_INNER:-}" ]; then
-  export VELKO_E2E_INNER=1
-  exec xvfb-run -a -s "-screen 0 1366x768x24" "$0" "$velko"
-fi
-
-work=$(mktemp -d)
-trap 'kill "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
-unset QT_QPA_PLATFORM
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$work/bin"
+. "$(dirname "$0")/e2e_common.sh"
+e2e_setup 1366x768 "$0" "$velko"
+mkdir -p "$work/bin"
 
 project="$work/my site"
 mkdir -p "$project/website/images"
@@ -29,7 +22,13 @@ printf '#!/bin/sh\nprintf "%%s|%%s\\n" "$PWD" "$*" >> "%s/opened.txt"\n' "$work"
 chmod +x "$work/bin/xdg-open"
 
 debug_log="$project/velko_debug.log"
-fail() { echo "FAIL: $*"; [ -n "${VELKO_FAIL_SHOT:-}" ] && import -window root "$VELKO_FAIL_SHOT"; [ -f "$debug_log" ] && tail -n 5 "$debug_log"; ls "$project"; [ -f "$work/velko.out" ] && cat "$work/velko.out"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  [ -n "${VELKO_FAIL_SHOT:-}" ] && import -window root "$VELKO_FAIL_SHOT"
+  [ -f "$debug_log" ] && tail -n 5 "$debug_log"
+  [ -f "$work/velko.out" ] && cat "$work/velko.out"
+  exit 1
+}
 
 cd "$work"
 PATH="$work/bin" "$velko" "$project" > "$work/velko.out" 2>&1 &
@@ -37,7 +36,6 @@ pid=$!
 
 window=$(timeout 30 xdotool search --sync --name "^Velko - Project: $project\$" | head -n1) \
   || fail "velko DIR did not open the project"
-focus() { timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null || timeout 10 xdotool windowfocus "$window" || true; }
 focus
 sleep 1
 
@@ -49,20 +47,8 @@ if [ -n "${VELKO_SCREENSHOT:-}" ] && command -v import >/dev/null; then
   import -window root "$VELKO_SCREENSHOT" || true
 fi
 
-logged() {
-  for _ in $(seq 1 25); do
-    grep -qxF "$1" "$debug_log" 2>/dev/null && return 0
-    sleep 0.2
-  done
-  return 1
-}
-opened() {
-  for _ in $(seq 1 25); do
-    grep -qxF "$1" "$work/opened.txt" 2>/dev/null && return 0
-    sleep 0.2
-  done
-  return 1
-}
+logged() { file_has_line "$debug_log" "$1"; }
+opened() { file_has_line "$work/opened.txt" "$1"; }
 
 # Alt+L switches the log pane on (so velko_debug.log follows it); F1 opens the documentation.
 timeout 10 xdotool key --clearmodifiers alt+l
@@ -91,15 +77,7 @@ sleep 0.5
 focus
 
 # Project -> Exit; velko.config keeps the project given and the settings as they were.
-timeout 10 xdotool key --clearmodifiers alt+p
-sleep 0.5
-timeout 10 xdotool key --clearmodifiers x
-for _ in $(seq 1 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 "$pid" 2>/dev/null && fail "velko did not exit"
-wait "$pid" || fail "velko exited with an error"
+exit_through_menu
 expected=$(printf 'proj_dir=%s\napp_internet=firefox\napp_editor=mousepad\napp_explorer=thunar' "$project")
 [ "$(cat "$XDG_CONFIG_HOME/Velko/velko.config")" = "$expected" ] \
   || fail "velko.config is: $(cat "$XDG_CONFIG_HOME/Velko/velko.config")"
