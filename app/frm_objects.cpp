@@ -306,8 +306,10 @@ void TfrmObjects::bnOpenClick() {
 void TfrmObjects::RunFileManager(const std::string& argument) {
     const std::string program = fileManager ? fileManager() : std::string();
     if (program.empty() || !startProgram || Waiting()) return;
+    const ProgramRun run = chooseFileManager ? chooseFileManager(program, argument, directory_)
+                                             : ProgramRun{program, argument};
     // A file manager that cannot start is ignored.
-    const int id = startProgram(program, argument, directory_);
+    const int id = startProgram(run.program, run.argument, directory_);
     if (id < 0) return;
     running_.push_back(id);
     SetWaiting(id);

@@ -7,6 +7,7 @@
 
 #include "dialog_parts.h"
 #include "object_picker.h"
+#include "program_commands.h"
 
 class QComboBox;
 class QFrame;
@@ -55,6 +56,12 @@ class TfrmObjects : public ScreenCenteredDialog {
     std::function<bool(int id)> programEnded;
     // The file manager setting, read at each Explore or Open; empty runs nothing.
     std::function<std::string()> fileManager;
+    // What runs for the file manager setting and its argument in the list's directory (the owner
+    // puts the desktop opener in for a file manager that is not installed); unset: the setting
+    // and the argument as they are.
+    std::function<ProgramRun(const std::string& program, const std::string& argument,
+                             const std::string& workingDir)>
+        chooseFileManager;
     // Called by "&Help" (bnHelpObjects); the owner opens the help page.
     std::function<void()> onHelp;
 

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "editor_commands.h"
 #include "frm_help.h"
@@ -114,6 +116,24 @@ TfrmMain::TfrmMain(Interaction* interaction, std::optional<StartEnvironment> env
     qApp->installEventFilter(this);
 }
 
+QRect FittedIntoArea(const QRect& wanted, const QRect& area, const QMargins& frame) {
+    const QRect inner = area.marginsRemoved(frame);
+    if (inner.width() <= 0 || inner.height() <= 0) return wanted;
+    const QSize size = wanted.size().boundedTo(inner.size());
+    const int x = std::clamp(wanted.x(), inner.left(), inner.right() + 1 - size.width());
+    const int y = std::clamp(wanted.y(), inner.top(), inner.bottom() + 1 - size.height());
+    return {QPoint(x, y), size};
+}
+
+void TfrmMain::FitIntoScreen() {
+    const QScreen* shownOn = screen();
+    if (!shownOn) return;
+    // A title bar and thin borders, as most window managers draw them; the frame is known
+    // only once the window is shown.
+    const QMargins frameAllowance(8, 40, 8, 8);
+    setGeometry(FittedIntoArea(geometry(), shownOn->availableGeometry(), frameAllowance));
+}
+
 TfrmMain::~TfrmMain() {
     qApp->removeEventFilter(this);
     // The worker hands its pages to the pane: it stops first.
@@ -137,6 +157,10 @@ void TfrmMain::BuildSecondaryWindows() {
     frmInsert_->onHelp = [&wb] { wb.Programs().ShowHelpPage(HelpSender::HelpInsertButton); };
     frmObjects_->onHelp = [&wb] { wb.Programs().ShowHelpPage(HelpSender::HelpObjectsButton); };
     frmObjects_->fileManager = [&wb] { return wb.Settings().programs.explorer; };
+    frmObjects_->chooseFileManager = [&wb](const std::string& program, const std::string& argument,
+                                           const std::string& dir) {
+        return wb.Programs().FileManagerRun(program, argument, dir);
+    };
     if (ownInteraction_) {
         ownInteraction_->SetHelpWindow(frmHelp_);
         ownInteraction_->SetInsertWindow(frmInsert_);

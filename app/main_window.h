@@ -46,6 +46,11 @@ struct ToolButtonItem;
 // and tool buttons that show them, and forwards every event to the workbench logic or to one of
 // its own small handlers. It is the window, log and progress view of the logic; the editor and
 // the tree are views of their own. Components carry their names as object names.
+// `wanted`, a window's inner geometry, moved (and shrunk where it is larger) so that it and its
+// frame, the decoration of `frame`'s size that a window manager puts around it, lie inside
+// `area`, a screen's available area. A window that fits already stays where it is.
+QRect FittedIntoArea(const QRect& wanted, const QRect& area, const QMargins& frame);
+
 class TfrmMain : public QMainWindow,
                  public WindowView,
                  public LogView,
@@ -65,6 +70,9 @@ class TfrmMain : public QMainWindow,
     // window.
     void FormCreate();
     Workbench& workbench() { return *workbench_; }
+    // Fits the window's first geometry into the available area of its screen (FittedIntoArea,
+    // with room for a frame); the program calls it before start-up and showing.
+    void FitIntoScreen();
 
     // Components, for tests.
     SourceEditor* seEditor() const { return seEditor_; }

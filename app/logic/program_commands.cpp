@@ -92,6 +92,25 @@ std::string DocumentationDirFor(const std::string& executable) {
     return VELKO_DOC_INSTALL_DIR;
 }
 
+bool ProgramOnPath(const std::string& name, const std::string& workingDir) {
+    // The same search path a started program is looked up on.
+    const char* searchPath = std::getenv("PATH");
+    return !FindExecutable(name, workingDir,
+                           searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin")
+                .empty();
+}
+
+ProgramRun WithDesktopFallback(const std::string& setting, const std::string& argument,
+                               const std::string& openerArgument, const ProgramFinder& found,
+                               const std::string& workingDir) {
+    const std::vector<std::string> words = SplitCommandLine(setting);
+    if (words.empty() || !found || found(words.front(), workingDir) ||
+        !found(kDesktopOpener, workingDir)) {
+        return {setting, argument, false};
+    }
+    return {kDesktopOpener, openerArgument, true};
+}
+
 std::string FileUrl(const std::string& absolutePath) {
     return "file://" + PercentEncode(absolutePath, "-._~!$&'()*+,;=:@/[]");
 }
@@ -238,11 +257,38 @@ ProgramCommands::ProgramCommands(Parts parts, HelpAddresses addresses, ProgramSt
 
 void ProgramCommands::SetProgramStarter(ProgramStarter starter) {
     starter_ = std::move(starter);
+    finder_ = {};
     if (!starter_) {
         starter_ = [](const std::vector<std::string>& words, const std::string& workingDir) {
             return StartProgramWords(words, workingDir, false);
         };
+        finder_ = ProgramOnPath;
     }
+}
+
+void ProgramCommands::SetProgramFinder(ProgramFinder finder) {
+    finder_ = std::move(finder);
+}
+
+ProgramRun ProgramCommands::ChooseProgram(const std::string& setting, const char* key,
+                                          const char* kind, const std::string& argument,
+                                          const std::string& openerArgument,
+                                          const std::string& workingDir) {
+    ProgramRun run = WithDesktopFallback(setting, argument, openerArgument, finder_, workingDir);
+    if (run.fellBack) {
+        in_.log.Log(1, SplitCommandLine(setting).front() + " is not installed: opened with " +
+                           kDesktopOpener + " (" + key + " in velko.config chooses the " + kind +
+                           ")");
+    }
+    return run;
+}
+
+ProgramRun ProgramCommands::FileManagerRun(const std::string& setting, const std::string& argument,
+                                           const std::string& dir) {
+    // The file manager takes the directory from its working directory and an empty argument;
+    // the opener needs the directory or file named.
+    return ChooseProgram(setting, "app_explorer", "file manager", argument,
+                         argument.empty() ? dir : dir + "/" + argument, dir);
 }
 
 void ProgramCommands::SetProgramStarter(ProgramLineStarter starter) {
@@ -272,11 +318,14 @@ void ProgramCommands::onCommandClick(const std::string& commandLine) {
     in_.log.Log(1, "… done");
 }
 
-bool ProgramCommands::StartBrowser(const std::string& address) {
-    std::vector<std::string> words = SplitCommandLine(in_.settings.programs.internet);
+bool ProgramCommands::StartBrowser(const std::string& address, std::string* program) {
+    const ProgramRun run = ChooseProgram(in_.settings.programs.internet, "app_internet",
+                                         "web browser", address, address, in_.project.dir);
+    if (program) *program = run.program;
+    std::vector<std::string> words = SplitCommandLine(run.program);
     if (words.empty()) return false;  // no browser set
     // The address goes whole: one cut short names another page or none.
-    words.push_back(address);
+    words.push_back(run.argument);
     return starter_(words, in_.project.dir);
 }
 
@@ -289,8 +338,8 @@ void ProgramCommands::miHelpVelkoClick(int tag) {
     std::string address = addresses_.documentationBase + "/velko" + kPages[tag];
     // A local copy has no server to turn the folder into its start page.
     if (tag == 0 && address.starts_with("file://")) address += "/index.html";
-    const std::string& browser = in_.settings.programs.internet;
-    if (StartBrowser(address)) {
+    std::string browser;
+    if (StartBrowser(address, &browser)) {
         in_.log.Log(1, browser + " " + address + " started!");
     } else {
         in_.log.Log(1, browser + " can't be started!");

@@ -44,6 +44,30 @@ using ProgramStarter =
 using ProgramLineStarter = std::function<bool(
     const std::string& program, const std::string& arguments, const std::string& workingDir)>;
 
+// Whether the program `name` (a path, or a name looked up on PATH) can be started from
+// `workingDir`.
+using ProgramFinder = std::function<bool(const std::string& name, const std::string& workingDir)>;
+// The finder of the running system: FindExecutable on this process's PATH.
+bool ProgramOnPath(const std::string& name, const std::string& workingDir);
+
+// The desktop's opener: opens an address, a file or a directory with the application the user
+// chose for it. The workbench falls back to it when the configured browser or file manager is
+// not installed.
+inline constexpr const char* kDesktopOpener = "xdg-open";
+
+// A configured program (its command line, split into words when it runs) and its one argument.
+struct ProgramRun {
+    std::string program;
+    std::string argument;
+    bool fellBack = false;  // the configured program is missing: the desktop opener runs
+};
+
+// `setting` with `argument`; but when the setting's program (its first word) is not found while
+// the desktop opener is, the opener with `openerArgument`. An empty setting stays (nothing runs).
+ProgramRun WithDesktopFallback(const std::string& setting, const std::string& argument,
+                               const std::string& openerArgument, const ProgramFinder& found,
+                               const std::string& workingDir);
+
 // Who asks for a help page.
 enum class HelpSender {
     FindDialog,
@@ -111,9 +135,13 @@ class ProgramCommands {
     // `starter` empty: StartProgram, not waiting.
     explicit ProgramCommands(Parts parts, HelpAddresses addresses = ProcessHelpAddresses(),
                              ProgramStarter starter = {});
-    // Every program the workbench starts goes through the starter (tests record instead).
+    // Every program the workbench starts goes through the starter (tests record instead). The
+    // system's starter comes with the system's finder (ProgramOnPath); a starter given here
+    // stands for a system of its own, in which every program counts as found until
+    // SetProgramFinder says otherwise.
     void SetProgramStarter(ProgramStarter starter);
     void SetProgramStarter(ProgramLineStarter starter);
+    void SetProgramFinder(ProgramFinder finder);
 
     // An entry of "&Command" with its command line: the program is its first word and is never
     // expanded; the placeholders are replaced inside each further word (CommandWords).
@@ -130,14 +158,31 @@ class ProgramCommands {
 
     const HelpAddresses& Addresses() const { return addresses_; }
 
-    // Starts the web browser (app_internet, split into words) with `address`, cut to 255 bytes,
-    // as one further word, not waiting; true when it started. Also the tree's Show.
-    bool StartBrowser(const std::string& address);
+    // Starts the web browser (app_internet, split into words) with `address` as one further
+    // word, not waiting; true when it started. Also the tree's Show. When the browser is not
+    // installed the desktop opener opens the address, and the log says so in one line.
+    // `program` (if given) receives the program that was started or tried: the setting's text,
+    // or kDesktopOpener.
+    bool StartBrowser(const std::string& address, std::string* program = nullptr);
+
+    // What the object picker's Explore ("" as `argument`) and Open (a file name) run for the
+    // file manager `setting` in `dir`: the setting with the argument, or, when the file manager
+    // is not installed, the desktop opener with `dir` (Explore) or the file's full path (Open),
+    // which the log says in one line.
+    ProgramRun FileManagerRun(const std::string& setting, const std::string& argument,
+                              const std::string& dir);
 
   private:
+    // WithDesktopFallback with this object's finder; a fallback is logged, naming `key`, the
+    // setting that chooses the program, and `kind`, what the program is.
+    ProgramRun ChooseProgram(const std::string& setting, const char* key, const char* kind,
+                             const std::string& argument, const std::string& openerArgument,
+                             const std::string& workingDir);
+
     Parts in_;
     HelpAddresses addresses_;
     ProgramStarter starter_;
+    ProgramFinder finder_;  // empty: every program counts as found
 };
 
 }  // namespace velko

@@ -38,6 +38,8 @@ void Workbench::FormCreate() {
             "proj_dir", FileExists(env.startDir + "/project.velko") ? env.startDir + "/" : home);
     }
 
+    if (!startProject_.empty()) s.settings.configList.SetValue("proj_dir", startProject_);
+
     // A proj_dir that cannot be entered leaves the start directory in use.
     if (chdir(s.settings.ProjectDir().c_str()) != 0) {
         if (chdir(env.startDir.c_str()) != 0) {
@@ -57,6 +59,10 @@ void Workbench::FormCreate() {
 
     Log(1, "… done");
     s.log.SetEnabled(false);
+}
+
+void Workbench::SetStartProject(std::string dir) {
+    startProject_ = std::move(dir);
 }
 
 bool Workbench::FormClose() {

@@ -499,9 +499,9 @@ void TreeCommands::miProjShowClick() {
     if (node == kNoNode) return;
     in_.log.Log(1, "P: show …");
     const std::string& text = in_.project.tree.Text(node);
-    const std::string& browser = in_.settings.programs.internet;
     const std::string address = OutputDirName(in_.project.preferences) + ShownPageName(text);
-    if (in_.programs.StartBrowser(address)) {
+    std::string browser;
+    if (in_.programs.StartBrowser(address, &browser)) {
         in_.log.Log(1, "P: … " + browser + " " + address + " started!");
     } else {
         in_.log.Log(1, "P: … " + browser + " can't be started!");

@@ -43,6 +43,10 @@ class Workbench final : public PageSession, public ProjectSwitch {
     Workbench(const Workbench&) = delete;
     Workbench& operator=(const Workbench&) = delete;
 
+    // The project directory given on the command line (absolute): start-up opens it instead of
+    // the last one and keeps it as the last one. Call before FormCreate.
+    void SetStartProject(std::string dir);
+
     // Window events.
     void FormCreate();  // start-up; call once the window exists
     bool FormClose();   // closing; false when the window must stay open
@@ -112,6 +116,7 @@ class Workbench final : public PageSession, public ProjectSwitch {
     Views views_;
     Interaction& interaction_;
     std::unique_ptr<WorkbenchState> state_;
+    std::string startProject_;  // "" : the proj_dir of velko.config
     std::unique_ptr<GenerateCommand> generate_;
     std::unique_ptr<ProjectCommands> project_;
     // Before the tree and editor commands, which start the browser through it.

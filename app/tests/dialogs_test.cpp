@@ -56,7 +56,6 @@ void WriteImage(const fs::path& path, int width, int height, const char* format)
     QVERIFY(image.save(QFile::decodeName(QByteArray::fromStdString(path.string())), format));
 }
 
-
 QSize PreviewSizeShown(const TfrmObjects& picker) {
     const QPixmap pixmap = picker.ImagePreview()->pixmap();
     return pixmap.isNull() ? QSize() : pixmap.size();
@@ -278,6 +277,17 @@ class DialogsTest : public QObject {
         QCOMPARE(calls[1].argument, std::string("a.txt"));
         QCOMPARE(calls[1].workingDir, dir.string());
         QVERIFY(picker.Waiting());
+        QTRY_VERIFY(!picker.Waiting());
+
+        // The owner's choice runs instead: the desktop opener for a missing file manager.
+        picker.chooseFileManager = [](const std::string& program, const std::string& argument,
+                                      const std::string& workingDir) {
+            return ProgramRun{"opener", program + "|" + argument + "|" + workingDir, true};
+        };
+        picker.btExplore()->click();
+        QCOMPARE(calls.size(), size_t(3));
+        QCOMPARE(calls[2].program, std::string("opener"));
+        QCOMPARE(calls[2].argument, "files||" + dir.string());
         QTRY_VERIFY(!picker.Waiting());
     }
 

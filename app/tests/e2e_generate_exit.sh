@@ -12,16 +12,8 @@
 set -euo pipefail
 
 velko=$(readlink -f "$1")
-if [ -z "${VELKO_E2E_INNER:-}" ]; then
-  export VELKO_E2E_INNER=1
-  exec xvfb-run -a -s "-screen 0 1400x900x24" "$0" "$velko"
-fi
-
-work=$(mktemp -d)
-trap 'kill "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
-unset QT_QPA_PLATFORM
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+. "$(dirname "$0")/e2e_common.sh"
+e2e_setup 1400x900 "$0" "$velko"
 
 project="$work/site"
 mkdir -p "$project"
@@ -79,7 +71,6 @@ for _ in $(seq 1 25); do [ -s "$work/recorded.txt" ] && break; sleep 0.2; done
 [ "$(cat "$work/recorded.txt" 2>/dev/null)" = "$project|$project/velko.template velko.html" ] \
   || fail "the user command recorded: $(cat "$work/recorded.txt" 2>/dev/null)"
 
-focus() { timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null || timeout 10 xdotool windowfocus "$window" || true; }
 
 # waits until project.velko holds (or, with !, lacks) the node text $1 at the place given by $2
 # (a grep pattern over the file with CR removed, one node per line)
@@ -150,13 +141,7 @@ file_bytes_are "$project/latin.html" 'xcaf\xe9 cr\nline\n' || fail "latin.html s
 
 # The editor commands on latin.html, with the log pane on so that velko_debug.log follows it. Ctrl+F, "line" and Enter find the word; Esc closes the dialog.
 debug_log="$project/velko_debug.log"
-logged() {
-  for _ in $(seq 1 25); do
-    grep -qxF "$1" "$debug_log" 2>/dev/null && return 0
-    sleep 0.2
-  done
-  return 1
-}
+logged() { file_has_line "$debug_log" "$1"; }
 dialog_focus() {
   local dialog
   dialog=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) || fail "no $1 dialog"
@@ -251,15 +236,7 @@ sleep 0.5
   || fail "the window does not name the broken project"
 
 # Project → Exit through the menu's mnemonics.
-timeout 10 xdotool key --clearmodifiers alt+p
-sleep 0.5
-timeout 10 xdotool key --clearmodifiers x
-for _ in $(seq 1 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 "$pid" 2>/dev/null && fail "velko did not exit"
-wait "$pid" || fail "velko exited with an error"
+exit_through_menu
 
 config="$XDG_CONFIG_HOME/Velko/velko.config"
 expected=$(printf 'proj_dir=%s\napp_internet=firefox\napp_editor=mousepad\napp_explorer=thunar' "$broken")

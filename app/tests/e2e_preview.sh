@@ -18,19 +18,14 @@ if [ -z "${VELKO_E2E_INNER:-}" ]; then
     echo "SKIP: Qt WebEngine's helper (QtWebEngineProcess) is not installed: WebEngine cannot start"
     exit 77
   fi
-  export VELKO_E2E_INNER=1
-  exec xvfb-run -a -s "-screen 0 1400x900x24" "$0" "$velko"
 fi
-
-work=$(mktemp -d)
-trap 'kill "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
-unset QT_QPA_PLATFORM
+. "$(dirname "$0")/e2e_common.sh"
+e2e_setup 1400x900 "$0" "$velko"
 # WebEngine in a display without GPU; the sandbox refuses root.
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 trace="$work/trace.txt"
 export VELKO_PREVIEW_TRACE="$trace"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/Velko"
+mkdir -p "$XDG_CONFIG_HOME/Velko"
 
 project="$work/site"
 mkdir -p "$project"
@@ -78,7 +73,6 @@ cd "$project"
 pid=$!
 
 window=$(timeout 30 xdotool search --sync --name "^Velko - Project: $project\$" | head -n1) || fail "no window"
-focus() { timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null || timeout 10 xdotool windowfocus "$window" || true; }
 focus
 sleep 1
 

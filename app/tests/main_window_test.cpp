@@ -59,6 +59,30 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // The first geometry fits the screen's available area with room for a frame: on a
+    // 1366x768 screen the window moves up and left and keeps its size; a smaller screen shrinks
+    // it; a window that fits stays; an area smaller than the frame changes nothing.
+    void firstGeometryIsFittedIntoTheScreen() {
+        const QMargins frame(8, 40, 8, 8);
+        const QRect wanted(346, 143, 1029, 638);
+        const struct {
+            QRect area, fitted;
+        } cases[] = {
+            {QRect(0, 0, 1366, 768), QRect(329, 122, 1029, 638)},
+            {QRect(0, 0, 1920, 1080), wanted},
+            {QRect(0, 0, 1024, 600), QRect(8, 40, 1008, 552)},
+            {QRect(1920, 30, 1366, 738), QRect(1928, 122, 1029, 638)},
+            {QRect(-1366, 0, 1366, 768), QRect(-1037, 122, 1029, 638)},
+            {QRect(0, 0, 10, 40), wanted},
+        };
+        for (const auto& c : cases) QCOMPARE(FittedIntoArea(wanted, c.area, frame), c.fitted);
+
+        Window w;
+        w.frm.FitIntoScreen();
+        const QRect area = w.frm.screen()->availableGeometry();
+        QVERIFY(area.marginsRemoved(frame).contains(w.frm.geometry()));
+    }
+
     void componentsCarryTheirNames() {
         Window w;
         for (const char* name :
@@ -470,8 +494,8 @@ class MainWindowTest : public QObject {
         for (const auto& [code, digit, symbol] :
              {std::tuple{10u, 1, Qt::Key_Exclam}, std::tuple{19u, 0, Qt::Key_ParenRight}}) {
             editor->setCursorPosition(0, 1);
-            QKeyEvent press(QEvent::KeyPress, symbol, Qt::ControlModifier | Qt::ShiftModifier,
-                            code, 0, 0);
+            QKeyEvent press(QEvent::KeyPress, symbol, Qt::ControlModifier | Qt::ShiftModifier, code,
+                            0, 0);
             QApplication::sendEvent(editor, &press);
             QVERIFY(editor->HasBookmark(digit));
             editor->setCursorPosition(2, 0);

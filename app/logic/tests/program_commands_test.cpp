@@ -439,6 +439,79 @@ TEST(ProgramCommandsTest, DocumentationFolderWithBlanksGivesOneEncodedAddress) {
     ASSERT_EQ(PercentDecoded(address.substr(7)), docs + "/velko/index.html");
 }
 
+// A browser or file manager that is not installed (not on PATH, or a path that is no program)
+// gives way to the desktop opener, which gets the address, the directory or the file's full
+// path; the log says so in one line. An installed program, or no opener either, keeps the setting.
+TEST(ProgramCommandsTest, MissingBrowserOrFileManagerFallsBackToTheDesktopOpener) {
+    const auto onlyOpener = [](const std::string& name, const std::string&) {
+        return name == kDesktopOpener;
+    };
+    const auto nothing = [](const std::string&, const std::string&) { return false; };
+    const struct {
+        std::string setting;
+        ProgramFinder found;
+        std::string program, argument;
+    } cases[] = {
+        {"firefox", onlyOpener, "xdg-open", "/opened"},
+        {"'/opt/my browser/ff' --private", onlyOpener, "xdg-open", "/opened"},
+        {"firefox", nothing, "firefox", "arg"},
+        {"'/opt/my browser/ff' --private",
+         [](const std::string& name, const std::string&) { return name == "/opt/my browser/ff"; },
+         "'/opt/my browser/ff' --private", "arg"},
+        {"", onlyOpener, "", "arg"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = WithDesktopFallback(c.setting, "arg", "/opened", c.found, "/p");
+        ASSERT_EQ(run.program, c.program) << c.setting;
+        ASSERT_EQ(run.argument, c.argument) << c.setting;
+        ASSERT_EQ(run.fellBack, c.program == kDesktopOpener) << c.setting;
+    }
+
+    // The real start: firefox is not on PATH, a recording xdg-open is.
+    Sandbox box;
+    PathGuard guard;
+    const std::string bin = box.Path("bin");
+    const std::string out = box.Path("opened.txt");
+    WriteRecorder(bin + "/xdg-open", out);
+    // PATH holds only this directory; the recorders need mv.
+    std::filesystem::create_symlink(FindExecutable("mv", "", guard.old), bin + "/mv");
+    setenv("PATH", bin.c_str(), 1);
+    Started s(box, SmallSite(box));
+    ASSERT_EQ(s.wb.Settings().programs.internet, std::string("firefox"));
+    ProgramCommands programs(s.wb.ProgramParts(), kAddresses);
+    programs.miHelpVelkoClick(3);
+    const std::string address = "http://docs.test/velko/markdown.html";
+    const std::vector<std::string> logged(s.view.logLines.end() - 2, s.view.logLines.end());
+    ASSERT_EQ(logged, (std::vector<std::string>{
+                          "firefox is not installed: opened with xdg-open (app_internet in "
+                          "velko.config chooses the web browser)",
+                          "xdg-open " + address + " started!"}));
+    ASSERT_EQ(WaitForFile(out), Canonical(s.wb.ProjectDir()) + "\n" + address + "\n");
+
+    // Explore's empty argument becomes the directory, Open's file name its full path.
+    const std::string dir = box.Path("images");
+    ASSERT_EQ(programs.FileManagerRun("thunar", "", dir).argument, dir);
+    const ProgramRun open = programs.FileManagerRun("thunar", "-a b.png", dir);
+    ASSERT_EQ(open.program, std::string("xdg-open"));
+    ASSERT_EQ(open.argument, dir + "/-a b.png");
+    ASSERT_EQ(s.view.logLines.back(),
+              "thunar is not installed: opened with xdg-open (app_explorer in velko.config "
+              "chooses the file manager)");
+
+    // An installed browser runs as set, and without an opener the setting fails as before.
+    const std::string browserOut = box.Path("browser.txt");
+    WriteRecorder(bin + "/firefox", browserOut);
+    const std::size_t before = s.view.logLines.size();
+    programs.miHelpVelkoClick(0);
+    ASSERT_EQ(WaitForFile(browserOut), Canonical(s.wb.ProjectDir()) + "\nhttp://docs.test/velko\n");
+    ASSERT_EQ(s.view.logLines.size(), before + 1);
+    std::filesystem::remove(bin + "/firefox");
+    std::filesystem::remove(bin + "/xdg-open");
+    programs.miHelpVelkoClick(0);
+    ASSERT_EQ(s.view.logLines.back(), std::string("firefox can't be started!"));
+    ASSERT_EQ(s.view.logLines.size(), before + 2);
+}
+
 TEST(ProgramCommandsTest, ReferenceLookupChoosesThePageByTheNeighbourCharacters) {
     Sandbox box;
     Started s(box, SmallSite(box));
