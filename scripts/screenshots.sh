@@ -16,7 +16,7 @@ build=$(readlink -f "${1:-build}")
 velko=$build/app/velko
 out=$root/docs/images
 [ -x "$velko" ] || { echo "screenshots: $velko is not built" >&2; exit 1; }
-for tool in xvfb-run xdotool import; do
+for tool in xvfb-run xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 
@@ -36,6 +36,12 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$out"
 project=$work/site
 cp -r "$root/examples/site" "$project"
 rm -rf "$project/website" "$project"/*_cached "$project/velko_generation.state" "$project/position.list"
+# The object picker's kinds, and a picture below the output directory for it to show.
+printf 'images=website/images\ntables=tables\nimports=imports\n' >"$project/objects.list"
+mkdir -p "$project/website/images"
+convert -size 480x300 gradient:'#cfe8c4-#3f7a4a' -fill '#f4f1e6' -stroke '#2e5533' -strokewidth 3 \
+  -draw 'rectangle 40,40 200,140' -draw 'rectangle 240,40 440,140' -draw 'rectangle 40,170 440,260' \
+  "$project/website/images/plot-map.png"
 
 cd "$project"
 "$velko" >"$work/velko.out" 2>&1 &
@@ -79,6 +85,15 @@ key F5
 for _ in $(seq 1 100); do [ -f "$project/website/index.html" ] && break; sleep 0.2; done
 sleep 1
 shot window.png "$window"
+
+# The object picker (the editor strip's object button, the eighth) with the picture selected.
+xdotool mousemove --window "$window" 511 34 click 1
+picker=$(dialog Objects)
+sleep 0.5
+xdotool mousemove --window "$picker" 60 47 click 1
+shot object-picker.png "$picker"
+key Escape
+focus "$window"
 
 # The preview pane (Ctrl+F9): the generated page beside its source, the log switched off and
 # narrowed again. WebEngine needs a moment for its first page.

@@ -93,8 +93,12 @@ for program in "$cli_root/usr/bin/velko-cli" "$app_root/usr/bin/velko"; do
   grep -q "__stack_chk_fail" <<<"$symbols" || fail "$name has no stack protector"
   grep -qE "__[a-z_]+_chk@" <<<"$symbols" || fail "$name uses no fortified function"
 done
+# hardening-check (devscripts) where it is installed. Control flow and stack clash protection are
+# not among the flags dpkg-buildflags gives on Debian 12: the first is not asked for, the second
+# it reports as unknown, which passes.
 if command -v hardening-check >/dev/null; then
-  hardening-check "$cli_root/usr/bin/velko-cli" "$app_root/usr/bin/velko" || fail "hardening-check"
+  hardening-check --nocfprotection "$cli_root/usr/bin/velko-cli" "$app_root/usr/bin/velko" ||
+    fail "hardening-check"
 fi
 
 # lintian, informational and pedantic tags included: every tag it shows must be one that the
