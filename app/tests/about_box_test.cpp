@@ -14,16 +14,20 @@ class AboutBoxTest : public QObject {
 
   private slots:
     void theAboutBoxShowsItsLinesAndTheLicence() {
+        QApplication::setApplicationName(QStringLiteral("Velko"));
         QtInteraction interaction;
+        QString title;
         QString text;
         QString informative;
         WhenModal([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
+            title = box->windowTitle();
             text = box->text();
             informative = box->informativeText();
         });
         interaction.ShowAbout("Velko\rVersion: 1.2.3.0");
+        QCOMPARE(title, QStringLiteral("About Velko"));
         QCOMPARE(text, QStringLiteral("Velko\nVersion: 1.2.3.0"));
         QVERIFY2(informative.contains(QStringLiteral(
                      "free software under the GNU General Public License, version 3 or later")),
