@@ -90,6 +90,9 @@ void QtInteraction::ShowAbout(const std::string& text) {
     QMessageBox box(parent_);
     box.setWindowTitle(QStringLiteral("About ") + Title());
     box.setText(ToQString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    // The licence (COPYING in the sources, /usr/share/doc/velko/copyright once installed).
+    box.setInformativeText(QStringLiteral(
+        "Velko is free software under the GNU General Public License, version 3 or later."));
     const QIcon icon = parent_ ? parent_->windowIcon() : QApplication::windowIcon();
     if (!icon.isNull()) box.setIconPixmap(icon.pixmap(64, 64));
     box.exec();

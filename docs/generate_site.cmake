@@ -2,8 +2,8 @@
 #
 #   cmake -DVELKO_CLI=<velko-cli> -DSITE_DIR=<docs/site> -DWORK_DIR=<dir> -P generate_site.cmake
 #
-# The project is copied to WORK_DIR/site, its output_dir is pointed at WORK_DIR/velko, and the
-# site is generated there. Both folders are made afresh, so no page and no Markdown cache of an
+# The project is copied to WORK_DIR/site, its output_dir is pointed at WORK_DIR/velko, the
+# screenshots of docs/images are put into its images folder, and the site is generated there. Both folders are made afresh, so no page and no Markdown cache of an
 # earlier run survives. The documentation base address is "file://" + WORK_DIR.
 foreach(var VELKO_CLI SITE_DIR WORK_DIR)
   if(NOT DEFINED ${var})
@@ -32,6 +32,10 @@ if(NOT found)
   message(FATAL_ERROR "${SITE_DIR}/preferences.list holds no output_dir line")
 endif()
 file(WRITE "${project_copy}/preferences.list" "${preferences}")
+
+# The screenshots are images of the site: like every image of a Velko site they live in the
+# output directory (images/), where no generation touches them.
+file(COPY "${SITE_DIR}/../images" DESTINATION "${output}")
 
 # A fixed generation time keeps the pages the same from build to build.
 set(ENV{SOURCE_DATE_EPOCH} 0)
