@@ -64,7 +64,13 @@ void CopyFilesAndInsertDivs(Generation& g) {
         if (!copy && !div) continue;
         const std::string file = g.ProjectFile(node.text);
         g.NoteRead(file);
-        if (!g.InputExists(file)) continue;
+        if (!g.InputExists(file)) {
+            g.observer.Warning(file, 0,
+                               copy ? "no such file: this node of the tree is not copied"
+                                    : "no such file: this node of the tree is not inserted into "
+                                      "the template");
+            continue;
+        }
         try {
             if (copy) CopySideFile(g, node, file);
             if (div) InsertDiv(g, node, file);

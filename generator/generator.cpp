@@ -207,6 +207,8 @@ void TagPages(Generation& g) {
         gen::PageRecord& record = g.records[i];
         if (!node.isPage) {
             record.key.clear();
+            g.observer.Warning(g.ProjectFile(node.text), 0,
+                               "no such file: this node of the tree gives no page");
             continue;
         }
         const int earlier = g.pageNames.Add(node.text, record.pageName);
@@ -252,6 +254,11 @@ bool LoadTemplateAndSideFiles(Generation& g) {
     if (haveTemplate) {
         g.LoadInput(templateFile, g.templateLines);
         g.Log("G:   \u2026 template loaded");
+    } else if (std::any_of(g.nodes.begin(), g.nodes.end(),
+                           [](const gen::SiteNode& node) { return node.isPage; })) {
+        g.observer.Warning(templateFile, 0,
+                           "no such file: without the template (template_name in "
+                           "preferences.list) no page is written");
     }
     gen::CopyFilesAndInsertDivs(g);
     g.Log("G:   \u2026 done");
@@ -461,7 +468,9 @@ void RunSteps(Generation& g) {
     const bool haveTemplate = LoadTemplateAndSideFiles(g);
     GeneratePages(g, haveTemplate);
     gen::AddUnchangedPageReads(g);
-    KeepState(g, true);
+    // Without a template no page was made: the pages of the last run stay with their records,
+    // as after a run stopped before its pages, rather than being removed as stale.
+    KeepState(g, haveTemplate);
     observer.Progress(0, g.progressMaximum);
     g.Log("G: === generate done ===");
 }
