@@ -131,9 +131,14 @@ class CliObserver : public GenerationObserver {
     int warnings_ = 0;
 };
 
-// Whether the run wrote (or found already written) any page or copied file of the site.
-bool WroteAnyOutput(const GenerationInput& input, const GenerationResult& result) {
+// Whether the tree names an existing page source, or the run wrote (or found already written)
+// a copied file of the site.
+bool GaveAnyOutput(const GenerationInput& input, const GenerationResult& result) {
     if (!result.pages.empty()) return true;
+    for (const NodeId node : input.tree.InTreeOrder()) {
+        const std::string& text = input.tree.Text(node);
+        if (HasPageExtension(text) && FileExists(ProjectPath(input.projectDir, text))) return true;
+    }
     const std::string outputDir = OutputDirPath(input.projectDir, input.preferences);
     for (const std::string& file : result.filesWritten)
         if (file.compare(0, outputDir.size(), outputDir) == 0) return true;
@@ -259,7 +264,7 @@ RunSummary RunGeneration(const GenerationInput& input, const RunPrinting& printi
     bar.Clear();
     // A project file of no Velko project (random bytes, a file of another program) gives a
     // tree of nodes that name nothing: the run writes nothing and says why only here.
-    if (!WroteAnyOutput(input, outcome)) {
+    if (!GaveAnyOutput(input, outcome)) {
         observer.Warning(ProjectFilePath(input.projectDir), 0,
                          "the run wrote no file: no node of this tree names an existing page "
                          "source (.source) or file to copy");
