@@ -109,8 +109,9 @@ TEST_F(CliTest, HelpAndVersionPrintToStdoutAndSucceed) {
          {std::vector<std::string>{"--help"}, {"-h"}, {"help"}}) {
         const CliResult r = Run(args);
         EXPECT_EQ(r.exitCode, 0) << args[0];
-        EXPECT_NE(r.out.find("usage: velko-cli generate [PROJECT_DIR] [--incremental] [--log|--quiet]"),
-                  std::string::npos);
+        EXPECT_NE(
+            r.out.find("usage: velko-cli generate [PROJECT_DIR] [--incremental] [--log|--quiet]"),
+            std::string::npos);
         EXPECT_NE(r.out.find("velko-cli new --cms|--simple DIR"), std::string::npos);
         // Every command's text starts in one column.
         EXPECT_NE(r.out.find("\n  generate   Generates the site"), std::string::npos);
@@ -124,9 +125,9 @@ TEST_F(CliTest, HelpAndVersionPrintToStdoutAndSucceed) {
                                                  {"generate", "x", "-h"}}) {
         const CliResult r = Run(args);
         EXPECT_EQ(r.exitCode, 0) << args[0] << " " << args[1];
-        EXPECT_EQ(
-            r.out.rfind("usage: velko-cli generate [PROJECT_DIR] [--incremental] [--log|--quiet]", 0),
-            0u);
+        EXPECT_EQ(r.out.rfind(
+                      "usage: velko-cli generate [PROJECT_DIR] [--incremental] [--log|--quiet]", 0),
+                  0u);
         EXPECT_NE(r.out.find("\n  --incremental  compute only"), std::string::npos);
         EXPECT_EQ(r.out.find("velko-cli new"), std::string::npos);
         EXPECT_EQ(r.err, "");
@@ -567,8 +568,9 @@ TEST_F(CliRunTest, GenerateSummarisesByDefaultLogsWithLogAndIsSilentWithQuiet) {
     r = Run({"generate", "p", "--quiet"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "velko-cli: warning: p/gone.source: no such file: this node of the tree "
-                     "gives no page\n");
+    EXPECT_EQ(r.err,
+              "velko-cli: warning: p/gone.source: no such file: this node of the tree "
+              "gives no page\n");
 
     const CliResult both = Run({"generate", "p", "--log", "--quiet"});
     EXPECT_EQ(both.exitCode, 2);
@@ -601,8 +603,7 @@ TEST_F(CliRunTest, ProblemsAreWarningsNamingTheFileAndStrictFailsOnThem) {
          [&] { WriteProject("p", "before\n\n**@import**((nowhere.txt))"); },
          "velko-cli: warning: p/website/index.html:@LINE: import: file not found (an error in "
          "the page of 'index.source')"},
-        {"built-in call without its parameters",
-         [&] { WriteProject("p", "**@if**((a|b))"); },
+        {"built-in call without its parameters", [&] { WriteProject("p", "**@if**((a|b))"); },
          "velko-cli: warning: p/website/index.html:@LINE: @if error: missing parameters (an "
          "error in the page of 'index.source')"},
         {"project file of random bytes",
@@ -633,7 +634,8 @@ TEST_F(CliRunTest, ProblemsAreWarningsNamingTheFileAndStrictFailsOnThem) {
             ASSERT_LT(line, page.size()) << c.what;
             warning.replace(at, 5, std::to_string(line + 1));
         }
-        EXPECT_EQ(Lines(r.err).back(), warning) << c.what;
+        const std::vector<std::string> errLines = Lines(r.err);
+        EXPECT_EQ(errLines.empty() ? "" : errLines.back(), warning) << c.what;
         EXPECT_FALSE(HasEscape(r.err)) << c.what;
 
         const CliResult strict = Run({"generate", "p", "--strict", "--quiet"});
@@ -657,8 +659,9 @@ TEST_F(CliRunTest, WarningsEscapeControlCharactersAndBytesThatAreNotUtf8) {
     WriteProject("p", "Hello");
     Write("p/project.velko", "velko.template\nindex.source\n\x1b[31mred\xff.source\n");
     const CliResult r = Run({"generate", "p", "--quiet"});
-    EXPECT_EQ(r.err, "velko-cli: warning: p/\\x1B[31mred\\xFF.source: no such file: this node of "
-                     "the tree gives no page\n");
+    EXPECT_EQ(r.err,
+              "velko-cli: warning: p/\\x1B[31mred\\xFF.source: no such file: this node of "
+              "the tree gives no page\n");
 }
 
 // A template that goes missing (a misspelt template_name) writes no page and removes none:
@@ -692,17 +695,20 @@ TEST_F(CliRunTest, AProjectPathThatIsAFileSaysSo) {
     Write("notes.txt", "x\n");
     const std::string notDir = "velko-cli: error: 'notes.txt' is a file, not a directory: ";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"generate", "notes.txt"}, notDir + "give the directory that holds the project (its "
-                                             "project.velko)\n"},
-        {{"check", "notes.txt"}, notDir + "give the directory that holds the project (its "
-                                          "project.velko)\n"},
+        {{"generate", "notes.txt"},
+         notDir + "give the directory that holds the project (its "
+                  "project.velko)\n"},
+        {{"check", "notes.txt"},
+         notDir + "give the directory that holds the project (its "
+                  "project.velko)\n"},
         {{"serve", "notes.txt", "--port", "0"},
          notDir + "give the directory that holds the project (its project.velko)\n"},
         {{"generate", "site/project.velko"},
          "velko-cli: error: 'site/project.velko' is a file, not a directory: give the directory "
          "that holds it ('site/')\n"},
-        {{"new", "--cms", "notes.txt"}, notDir + "new makes the project in a directory (created "
-                                                 "when missing); nothing was changed\n"},
+        {{"new", "--cms", "notes.txt"},
+         notDir + "new makes the project in a directory (created "
+                  "when missing); nothing was changed\n"},
     };
     for (const auto& [args, message] : cases) {
         const CliResult r = Run(args);

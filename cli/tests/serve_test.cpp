@@ -33,10 +33,10 @@ namespace velko {
 namespace {
 
 using cli::testing::CliProcess;
+using cli::testing::WaitFor;
 using preview::testing::HttpConnection;
 using preview::testing::HttpReply;
 using preview::testing::ReloadSocketClient;
-using cli::testing::WaitFor;
 using Clock = std::chrono::steady_clock;
 
 class ServeTest : public ::testing::Test {
@@ -86,9 +86,11 @@ class ServeTest : public ::testing::Test {
             std::vector<std::string>{"serve", "site", "--port", "0", "--quiet"}, dir_.Path(),
             dir_ / "serve", fileLimit);
         const int port = serve_->Port();
-        const bool generated = port != 0 && WaitFor([&] {
-            return Get(port, "/__velko/generation").find("\"generation\":1") != std::string::npos;
-        });
+        const bool generated =
+            port != 0 && WaitFor([&] {
+                return Get(port, "/__velko/generation").find("\"generation\":1") !=
+                       std::string::npos;
+            });
         return generated ? port : 0;
     }
 
@@ -263,11 +265,11 @@ TEST_F(ServeTest, ASecondServeOfTheProjectSaysWhoServesItAndExits1) {
     ASSERT_NE(port, 0) << first->Err();
     CliProcess second({"serve", "site", "--port", "0", "--quiet"}, dir_.Path(), dir_ / "second");
     EXPECT_EQ(second.Stop(0), 1);
-    EXPECT_EQ(second.Err(), "velko-cli: error: the project 'site' is already served by "
-                            "velko-cli serve (process " +
-                                std::to_string(first->Pid()) + ", port " +
-                                std::to_string(port) + ") at http://127.0.0.1:" +
-                                std::to_string(port) + "/\n");
+    EXPECT_EQ(second.Err(),
+              "velko-cli: error: the project 'site' is already served by "
+              "velko-cli serve (process " +
+                  std::to_string(first->Pid()) + ", port " + std::to_string(port) +
+                  ") at http://127.0.0.1:" + std::to_string(port) + "/\n");
     EXPECT_EQ(second.Out(), "");
     CliProcess generate({"generate", "site", "--quiet", "--no-wait"}, dir_.Path(),
                         dir_ / "generate");
@@ -402,10 +404,18 @@ TEST_F(ServeTest, OnlyHostHeadersNamingTheServerAreAnswered) {
         std::string host;  // "-": no Host header at all
         int status;
     } cases[] = {
-        {"127.0.0.1:" + p, 200}, {"localhost:" + p, 200},  {"LocalHost:" + p, 200},
-        {"evil.example:" + p, 403}, {"evil.example", 403}, {"127.0.0.1", 403},
-        {"localhost", 403},      {"127.0.0.1:1", 403},      {"[::1]:" + p, 403},
-        {"127.0.0.1:" + p + "0", 403}, {"", 403}, {"-", 403},
+        {"127.0.0.1:" + p, 200},
+        {"localhost:" + p, 200},
+        {"LocalHost:" + p, 200},
+        {"evil.example:" + p, 403},
+        {"evil.example", 403},
+        {"127.0.0.1", 403},
+        {"localhost", 403},
+        {"127.0.0.1:1", 403},
+        {"[::1]:" + p, 403},
+        {"127.0.0.1:" + p + "0", 403},
+        {"", 403},
+        {"-", 403},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
@@ -441,8 +451,10 @@ TEST_F(ServeTest, OversizedRequestsAreRefusedWithoutTheServerGrowing) {
         {"large header", "GET / HTTP/1.1\r\n" + host + "X: " + std::string(40000, 'b') + "\r\n\r\n",
          431},
         {"101 headers", "GET / HTTP/1.1\r\n" + host + manyHeaders + "\r\n", 431},
-        {"large body", "POST / HTTP/1.1\r\n" + host + "Content-Length: 2000000\r\n\r\n" +
-                           std::string(2000000, 'c'), 413},
+        {"large body",
+         "POST / HTTP/1.1\r\n" + host + "Content-Length: 2000000\r\n\r\n" +
+             std::string(2000000, 'c'),
+         413},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
