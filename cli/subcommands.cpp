@@ -242,7 +242,7 @@ std::string HelpText() {
         "  SOURCE_DATE_EPOCH  generation time in seconds since 1970 (for reproducible output)\n"
         "  LC_ALL, LC_TIME, LC_NUMERIC  date, time and number formats of the generated pages\n"
         "\n"
-        "exit status: 0 success, 1 the command failed, 2 wrong usage.\n";
+        "exit status: 0 success, 1 the command failed (--strict: also warnings), 2 wrong usage.\n";
     return text;
 }
 
