@@ -474,6 +474,10 @@ TEST_F(CliRunTest, AClosedStandardOutputStopsTheLogNotTheRun) {
     const CliResult again = Run({"generate", "big", "--incremental", "--log"});
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.out.find("save as"), std::string::npos) << again.out;
+    // A log of many blocks holds each line once.
+    const CliResult log = Run({"generate", "big", "--log"});
+    EXPECT_EQ(log.out.find("G: === begin ===", 1), std::string::npos);
+    EXPECT_EQ(Lines(log.out).back(), "G: === generate done ===");
 }
 
 // Any other failed write of the log (a full disk) ends the printing too, and gives 1 with a
@@ -657,11 +661,15 @@ TEST_F(CliRunTest, ProblemsAreWarningsNamingTheFileAndStrictFailsOnThem) {
 // A file name of any bytes reaches the terminal escaped: no control character gets through.
 TEST_F(CliRunTest, WarningsEscapeControlCharactersAndBytesThatAreNotUtf8) {
     WriteProject("p", "Hello");
-    Write("p/project.velko", "velko.template\nindex.source\n\x1b[31mred\xff.source\n");
+    // UTF-8 passes ("é", Thai "ก"); an escape sequence, a C1 control and a stray byte do not.
+    Write("p/project.velko",
+          "velko.template\nindex.source\n\x1b[31mr\xc3\xa9"
+          "d\xe0\xb8\x81\xc2\x9b\xff.source\n");
     const CliResult r = Run({"generate", "p", "--quiet"});
     EXPECT_EQ(r.err,
-              "velko-cli: warning: p/\\x1B[31mred\\xFF.source: no such file: this node of "
-              "the tree gives no page\n");
+              "velko-cli: warning: p/\\x1B[31mr\xc3\xa9"
+              "d\xe0\xb8\x81\\xC2\\x9B\\xFF.source: no such file: this node of the tree "
+              "gives no page\n");
 }
 
 // A template that goes missing (a misspelt template_name) writes no page and removes none:
