@@ -15,13 +15,18 @@ enum class CommandKind {
     Subcommand,  // run `subcommand`
 };
 enum class ProjectKind { Cms, Simple };
+// What generate and serve print on stdout: one summary line per run (the default), every log
+// line (--log) or nothing (--quiet). Warnings and errors go to stderr in every mode.
+enum class OutputMode { Summary, Log, Quiet };
 
 struct CliOptions {
     CommandKind command = CommandKind::Help;
     const SubcommandRow* subcommand = nullptr;
     // generate, serve, check
     std::string projectDir = ".";
-    bool quiet = false;
+    OutputMode output = OutputMode::Summary;
+    bool outputGiven = false;  // --log or --quiet: only one of them
+    bool strict = false;       // generate, serve: a run with warnings fails (exit 1)
     bool incremental = false;  // generate: only what changed since the last run
     bool noWait = false;       // generate: fail instead of waiting while another run writes
     // generate --check: check the links after the generation

@@ -31,8 +31,18 @@ int RunGenerate(const CliOptions& options) {
     }
     GenerationInput input = LoadGenerationInput(projectDir, options.projectDir, config);
     input.incremental = options.incremental;
-    RunGeneration(input, options.quiet);
-    return options.checkLinks ? CheckGeneratedSite(input, false) : 0;
+    const RunSummary summary =
+        RunGeneration(input, RunPrinting{options.output == OutputMode::Log, options.projectDir});
+    ThrowForLogFailure(summary);
+    if (options.output == OutputMode::Summary) WriteStdoutUnlessClosed(SummaryLine(summary) + "\n");
+    int status = options.checkLinks ? CheckGeneratedSite(input, false) : 0;
+    if (options.strict && summary.warnings > 0) {
+        PrintError(std::to_string(summary.warnings) +
+                   (summary.warnings == 1 ? " warning" : " warnings") +
+                   " and --strict: the run counts as failed");
+        status = 1;
+    }
+    return status;
 }
 
 }  // namespace velko::cli

@@ -20,6 +20,11 @@ int RunNew(const CliOptions& options) {
     const CliConfiguration config = FindConfiguration(CurrentStartEnvironment());
     const std::string dir = options.newDir;
 
+    if (FileExists(dir)) {
+        throw VelkoError("'" + dir +
+                         "' is a file, not a directory: new makes the project in a directory "
+                         "(created when missing); nothing was changed");
+    }
     if (FileExists(ProjectFilePath(dir))) {
         throw VelkoError("'" + ProjectFilePath(dir) +
                          "' already exists: this directory holds a project; nothing was changed "

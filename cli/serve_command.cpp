@@ -16,7 +16,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
@@ -39,10 +38,10 @@ namespace velko::cli {
 
 namespace {
 
+using preview::ChangedSince;
 using preview::FileWatcher;
 using preview::GenerationStatus;
 using preview::PreviewServer;
-using preview::ChangedSince;
 using preview::WatchedSourceFiles;
 using Clock = std::chrono::steady_clock;
 
@@ -119,18 +118,36 @@ std::vector<std::string> WatchedAfterFailure(const GenerationInput& input,
     return WatchedSourceFiles(input, wider);
 }
 
-std::string Seconds(Clock::duration elapsed) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", std::chrono::duration<double>(elapsed).count());
-    return text;
-}
+// serve's lines on stdout. A stdout that can no longer be written (a pipe whose reader has
+// gone, as in "velko-cli serve | head -1", or a full disk) ends the printing, never serve: the
+// runs go on and their errors and warnings still reach stderr.
+class StdoutLines {
+  public:
+    void Print(const std::string& line) {
+        if (closed_ || WriteAll(STDOUT_FILENO, line + "\n")) return;
+        LogFailed(errno);
+    }
+    bool Closed() const { return closed_; }
+    // A write of a run's log lines failed with `error` (errno).
+    void LogFailed(int error) {
+        if (closed_) return;
+        closed_ = true;
+        if (error != EPIPE) {
+            WriteAllStderr("velko-cli: warning: cannot write to standard output: " +
+                           SystemReason(error) + "; serve goes on without printing there\n");
+        }
+    }
+
+  private:
+    bool closed_ = false;
+};
 
 // The schedule of runs: one at a time, started after a quiet spell, at most one more waiting.
 class ServeLoop {
   public:
     ServeLoop(const CliOptions& options, const CliConfiguration& config, std::string projectDir,
               GenerationStatus& status, PreviewServer& server, FileWatcher& watcher,
-              const StopSignals& signals, std::string address)
+              const StopSignals& signals, std::string address, StdoutLines& out)
         : options_(options),
           config_(config),
           projectDir_(std::move(projectDir)),
@@ -139,6 +156,7 @@ class ServeLoop {
           watcher_(watcher),
           signals_(signals),
           address_(std::move(address)),
+          out_(out),
           done_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
         if (done_.Get() < 0) throw VelkoError("cannot create an event: " + SystemReason(errno));
     }
@@ -203,7 +221,7 @@ class ServeLoop {
             // that exists. Making it again starts the next run.
             watcher_.Watch(watched_);
             status_.BeginRun();
-            Report(status_.EndRun(error.what()), 0, Clock::duration{}, error.what());
+            Report(status_.EndRun(error.what()), RunSummary(), error.what());
             return;
         }
         StartRun(std::move(*input));
@@ -219,18 +237,27 @@ class ServeLoop {
         status_.BeginRun();
         outcome_ = {};
         runStartNs_ = RealTimeNs();
-        worker_ = std::thread([this, input = std::move(input)]() mutable {
-            const auto start = Clock::now();
-            try {
-                RunGeneration(input, options_.quiet, &cancel_, &outcome_.result);
-            } catch (const std::exception& error) {
-                outcome_.error = error.what();
-            }
-            outcome_.elapsed = Clock::now() - start;
-            outcome_.input = std::move(input);
-            const std::uint64_t one = 1;
-            (void)!::write(done_.Get(), &one, sizeof one);
-        });
+        // The log lines go to stdout only while serve's own lines can.
+        RunPrinting printing{options_.output == OutputMode::Log && !out_.Closed(),
+                             options_.projectDir};
+        worker_ =
+            std::thread([this, printing = std::move(printing), input = std::move(input)]() mutable {
+                try {
+                    outcome_.summary = RunGeneration(input, printing, &cancel_, &outcome_.result);
+                    if (options_.strict && outcome_.summary.warnings > 0) {
+                        outcome_.error =
+                            std::to_string(outcome_.summary.warnings) +
+                            (outcome_.summary.warnings == 1 ? " warning" : " warnings") +
+                            " and --strict: the run counts as failed (see the "
+                            "warnings on standard error)";
+                    }
+                } catch (const std::exception& error) {
+                    outcome_.error = error.what();
+                }
+                outcome_.input = std::move(input);
+                const std::uint64_t one = 1;
+                (void)!::write(done_.Get(), &one, sizeof one);
+            });
     }
 
     void FinishRun() {
@@ -249,7 +276,9 @@ class ServeLoop {
             pending_ = true;
             lastEvent_ = Clock::now();
         }
-        Report(number, outcome_.result.pagesWritten, outcome_.elapsed, outcome_.error);
+        if (outcome_.summary.logFailure != 0) out_.LogFailed(outcome_.summary.logFailure);
+        Report(number, outcome_.summary, outcome_.error);
+        lastRunFailedStrict_ = options_.strict && outcome_.summary.warnings > 0;
         if (options_.open && !browserStarted_) {
             browserStarted_ = true;
             const std::string program = config_.browser.empty() ? "xdg-open" : config_.browser;
@@ -260,14 +289,14 @@ class ServeLoop {
         }
     }
 
-    static void Report(std::uint64_t number, int pages, Clock::duration elapsed,
-                       const std::optional<std::string>& error) {
+    // One line per run: its summary on stdout (unless --quiet), or its error on stderr.
+    void Report(std::uint64_t number, const RunSummary& summary,
+                const std::optional<std::string>& error) {
         const std::string generation = "generation " + std::to_string(number);
         if (error) {
             WriteAllStderr(generation + " failed: " + *error + "\n");
-        } else {
-            WriteAllStdout(generation + ": " + std::to_string(pages) +
-                           (pages == 1 ? " page in " : " pages in ") + Seconds(elapsed) + " s\n");
+        } else if (options_.output != OutputMode::Quiet) {
+            out_.Print(generation + ": " + SummaryLine(summary));
         }
     }
 
@@ -283,10 +312,15 @@ class ServeLoop {
     struct Outcome {
         GenerationResult result;
         GenerationInput input;  // the run's, for the files it read before the run
-        Clock::duration elapsed{};
+        RunSummary summary;
         std::optional<std::string> error;
     };
 
+  public:
+    // --strict: the last run gave warnings (serve then ends with 1).
+    bool LastRunFailedStrict() const { return lastRunFailedStrict_; }
+
+  private:
     const CliOptions& options_;
     const CliConfiguration& config_;
     const std::string projectDir_;
@@ -295,6 +329,7 @@ class ServeLoop {
     FileWatcher& watcher_;
     const StopSignals& signals_;
     const std::string address_;
+    StdoutLines& out_;
     UniqueFd done_;
     std::thread worker_;
     std::atomic<bool> cancel_{false};
@@ -305,6 +340,7 @@ class ServeLoop {
     long long runStartNs_ = 0;  // when the current run started (RealTimeNs)
     std::string homePath_ = "/";
     bool browserStarted_ = false;
+    bool lastRunFailedStrict_ = false;
 };
 
 }  // namespace
@@ -342,12 +378,13 @@ int RunServe(const CliOptions& options) {
     lock.Update(self);
     server.Start();
     const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/";
-    WriteAllStdout("Serving " + address + " from " + OutputDirOf(first) + " (Ctrl+C stops)\n");
+    StdoutLines out;
+    out.Print("Serving " + address + " from " + OutputDirOf(first) + " (Ctrl+C stops)");
 
-    ServeLoop loop(options, config, projectDir, status, server, watcher, signals, address);
+    ServeLoop loop(options, config, projectDir, status, server, watcher, signals, address, out);
     loop.Run(std::move(first));
-    WriteAllStdout("stopped\n");
-    return 0;
+    out.Print("stopped");
+    return loop.LastRunFailedStrict() ? 1 : 0;
 }
 
 }  // namespace velko::cli

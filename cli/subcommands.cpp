@@ -34,6 +34,13 @@ std::string SetProjectKind(CliOptions& options, ProjectKind kind) {
     return "";
 }
 
+std::string SetOutput(CliOptions& options, OutputMode mode) {
+    if (options.outputGiven && options.output != mode) return "either --log or --quiet, not both";
+    options.output = mode;
+    options.outputGiven = true;
+    return "";
+}
+
 std::string FinishNew(const CliOptions& options) {
     if (!options.projectKindGiven) return "new needs --cms or --simple";
     if (options.newDir.empty()) return "new needs the directory of the new project";
@@ -73,13 +80,18 @@ std::string UsageLine(const SubcommandRow& row) {
 const std::vector<SubcommandRow>& Subcommands() {
     static const std::vector<SubcommandRow> rows = {
         {"generate",
-         "[PROJECT_DIR] [--incremental] [--quiet] [--check] [--no-wait]",
+         "[PROJECT_DIR] [--incremental] [--log|--quiet] [--strict] [--check] [--no-wait]",
          "Generates the site of the project in PROJECT_DIR (default: the current\n"
          "directory, which must hold project.velko) exactly as the workbench's F5 does.\n"
-         "Every log line goes to stdout; a progress bar goes to stderr on a terminal.\n"
-         "A closed standard output (velko-cli generate | head) stops the log lines,\n"
+         "Prints one summary line on stdout, e.g.\n"
+         "  12 pages written, 3 unchanged, 1 removed; 0 warnings; 0.48 s\n"
+         "and a progress bar on a terminal's stderr. Every problem the run meets that\n"
+         "does not stop it (a missing template or node file, an error a built-in\n"
+         "function wrote into a page) is a warning on stderr naming the file:\n"
+         "  velko-cli: warning: FILE[:LINE]: what is wrong\n"
+         "A closed standard output (velko-cli generate | head) stops the printing,\n"
          "not the run: the site is generated completely and the exit status is the\n"
-         "run's. Any other failed write of the log (a full disk) gives 1.",
+         "run's. Any other failed write to stdout (a full disk) gives 1.",
          Operands::ProjectDir,
          {{"--incremental", "",
            "--incremental  compute only the pages whose inputs changed since the\n"
@@ -87,7 +99,12 @@ const std::vector<SubcommandRow>& Subcommands() {
            "          produces any more; the output is what a full run into a new\n"
            "          directory writes, the log shows only what was done",
            SetFlag<&CliOptions::incremental>},
-          {"--quiet", "", "--quiet   print no log lines", SetFlag<&CliOptions::quiet>},
+          {"--log", "", "--log     print every log line of the run instead of the summary",
+           [](CliOptions& o, const std::string&) { return SetOutput(o, OutputMode::Log); }},
+          {"--quiet", "", "--quiet   print only warnings and errors (no summary)",
+           [](CliOptions& o, const std::string&) { return SetOutput(o, OutputMode::Quiet); }},
+          {"--strict", "", "--strict  exit 1 when the run gave any warning",
+           SetFlag<&CliOptions::strict>},
           {"--check", "", "--check   check the links of the site afterwards, as check does",
            SetFlag<&CliOptions::checkLinks>},
           {"--no-wait", "",
@@ -109,15 +126,17 @@ const std::vector<SubcommandRow>& Subcommands() {
          nullptr,
          RunCheck},
         {"serve",
-         "[PROJECT_DIR] [--port N] [--open] [--quiet]",
+         "[PROJECT_DIR] [--port N] [--open] [--log|--quiet] [--strict]",
          "Generates the site of PROJECT_DIR as generate does and serves its output\n"
          "directory on http://127.0.0.1:1313/ (or the first free port after it; the\n"
-         "address is printed; a port given with --port must be free). Saving a file the site is "
-         "made of runs Generate again\n"
-         "(incremental, as generate --incremental)\n"
-         "and makes the open pages reload; while a run has failed, the pages show its\n"
-         "error in a banner. Files on disk stay exactly as generate writes them.\n"
-         "Only requests for 127.0.0.1:PORT or localhost:PORT are answered.\n"
+         "address is printed; a port given with --port must be free). Saving a file\n"
+         "the site is made of runs Generate again (incremental, as generate\n"
+         "--incremental) and makes the open pages reload; while a run has failed, the\n"
+         "pages show its error in a banner. Each run prints one line, e.g.\n"
+         "  generation 2: 1 page written, 11 unchanged, 0 removed; 0 warnings; 0.02 s\n"
+         "and its warnings on stderr, as generate does. A closed standard output\n"
+         "ends the printing, not serve. Files on disk stay exactly as generate writes\n"
+         "them. Only requests for 127.0.0.1:PORT or localhost:PORT are answered.\n"
          "Ctrl+C stops it.",
          Operands::ProjectDir,
          {{"--port", "N", "--port N  the port to listen on (0: any free port); busy is an error",
@@ -130,8 +149,14 @@ const std::vector<SubcommandRow>& Subcommands() {
            "--open    start the browser (app_internet of velko.config, else xdg-open)\n"
            "          on the home page",
            SetFlag<&CliOptions::open>},
-          {"--quiet", "", "--quiet   print no log lines, only one summary line per run and errors",
-           SetFlag<&CliOptions::quiet>}},
+          {"--log", "", "--log     print every log line of each run instead of its summary",
+           [](CliOptions& o, const std::string&) { return SetOutput(o, OutputMode::Log); }},
+          {"--quiet", "", "--quiet   print only the address, warnings and errors (no line per run)",
+           [](CliOptions& o, const std::string&) { return SetOutput(o, OutputMode::Quiet); }},
+          {"--strict", "",
+           "--strict  a run with warnings fails: its pages show the banner, and serve\n"
+           "          exits 1 when stopped after such a run",
+           SetFlag<&CliOptions::strict>}},
          nullptr,
          RunServe},
         {"markdown",
@@ -160,7 +185,8 @@ const std::vector<SubcommandRow>& Subcommands() {
            "--cms     a CMS project: template, stylesheet, head and menu fragments,\n"
            "          three pages and the icon the template links (website/images/)",
            [](CliOptions& o, const std::string&) { return SetProjectKind(o, ProjectKind::Cms); }},
-          {"--simple", "", "--simple  a simple project: preferences.list and a tree of one page,\n"
+          {"--simple", "",
+           "--simple  a simple project: preferences.list and a tree of one page,\n"
            "          index.html, which you write (new writes no page)",
            [](CliOptions& o, const std::string&) {
                return SetProjectKind(o, ProjectKind::Simple);
@@ -216,7 +242,7 @@ std::string HelpText() {
         "  SOURCE_DATE_EPOCH  generation time in seconds since 1970 (for reproducible output)\n"
         "  LC_ALL, LC_TIME, LC_NUMERIC  date, time and number formats of the generated pages\n"
         "\n"
-        "exit status: 0 success, 1 the command failed, 2 wrong usage.\n";
+        "exit status: 0 success, 1 the command failed (--strict: also warnings), 2 wrong usage.\n";
     return text;
 }
 

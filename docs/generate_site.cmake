@@ -37,9 +37,10 @@ file(WRITE "${project_copy}/preferences.list" "${preferences}")
 # output directory (images/), where no generation touches them.
 file(COPY "${SITE_DIR}/../images" DESTINATION "${output}")
 
-# A fixed generation time keeps the pages the same from build to build.
+# A fixed generation time keeps the pages the same from build to build; --strict fails the
+# build on any warning (a missing file, an error a built-in function wrote into a page).
 set(ENV{SOURCE_DATE_EPOCH} 0)
-execute_process(COMMAND "${VELKO_CLI}" generate "${project_copy}" --quiet
+execute_process(COMMAND "${VELKO_CLI}" generate "${project_copy}" --quiet --strict
                 WORKING_DIRECTORY "${WORK_DIR}"
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

@@ -68,7 +68,14 @@ void CopyFilesAndInsertDivs(Generation& g) {
         if (!copy && !div) continue;
         const std::string file = g.context.ProjectFile(node.text);
         g.outcome.NoteRead(file);
-        if (!g.context.InputExists(file)) continue;
+        if (!g.context.InputExists(file)) {
+            g.context.observer.Warning(
+                file, 0,
+                copy ? "no such file: this node of the tree is not copied"
+                     : "no such file: this node of the tree is not inserted into "
+                       "the template");
+            continue;
+        }
         try {
             if (copy) CopySideFile(g, node, file);
             if (div) InsertDiv(g, node, file);

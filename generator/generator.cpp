@@ -212,6 +212,8 @@ void TagPages(Generation& g) {
         gen::PageRecord& record = g.incremental.records[i];
         if (!node.isPage) {
             record.key.clear();
+            g.context.observer.Warning(g.context.ProjectFile(node.text), 0,
+                                       "no such file: this node of the tree gives no page");
             continue;
         }
         const int earlier = g.site.pageNames.Add(node.text, record.pageName);
@@ -257,6 +259,11 @@ bool LoadTemplateAndSideFiles(Generation& g) {
     if (haveTemplate) {
         g.context.LoadInput(templateFile, g.site.templateLines);
         g.Log("G:   \u2026 template loaded");
+    } else if (std::any_of(g.site.nodes.begin(), g.site.nodes.end(),
+                           [](const gen::SiteNode& node) { return node.isPage; })) {
+        g.context.observer.Warning(templateFile, 0,
+                                   "no such file: without the template (template_name in "
+                                   "preferences.list) no page is written");
     }
     gen::CopyFilesAndInsertDivs(g);
     g.Log("G:   \u2026 done");
@@ -475,7 +482,9 @@ void RunSteps(Generation& g) {
     const bool haveTemplate = LoadTemplateAndSideFiles(g);
     GeneratePages(g, haveTemplate);
     gen::AddUnchangedPageReads(g);
-    KeepState(g, true);
+    // Without a template no page was made: the pages of the last run stay with their records,
+    // as after a run stopped before its pages, rather than being removed as stale.
+    KeepState(g, haveTemplate);
     observer.Progress(0, g.site.progressMaximum);
     g.Log("G: === generate done ===");
 }

@@ -78,6 +78,15 @@ class GenerationObserver {
     // the run like an error (files written before stay): the workbench stops a cancelled
     // Generate this way.
     virtual void KeepAlive() {}
+    // A problem the run met that does not stop it, such as a template or a node's file that is
+    // missing, or an error that a built-in function wrote into a page. `file` names the file
+    // concerned (absolute when the project directory is), `line` its line from 1 (0: none).
+    // The log lines stay as they are: a caller that ignores warnings misses nothing else.
+    virtual void Warning(const std::string& file, int line, const std::string& message) {
+        (void)file;
+        (void)line;
+        (void)message;
+    }
 };
 
 // Runs Generate on the snapshot: builds the global variables, menu and sitemap, copies the side

@@ -485,6 +485,27 @@ bool OutputAsLastWritten(const Generation& g, int index, const std::string& path
     return true;
 }
 
+// Reports each error that a built-in function wrote into a page (an error span, e.g. an
+// "**@import**" of a missing file) as a warning naming the output file and the span's line.
+void WarnOfErrorSpans(Generation& g, int index, const PageAction& output) {
+    const std::string open = "<span class=\"" + g.context.replaceContext.cssVelko + "_error\">";
+    const std::string_view text = output.text;
+    int line = 1;
+    std::size_t counted = 0;
+    for (std::size_t at = text.find(open); at != std::string_view::npos;
+         at = text.find(open, at + open.size())) {
+        line += static_cast<int>(std::count(text.begin() + counted, text.begin() + at, '\n'));
+        counted = at;
+        const std::size_t start = at + open.size();
+        const std::size_t end = text.find("</span>", start);
+        const std::string_view message =
+            text.substr(start, std::min<std::size_t>(end - start, 200));
+        g.context.observer.Warning(
+            output.path, line,
+            std::string(message) + " (an error in the page of '" + g.site.nodes[index].text + "')");
+    }
+}
+
 }  // namespace
 
 void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* written) {
@@ -529,6 +550,7 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
             if (action.kind == PageAction::Kind::WriteOutput) {
                 reads.written = wrote;
                 ++g.outcome.result.pagesWritten;
+                WarnOfErrorSpans(g, index, action);
             }
         }
     } catch (const std::exception& error) {

@@ -13,10 +13,10 @@ _velko_cli() {
 
     local options
     case ${COMP_WORDS[1]} in
-        generate) options="--incremental --quiet --check --no-wait --help" ;;
+        generate) options="--incremental --log --quiet --strict --check --no-wait --help" ;;
         check) options="--external --help" ;;
         serve)
-            options="--port --open --quiet --help"
+            options="--port --open --log --quiet --strict --help"
             [ "$prev" = "--port" ] && return
             ;;
         markdown)

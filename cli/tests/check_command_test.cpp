@@ -79,7 +79,10 @@ TEST_F(CheckCommandTest, ANewSiteIsCleanAndAPlantedBrokenLinkFailsGenerateCheck)
     EXPECT_EQ(ReadFile(dir_ / "site/website/images/favicon.png"), DefaultIconBytes());
     const CliRun generated = Cli({"generate", "site", "--check"});
     ASSERT_EQ(generated.exitCode, 0) << generated.out << generated.err;
-    EXPECT_NE(generated.out.find("G: === generate done ===\n"), std::string::npos);
+    // The run's summary line, then the check's lines.
+    EXPECT_EQ(generated.out.rfind("3 pages written, 0 unchanged, 0 removed; 0 warnings; ", 0), 0u)
+        << generated.out;
+    EXPECT_EQ(generated.err, "");
     EXPECT_NE(LastLine(generated.out).find(" 0 broken"), std::string::npos) << generated.out;
 
     // The page gets a link to a page that does not exist and one to a missing anchor.
@@ -135,8 +138,8 @@ TEST_F(CheckCommandTest, TheHelpListsCheckAndItsOption) {
         const CliRun run = Cli({help});
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_NE(run.out.find("velko-cli check [PROJECT_DIR] [--external]\n"), std::string::npos);
-        EXPECT_NE(run.out.find("velko-cli generate [PROJECT_DIR] [--incremental] [--quiet] "
-                               "[--check] [--no-wait]\n"),
+        EXPECT_NE(run.out.find("velko-cli generate [PROJECT_DIR] [--incremental] [--log|--quiet] "
+                               "[--strict] [--check] [--no-wait]\n"),
                   std::string::npos);
     }
 }

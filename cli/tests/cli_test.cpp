@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,8 +109,9 @@ TEST_F(CliTest, HelpAndVersionPrintToStdoutAndSucceed) {
          {std::vector<std::string>{"--help"}, {"-h"}, {"help"}}) {
         const CliResult r = Run(args);
         EXPECT_EQ(r.exitCode, 0) << args[0];
-        EXPECT_NE(r.out.find("usage: velko-cli generate [PROJECT_DIR] [--incremental] [--quiet]"),
-                  std::string::npos);
+        EXPECT_NE(
+            r.out.find("usage: velko-cli generate [PROJECT_DIR] [--incremental] [--log|--quiet]"),
+            std::string::npos);
         EXPECT_NE(r.out.find("velko-cli new --cms|--simple DIR"), std::string::npos);
         // Every command's text starts in one column.
         EXPECT_NE(r.out.find("\n  generate   Generates the site"), std::string::npos);
@@ -123,9 +125,9 @@ TEST_F(CliTest, HelpAndVersionPrintToStdoutAndSucceed) {
                                                  {"generate", "x", "-h"}}) {
         const CliResult r = Run(args);
         EXPECT_EQ(r.exitCode, 0) << args[0] << " " << args[1];
-        EXPECT_EQ(
-            r.out.rfind("usage: velko-cli generate [PROJECT_DIR] [--incremental] [--quiet]", 0),
-            0u);
+        EXPECT_EQ(r.out.rfind(
+                      "usage: velko-cli generate [PROJECT_DIR] [--incremental] [--log|--quiet]", 0),
+                  0u);
         EXPECT_NE(r.out.find("\n  --incremental  compute only"), std::string::npos);
         EXPECT_EQ(r.out.find("velko-cli new"), std::string::npos);
         EXPECT_EQ(r.err, "");
@@ -270,9 +272,9 @@ TEST_F(CliTest, NewSimpleProjectHoldsTheProjectFileAndThePreferencesOnly) {
 
 TEST_F(CliTest, NewThenGenerateBuildsTheDefaultSite) {
     ASSERT_EQ(Run({"new", "--cms", "site"}).exitCode, 0);
-    const CliResult r = Run({"generate", "site"});
+    const CliResult r = Run({"generate", "site", "--log"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "");  // stderr is no terminal: no progress bar
+    EXPECT_EQ(r.err, "");  // stderr is no terminal: no progress bar; no warning
     const std::vector<std::string> log = Lines(r.out);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "G: === begin ===");
@@ -320,7 +322,7 @@ TEST_F(CliTest, ConfigurationIsFoundLikeTheWorkbenchFindsIt) {
         Write(c.configDir + "/velko.config", "proj_dir=/nowhere\nrepo_dir=" + dir_ + "/repo\n");
         if (!c.withXdg) env_.erase("XDG_CONFIG_HOME");
         const CliResult r =
-            Run({"generate", dir_ + "/p"}, "", c.cwd.empty() ? "" : dir_ + "/" + c.cwd);
+            Run({"generate", dir_ + "/p", "--log"}, "", c.cwd.empty() ? "" : dir_ + "/" + c.cwd);
         ASSERT_EQ(r.exitCode, 0) << c.configDir << r.err;
         EXPECT_NE(r.out.find("G:   … repo vars added"), std::string::npos) << c.configDir;
         EXPECT_NE(Read("p/website/index.html").find("from the repository"), std::string::npos)
@@ -365,26 +367,26 @@ TEST_F(CliTest, IncrementalGenerateDoesOnlyWhatChanged) {
     ASSERT_EQ(Run({"generate", "p"}).exitCode, 0);
     const std::string otherPage = Read("p/website/other.html");
 
-    CliResult r = Run({"generate", "p", "--incremental"});
+    CliResult r = Run({"generate", "p", "--incremental", "--log"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.find("| save as"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("G: === generate done ==="), std::string::npos) << r.out;
 
     Write("p/index.source", "*pagename*=Home\n<!-- head -->\n<!-- MarkDown -->\n\nNew body\n");
     ::unlink((dir_ + "/p/website/other.html").c_str());
-    r = Run({"generate", "p", "--incremental"});
+    r = Run({"generate", "p", "--incremental", "--log"});
     EXPECT_NE(r.out.find("G:       | save as website/index.html"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("G:       | save as website/other.html"), std::string::npos) << r.out;
     EXPECT_NE(Read("p/website/index.html").find("New body"), std::string::npos);
     EXPECT_EQ(Read("p/website/other.html"), otherPage);
 
     Write("p/project.velko", "velko.template\nvariables.list\nindex.source\n");
-    r = Run({"generate", "p", "--incremental"});
+    r = Run({"generate", "p", "--incremental", "--log"});
     EXPECT_NE(r.out.find("G:   removed website/other.html"), std::string::npos) << r.out;
     EXPECT_FALSE(Exists("p/website/other.html"));
     EXPECT_TRUE(Exists("p/website/index.html"));
 
-    r = Run({"generate", "p"});
+    r = Run({"generate", "p", "--log"});
     EXPECT_NE(r.out.find("G:       | save as website/index.html"), std::string::npos) << r.out;
 }
 
@@ -405,7 +407,7 @@ TEST_F(CliTest, GenerateErrorsExit1WithTheMessageOnStderr) {
         EXPECT_FALSE(HasEscape(r.err));
     }
     // The log lines written before the error are on stdout.
-    EXPECT_EQ(Lines(Run({"generate", "bad"}).out).front(), "G: === begin ===");
+    EXPECT_EQ(Lines(Run({"generate", "bad", "--log"}).out).front(), "G: === begin ===");
 }
 
 }  // namespace
@@ -464,14 +466,18 @@ TEST_F(CliRunTest, AClosedStandardOutputStopsTheLogNotTheRun) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]);  // no reader: the first write gets EPIPE
-    const CliResult r = RunWithStdout({"generate", "big"}, fds[1]);
+    const CliResult r = RunWithStdout({"generate", "big", "--log"}, fds[1]);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(PageCount("big/website"), 600);
     EXPECT_TRUE(Exists("big/velko_generation.state"));
     // The next incremental run finds nothing to do: the state is complete.
-    const CliResult again = Run({"generate", "big", "--incremental"});
+    const CliResult again = Run({"generate", "big", "--incremental", "--log"});
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.out.find("save as"), std::string::npos) << again.out;
+    // A log of many blocks holds each line once.
+    const CliResult log = Run({"generate", "big", "--log"});
+    EXPECT_EQ(log.out.find("G: === begin ===", 1), std::string::npos);
+    EXPECT_EQ(Lines(log.out).back(), "G: === generate done ===");
 }
 
 // Any other failed write of the log (a full disk) ends the printing too, and gives 1 with a
@@ -480,7 +486,7 @@ TEST_F(CliRunTest, AFullStandardOutputGivesOneAfterTheCompleteRun) {
     WriteMany("big", 600);
     const int full = ::open("/dev/full", O_WRONLY);
     if (full < 0) GTEST_SKIP() << "no /dev/full";
-    const CliResult r = RunWithStdout({"generate", "big"}, full);
+    const CliResult r = RunWithStdout({"generate", "big", "--log"}, full);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("cannot write the log to standard output"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("the site was generated completely"), std::string::npos) << r.err;
@@ -513,6 +519,212 @@ TEST_F(CliRunTest, GenerateWaitsForTheProjectsWriterOrFailsWithNoWait) {
     EXPECT_EQ(waited.err, "velko-cli: waiting for " + holder +
                               ", which is writing the project 'site' \u2026\n");
     EXPECT_TRUE(Exists("site/website/index.html"));
+}
+
+// The summary line: "N pages written, N unchanged, N removed; N warnings; S.SSS s".
+struct Summary {
+    int written = -1, unchanged = -1, removed = -1, warnings = -1;
+};
+Summary ParseSummary(const std::string& out) {
+    static const std::regex line(
+        R"(^(\d+) pages? written, (\d+) unchanged, (\d+) removed; (\d+) warnings?; \d+\.\d{3} s\n$)");
+    std::smatch match;
+    if (!std::regex_match(out, match, line)) return {};
+    return {std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])};
+}
+
+// Output modes: one summary line by default, exactly the log with --log, nothing but warnings
+// and errors with --quiet; the summary counts what was written, left unchanged and removed.
+TEST_F(CliRunTest, GenerateSummarisesByDefaultLogsWithLogAndIsSilentWithQuiet) {
+    WriteMany("p", 3);
+    CliResult r = Run({"generate", "p"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    Summary summary = ParseSummary(r.out);
+    EXPECT_EQ(summary.written, 3) << r.out;
+    EXPECT_EQ(summary.unchanged, 0);
+    EXPECT_EQ(summary.warnings, 0);
+
+    // A full run again: every page file already holds its page.
+    r = Run({"generate", "p"});
+    summary = ParseSummary(r.out);
+    EXPECT_EQ(summary.written, 0) << r.out;
+    EXPECT_EQ(summary.unchanged, 3);
+
+    // One page changed, one node taken out of the tree.
+    Write("p/p0.source", "*pagename*=P0\n<!-- x -->\n<p>changed</p>\n");
+    Write("p/project.velko", "velko.template\np0.source\np1.source\n");
+    r = Run({"generate", "p", "--incremental"});
+    summary = ParseSummary(r.out);
+    EXPECT_EQ(summary.written, 1) << r.out;
+    EXPECT_EQ(summary.unchanged, 1);
+    EXPECT_EQ(summary.removed, 1);
+
+    // --log: the log lines only, as they always were.
+    r = Run({"generate", "p", "--log"});
+    const std::vector<std::string> log = Lines(r.out);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.front(), "G: === begin ===");
+    EXPECT_EQ(log.back(), "G: === generate done ===");
+    EXPECT_EQ(r.out.find(" unchanged, "), std::string::npos) << r.out;
+
+    Write("p/project.velko", "velko.template\np0.source\ngone.source\n");
+    r = Run({"generate", "p", "--quiet"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "velko-cli: warning: p/gone.source: no such file: this node of the tree "
+              "gives no page\n");
+
+    const CliResult both = Run({"generate", "p", "--log", "--quiet"});
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_NE(both.err.find("either --log or --quiet, not both"), std::string::npos) << both.err;
+}
+
+// Every problem a run meets is a warning naming the file (and line), counted in the summary;
+// --strict makes the run fail. The run itself and its output stay as they were.
+TEST_F(CliRunTest, ProblemsAreWarningsNamingTheFileAndStrictFailsOnThem) {
+    struct Case {
+        std::string what;
+        std::function<void()> plant;
+        // The expected last stderr line; "@LINE" stands for the line of the error in the page.
+        std::string warning;
+        int count = 1;  // warnings in all
+    };
+    const std::vector<Case> cases = {
+        {"misspelt template_name",
+         [&] { Write("p/preferences.list", "template_name=velko.templat\n"); },
+         "velko-cli: warning: p/velko.templat: no such file: without the template (template_name "
+         "in preferences.list) no page is written"},
+        {"node without its file",
+         [&] { Write("p/project.velko", "velko.template\nindex.source\nlost.source\n"); },
+         "velko-cli: warning: p/lost.source: no such file: this node of the tree gives no page"},
+        {"div without its file",
+         [&] { Write("p/project.velko", "velko.template\n\tlost.div\nindex.source\n"); },
+         "velko-cli: warning: p/lost.div: no such file: this node of the tree is not inserted "
+         "into the template"},
+        {"import of a missing file",
+         [&] { WriteProject("p", "before\n\n**@import**((nowhere.txt))"); },
+         "velko-cli: warning: p/website/index.html:@LINE: import: file not found (an error in "
+         "the page of 'index.source')"},
+        {"built-in call without its parameters", [&] { WriteProject("p", "**@if**((a|b))"); },
+         "velko-cli: warning: p/website/index.html:@LINE: @if error: missing parameters (an "
+         "error in the page of 'index.source')"},
+        {"project file of random bytes",
+         [&] {
+             std::string bytes;
+             for (int i = 0; i < 64; ++i) bytes += static_cast<char>(0x80 + i * 7 % 97);
+             Write("p/project.velko", bytes);
+         },
+         // Each line a node that names no file (warned of), and the tree as a whole.
+         "velko-cli: warning: p/project.velko: the run wrote no file: no node of this tree names "
+         "an existing page source (.source) or file to copy",
+         2},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir_ + "/p");
+        WriteProject("p", "Hello");
+        c.plant();
+        const CliResult r = Run({"generate", "p"});
+        EXPECT_EQ(r.exitCode, 0) << c.what << r.err;
+        EXPECT_EQ(ParseSummary(r.out).warnings, c.count) << c.what << r.out << r.err;
+        EXPECT_EQ(Lines(r.err).size(), static_cast<std::size_t>(c.count)) << c.what << r.err;
+        std::string warning = c.warning;
+        if (const std::size_t at = warning.find("@LINE"); at != std::string::npos) {
+            const std::vector<std::string> page = Lines(Read("p/website/index.html"));
+            std::size_t line = 0;
+            while (line < page.size() && page[line].find("velko_error") == std::string::npos)
+                ++line;
+            ASSERT_LT(line, page.size()) << c.what;
+            warning.replace(at, 5, std::to_string(line + 1));
+        }
+        const std::vector<std::string> errLines = Lines(r.err);
+        EXPECT_EQ(errLines.empty() ? "" : errLines.back(), warning) << c.what;
+        EXPECT_FALSE(HasEscape(r.err)) << c.what;
+
+        const CliResult strict = Run({"generate", "p", "--strict", "--quiet"});
+        EXPECT_EQ(strict.exitCode, 1) << c.what;
+        EXPECT_EQ(strict.out, "") << c.what;
+        EXPECT_EQ(strict.err, r.err + "velko-cli: error: " + std::to_string(c.count) +
+                                  (c.count == 1 ? " warning" : " warnings") +
+                                  " and --strict: the run counts as failed\n")
+            << c.what;
+    }
+    // No warning, no failure.
+    std::filesystem::remove_all(dir_ + "/p");
+    WriteProject("p", "Hello");
+    const CliResult clean = Run({"generate", "p", "--strict"});
+    EXPECT_EQ(clean.exitCode, 0) << clean.err;
+    EXPECT_EQ(clean.err, "");
+}
+
+// A file name of any bytes reaches the terminal escaped: no control character gets through.
+TEST_F(CliRunTest, WarningsEscapeControlCharactersAndBytesThatAreNotUtf8) {
+    WriteProject("p", "Hello");
+    // UTF-8 passes ("é", Thai "ก"); an escape sequence, a C1 control and a stray byte do not.
+    Write("p/project.velko",
+          "velko.template\nindex.source\n\x1b[31mr\xc3\xa9"
+          "d\xe0\xb8\x81\xc2\x9b\xff.source\n");
+    const CliResult r = Run({"generate", "p", "--quiet"});
+    EXPECT_EQ(r.err,
+              "velko-cli: warning: p/\\x1B[31mr\xc3\xa9"
+              "d\xe0\xb8\x81\\xC2\\x9B\\xFF.source: no such file: this node of the tree "
+              "gives no page\n");
+}
+
+// A template that goes missing (a misspelt template_name) writes no page and removes none:
+// the pages of the last run stay, and so does what the next run knows of them.
+TEST_F(CliRunTest, AMissingTemplateKeepsThePagesOfTheLastRun) {
+    WriteMany("p", 3);
+    ASSERT_EQ(Run({"generate", "p"}).exitCode, 0);
+    const std::string page = Read("p/website/p1.html");
+    Write("p/preferences.list", "template_name=velko.templat\n");
+    const CliResult missing = Run({"generate", "p", "--incremental"});
+    EXPECT_EQ(missing.exitCode, 0) << missing.err;
+    EXPECT_EQ(ParseSummary(missing.out).removed, 0) << missing.out;
+    EXPECT_NE(missing.err.find("p/velko.templat: no such file"), std::string::npos);
+    EXPECT_EQ(PageCount("p/website"), 3);
+    EXPECT_EQ(Read("p/website/p1.html"), page);
+
+    // Back again: nothing to write, and a node removed since is still removed as stale.
+    Write("p/preferences.list", "template_name=velko.template\n");
+    Write("p/project.velko", "velko.template\np0.source\np1.source\n");
+    const CliResult back = Run({"generate", "p", "--incremental"});
+    const Summary summary = ParseSummary(back.out);
+    EXPECT_EQ(summary.written, 0) << back.out;
+    EXPECT_EQ(summary.unchanged, 2);
+    EXPECT_EQ(summary.removed, 1);
+    EXPECT_FALSE(Exists("p/website/p2.html"));
+}
+
+// A project path that names a file says so, for every command that takes one.
+TEST_F(CliRunTest, AProjectPathThatIsAFileSaysSo) {
+    WriteProject("site", "Hello");
+    Write("notes.txt", "x\n");
+    const std::string notDir = "velko-cli: error: 'notes.txt' is a file, not a directory: ";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"generate", "notes.txt"},
+         notDir + "give the directory that holds the project (its "
+                  "project.velko)\n"},
+        {{"check", "notes.txt"},
+         notDir + "give the directory that holds the project (its "
+                  "project.velko)\n"},
+        {{"serve", "notes.txt", "--port", "0"},
+         notDir + "give the directory that holds the project (its project.velko)\n"},
+        {{"generate", "site/project.velko"},
+         "velko-cli: error: 'site/project.velko' is a file, not a directory: give the directory "
+         "that holds it ('site/')\n"},
+        {{"new", "--cms", "notes.txt"},
+         notDir + "new makes the project in a directory (created "
+                  "when missing); nothing was changed\n"},
+    };
+    for (const auto& [args, message] : cases) {
+        const CliResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 1) << args[0];
+        EXPECT_EQ(r.err, message) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+    }
+    EXPECT_EQ(Read("notes.txt"), "x\n");
 }
 
 // The kept state names the program that wrote it (its version and build identity).

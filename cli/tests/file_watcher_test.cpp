@@ -66,16 +66,16 @@ TEST_F(FileWatcherTest, WatchesWhatARunReadsAndNotWhatItWrites) {
         p + "velko.template",   dir_ / "repo/variables.repo",
     };
     GenerationResult result;
-    RunGeneration(input_, /*quiet=*/true, nullptr, &result);
+    RunGeneration(input_, RunPrinting{}, nullptr, &result);
     EXPECT_EQ(WatchedSourceFiles(input_, result), expected);
 }
 
 TEST_F(FileWatcherTest, ARunsOwnWritesAreNotChangesButEditsAre) {
     FileWatcher watcher;
     GenerationResult first;
-    RunGeneration(input_, /*quiet=*/true, nullptr, &first);
+    RunGeneration(input_, RunPrinting{}, nullptr, &first);
     watcher.Watch(WatchedSourceFiles(input_, first));
-    RunGeneration(input_, /*quiet=*/true);
+    RunGeneration(input_, RunPrinting{});
     ASSERT_TRUE(FileExists(dir_ / "project/index.source_cached"));
     ASSERT_TRUE(FileExists(dir_ / "project/website/style.css"));
     EXPECT_EQ(watcher.ReadChanges(), std::vector<std::string>{});

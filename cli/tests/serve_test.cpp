@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -32,10 +33,10 @@ namespace velko {
 namespace {
 
 using cli::testing::CliProcess;
+using cli::testing::WaitFor;
 using preview::testing::HttpConnection;
 using preview::testing::HttpReply;
 using preview::testing::ReloadSocketClient;
-using cli::testing::WaitFor;
 using Clock = std::chrono::steady_clock;
 
 class ServeTest : public ::testing::Test {
@@ -85,9 +86,11 @@ class ServeTest : public ::testing::Test {
             std::vector<std::string>{"serve", "site", "--port", "0", "--quiet"}, dir_.Path(),
             dir_ / "serve", fileLimit);
         const int port = serve_->Port();
-        const bool generated = port != 0 && WaitFor([&] {
-            return Get(port, "/__velko/generation").find("\"generation\":1") != std::string::npos;
-        });
+        const bool generated =
+            port != 0 && WaitFor([&] {
+                return Get(port, "/__velko/generation").find("\"generation\":1") !=
+                       std::string::npos;
+            });
         return generated ? port : 0;
     }
 
@@ -97,7 +100,7 @@ class ServeTest : public ::testing::Test {
 
 TEST_F(ServeTest, ASaveRegeneratesAndAFailedRunShowsItsErrorUntilItIsFixed) {
     WriteProject("site");
-    CliProcess serve({"serve", "site", "--port", "0", "--quiet"}, dir_.Path(), dir_ / "serve");
+    CliProcess serve({"serve", "site", "--port", "0"}, dir_.Path(), dir_ / "serve");
     const int port = serve.Port();
     ASSERT_NE(port, 0) << serve.Out() << serve.Err();
     ReloadSocketClient socket(port);
@@ -143,9 +146,14 @@ TEST_F(ServeTest, ASaveRegeneratesAndAFailedRunShowsItsErrorUntilItIsFixed) {
 
     EXPECT_EQ(serve.Stop(SIGINT), 0);
     const std::string out = serve.Out();
-    EXPECT_NE(out.find("\ngeneration 1: 1 page in "), std::string::npos) << out;
-    EXPECT_NE(out.find("\ngeneration 4: 1 page in "), std::string::npos) << out;
-    EXPECT_EQ(out.find("G: === begin ==="), std::string::npos) << "--quiet prints no log lines";
+    // One summary line per run, no log lines.
+    EXPECT_NE(out.find("\ngeneration 1: 1 page written, 0 unchanged, 0 removed; 0 warnings; "),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\ngeneration 4: 1 page written, 0 unchanged, 0 removed; 0 warnings; "),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("G: === begin ==="), std::string::npos) << out;
 }
 
 // serve watches what the last run read: an imported file, one that did not exist yet, and a
@@ -227,7 +235,7 @@ TEST_F(ServeTest, ABusyDefaultPortMovesToTheNextAndOpenStartsTheBrowserThere) {
     const int busy = held.fd;
     const int busyPort = 1313;
 
-    CliProcess serve({"serve", "site", "--open"}, dir_.Path(), dir_ / "serve");
+    CliProcess serve({"serve", "site", "--open", "--log"}, dir_.Path(), dir_ / "serve");
     const int port = serve.Port();
     ::close(busy);
     EXPECT_GT(port, busyPort) << serve.Out() << serve.Err();
@@ -235,7 +243,7 @@ TEST_F(ServeTest, ABusyDefaultPortMovesToTheNextAndOpenStartsTheBrowserThere) {
     const std::string expected = "http://127.0.0.1:" + std::to_string(port) + "/\n";
     EXPECT_TRUE(WaitFor([&] { return FileExists(dir_ / "browser.args"); }));
     EXPECT_TRUE(WaitFor([&] { return ReadFile(dir_ / "browser.args") == expected; }));
-    EXPECT_NE(serve.Out().find("G: === generate done ==="), std::string::npos);
+    EXPECT_NE(serve.Out().find("G: === generate done ==="), std::string::npos);  // --log
     EXPECT_EQ(serve.Stop(SIGTERM), 0) << serve.Out() << serve.Err();
 }
 
@@ -257,11 +265,11 @@ TEST_F(ServeTest, ASecondServeOfTheProjectSaysWhoServesItAndExits1) {
     ASSERT_NE(port, 0) << first->Err();
     CliProcess second({"serve", "site", "--port", "0", "--quiet"}, dir_.Path(), dir_ / "second");
     EXPECT_EQ(second.Stop(0), 1);
-    EXPECT_EQ(second.Err(), "velko-cli: error: the project 'site' is already served by "
-                            "velko-cli serve (process " +
-                                std::to_string(first->Pid()) + ", port " +
-                                std::to_string(port) + ") at http://127.0.0.1:" +
-                                std::to_string(port) + "/\n");
+    EXPECT_EQ(second.Err(),
+              "velko-cli: error: the project 'site' is already served by "
+              "velko-cli serve (process " +
+                  std::to_string(first->Pid()) + ", port " + std::to_string(port) +
+                  ") at http://127.0.0.1:" + std::to_string(port) + "/\n");
     EXPECT_EQ(second.Out(), "");
     CliProcess generate({"generate", "site", "--quiet", "--no-wait"}, dir_.Path(),
                         dir_ / "generate");
@@ -297,6 +305,88 @@ TEST_F(ServeTest, AFirstRunThatCouldNotMakeTheOutputDirectoryRecoversAtTheNextSa
     EXPECT_EQ(serve.Stop(SIGINT), 0);
 }
 
+// "velko-cli serve S | head -1": the reader goes away after the address line. Printing ends,
+// serve does not: every later save is still generated and served, and Ctrl+C ends it with 0.
+TEST_F(ServeTest, AClosedStandardOutputEndsThePrintingNotServe) {
+    WriteProject("site");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string err = dir_ / "serve.err";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fdErr = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fdErr < 0 || ::chdir(dir_.Path().c_str()) != 0) ::_exit(126);
+        ::dup2(fds[1], 1);
+        ::dup2(fdErr, 2);
+        ::close(fds[0]);
+        cli::testing::ExecVelkoCli({"serve", "site", "--port", "0"},
+                                   {{"HOME", dir_.Path()}, {"LC_ALL", "C"}, {"TZ", "UTC"}});
+    }
+    ::close(fds[1]);
+    // "head -1": the first line, then the pipe is closed.
+    std::string first;
+    char c = 0;
+    pollfd readable{fds[0], POLLIN, 0};
+    while (first.find('\n') == std::string::npos && ::poll(&readable, 1, 20000) == 1 &&
+           ::read(fds[0], &c, 1) == 1)
+        first += c;
+    ::close(fds[0]);
+    std::smatch match;
+    const std::regex serving("Serving http://127\\.0\\.0\\.1:([0-9]+)/");
+    ASSERT_TRUE(std::regex_search(first, match, serving)) << first;
+    const int port = std::stoi(match[1]);
+
+    for (const char* text : {"Second save", "Third save"}) {
+        Put("site/index.source", Source(text));
+        EXPECT_TRUE(WaitFor([&] { return Get(port, "/").find(text) != std::string::npos; }))
+            << text << ": " << ReadFile(err);
+    }
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ReadFile(err);
+    EXPECT_EQ(ReadFile(err), "");
+}
+
+// --strict: a run with warnings is a failed run (the banner, stderr) and serve ends with 1 when
+// stopped after one; --quiet leaves stdout the address line. A template that goes missing
+// keeps the pages served.
+TEST_F(ServeTest, StrictMakesARunWithWarningsFailAndQuietPrintsOnlyTheAddress) {
+    WriteProject("site");
+    Put("site/index.source", Source("Imported: **@import**((nowhere.txt))"));
+    CliProcess serve({"serve", "site", "--port", "0", "--quiet", "--strict"}, dir_.Path(),
+                     dir_ / "serve");
+    const int port = serve.Port();
+    ASSERT_NE(port, 0) << serve.Err();
+    ReloadSocketClient socket(port);
+    ASSERT_TRUE(socket.Open()) << socket.Error();
+    std::uint64_t generation = NextGeneration(socket, 0);
+    ASSERT_NE(generation, 0u);
+    EXPECT_NE(Get(port, "/__velko/generation").find("\"failed\":true"), std::string::npos);
+    EXPECT_TRUE(WaitFor([&] {
+        return serve.Err().find(" failed: 1 warning and --strict") != std::string::npos;
+    })) << serve.Err();
+    EXPECT_NE(serve.Err().find("velko-cli: warning: site/website/index.html:"), std::string::npos)
+        << serve.Err();
+
+    Put("site/index.source", Source("Clean now"));
+    generation = NextGeneration(socket, generation);
+    EXPECT_TRUE(WaitFor([&] { return Get(port, "/").find("Clean now") != std::string::npos; }));
+    EXPECT_NE(Get(port, "/__velko/generation").find("\"failed\":false"), std::string::npos);
+
+    Put("site/preferences.list", "copy_fileext=.css\ntemplate_name=velko.templat\n");
+    generation = NextGeneration(socket, generation);
+    EXPECT_TRUE(WaitFor([&] {
+        return serve.Err().find("site/velko.templat: no such file") != std::string::npos;
+    })) << serve.Err();
+    EXPECT_NE(ReadFile(dir_ / "site/website/index.html").find("Clean now"), std::string::npos);
+
+    EXPECT_EQ(serve.Stop(SIGINT), 1);
+    const std::string out = serve.Out();
+    EXPECT_EQ(out.rfind("Serving http://127.0.0.1:", 0), 0u) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;  // and "stopped"
+}
+
 // ---- hostile and demanding clients: each a limit or a guarantee of the event-driven server --
 
 // The server's resident memory in KB, from /proc.
@@ -314,10 +404,18 @@ TEST_F(ServeTest, OnlyHostHeadersNamingTheServerAreAnswered) {
         std::string host;  // "-": no Host header at all
         int status;
     } cases[] = {
-        {"127.0.0.1:" + p, 200}, {"localhost:" + p, 200},  {"LocalHost:" + p, 200},
-        {"evil.example:" + p, 403}, {"evil.example", 403}, {"127.0.0.1", 403},
-        {"localhost", 403},      {"127.0.0.1:1", 403},      {"[::1]:" + p, 403},
-        {"127.0.0.1:" + p + "0", 403}, {"", 403}, {"-", 403},
+        {"127.0.0.1:" + p, 200},
+        {"localhost:" + p, 200},
+        {"LocalHost:" + p, 200},
+        {"evil.example:" + p, 403},
+        {"evil.example", 403},
+        {"127.0.0.1", 403},
+        {"localhost", 403},
+        {"127.0.0.1:1", 403},
+        {"[::1]:" + p, 403},
+        {"127.0.0.1:" + p + "0", 403},
+        {"", 403},
+        {"-", 403},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
@@ -353,8 +451,10 @@ TEST_F(ServeTest, OversizedRequestsAreRefusedWithoutTheServerGrowing) {
         {"large header", "GET / HTTP/1.1\r\n" + host + "X: " + std::string(40000, 'b') + "\r\n\r\n",
          431},
         {"101 headers", "GET / HTTP/1.1\r\n" + host + manyHeaders + "\r\n", 431},
-        {"large body", "POST / HTTP/1.1\r\n" + host + "Content-Length: 2000000\r\n\r\n" +
-                           std::string(2000000, 'c'), 413},
+        {"large body",
+         "POST / HTTP/1.1\r\n" + host + "Content-Length: 2000000\r\n\r\n" +
+             std::string(2000000, 'c'),
+         413},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
