@@ -199,7 +199,9 @@ class ServeLoop {
             }
             if (fds[1].revents != 0) {
                 const std::vector<std::string> changed = watcher_.ReadChanges();
+                if (watcher_.TakeLostEvents()) changesComplete_ = false;
                 if (!changed.empty()) {
+                    changes_.insert(changes_.end(), changed.begin(), changed.end());
                     pending_ = true;
                     lastEvent_ = Clock::now();
                 }
@@ -220,6 +222,7 @@ class ServeLoop {
             // directory that is missing now is watched through the nearest directory above it
             // that exists. Making it again starts the next run.
             watcher_.Watch(watched_);
+            changesComplete_ = false;
             status_.BeginRun();
             Report(status_.EndRun(error.what()), RunSummary(), error.what());
             return;
@@ -229,6 +232,10 @@ class ServeLoop {
 
     void StartRun(GenerationInput input) {
         input.incremental = true;
+        // After a run that went through, the watcher has told every change since it began: the
+        // run looks at those files only and takes the others from the kept state.
+        if (changesComplete_) input.changedFiles = std::move(changes_);
+        changes_.clear();
         // The watches of the last run stay while this one runs, so a save made meanwhile starts
         // another one; the run's own reads replace them when it ends.
         if (watched_.empty()) watcher_.Watch(WatchedSourceFiles(input, GenerationResult()));
@@ -270,9 +277,12 @@ class ServeLoop {
         watched_ = outcome_.error ? WatchedAfterFailure(outcome_.input, outcome_.result, known)
                                   : WatchedSourceFiles(outcome_.input, outcome_.result);
         watcher_.Watch(watched_);
+        changesComplete_ = !outcome_.error && !watcher_.TakeLostEvents();
         // A file this run read for the first time had no watch yet: a change made to it during
         // the run is seen by its time instead.
-        if (!ChangedSince(watched_, known, runStartNs_).empty()) {
+        const std::vector<std::string> unseen = ChangedSince(watched_, known, runStartNs_);
+        if (!unseen.empty()) {
+            changes_.insert(changes_.end(), unseen.begin(), unseen.end());
             pending_ = true;
             lastEvent_ = Clock::now();
         }
@@ -336,6 +346,10 @@ class ServeLoop {
     Outcome outcome_;  // written by the worker, read after it was joined
     bool pending_ = false;
     std::vector<std::string> watched_;  // the watched files: what the last run read
+    // The files the watcher reported since the current or last run began, and whether that is
+    // every change since then (the last run went through and no event was lost).
+    std::vector<std::string> changes_;
+    bool changesComplete_ = false;
     Clock::time_point lastEvent_{};
     long long runStartNs_ = 0;  // when the current run started (RealTimeNs)
     std::string homePath_ = "/";

@@ -85,6 +85,7 @@ TEST_F(FileWatcherTest, ARunsOwnWritesAreNotChangesButEditsAre) {
         const char* what;
         std::function<void()> edit;
         std::vector<std::string> changed;
+        bool lost = false;  // changes may have gone unreported
     } cases[] = {
         {"written in place",
          [&] {
@@ -111,10 +112,15 @@ TEST_F(FileWatcherTest, ARunsOwnWritesAreNotChangesButEditsAre) {
              Put("project/website/index.html", "x");
          },
          {}},
+        {"a watched directory moved away",
+         [&] { std::rename((dir_ / "repo").c_str(), (dir_ / "repo-old").c_str()); },
+         {dir_ / "repo/variables.repo"},
+         true},
     };
     for (const auto& c : cases) {
         c.edit();
         EXPECT_EQ(watcher.ReadChanges(), c.changed) << c.what;
+        EXPECT_EQ(watcher.TakeLostEvents(), c.lost) << c.what;
     }
 }
 
