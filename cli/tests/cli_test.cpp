@@ -47,7 +47,10 @@ class CliTest : public ::testing::Test {
                 {"LC_ALL", "C"},
                 {"TZ", "UTC"}};
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
 
     // Runs velko-cli with `args` in `cwd` (default: the test directory), `input` on stdin.
     CliResult Run(const std::vector<std::string>& args, const std::string& input = "",

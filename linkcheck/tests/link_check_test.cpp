@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,10 @@ class LinkCheckTest : public ::testing::Test {
         MakeDirectories(out_ + "img");
         MakeDirectories(out_ + "empty");
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
 
     void Write(const std::string& name, const std::string& text) {
         WriteFileAtomic(out_ + name, text);

@@ -16,7 +16,11 @@ class TempDir {
         path_ = ::mkdtemp(tmpl.data()) != nullptr ? tmpl : parent + "/velko-ws-failed";
     }
     ~TempDir() {
-        std::system(("chmod -R u+w '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'").c_str());
+        // Directories a test made read-only get their write right back first.
+        if (std::system(
+                ("chmod -R u+w '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'").c_str()) !=
+            0) {
+        }
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
