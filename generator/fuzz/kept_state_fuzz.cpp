@@ -151,6 +151,15 @@ void Setup() {
     Generate(site->project, true);
     site->realState =
         velko::ReadFile(site->project + "/" + std::string(velko::gen::kKeptStateName));
+    // The real state names the sources' stamps, inodes included. Every input rewrites the
+    // sources under new inodes, so that no state, forged or not, vouches for them (a state that
+    // gives a source's true stamp with false tags is outside what the state can be checked for);
+    // a second link keeps the recorded inodes from being given to a later file.
+    velko::MakeDirectories(site->root + "/held");
+    for (const char* name : {"a.source", "b.source", "c.source"}) {
+        CHECK(::link((site->project + "/" + name).c_str(),
+                     (site->root + "/held/" + name).c_str()) == 0);
+    }
 }
 
 }  // namespace
