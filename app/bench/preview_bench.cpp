@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -51,8 +52,16 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Resident memory in MiB of this process and every process below it (WebEngine's helpers).
-double TreeRssMb() {
+// Memory in MiB of this process and every process below it (WebEngine's helpers): the sum of
+// their resident sets, which counts a page shared by several of them (the WebEngine library,
+// the zygote's pages in the processes it forked) once per process, and the sum of their
+// proportional sets (smaps_rollup's Pss), which counts a shared page once in all: the memory
+// the tree of processes takes from the machine.
+struct TreeMemory {
+    double rssMb = 0;
+    double pssMb = 0;
+};
+TreeMemory TreeMemoryMb() {
     std::map<int, int> parentOf;
     std::map<int, long> rssPages;
     QDir proc(QStringLiteral("/proc"));
@@ -77,15 +86,24 @@ double TreeRssMb() {
     }
     const int self = static_cast<int>(::getpid());
     long total = 0;
+    long pssKb = 0;
     for (const auto& [pid, pages] : rssPages) {
         for (int p = pid; p > 1; p = parentOf.count(p) ? parentOf[p] : 0) {
             if (p == self) {
                 total += pages;
+                std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+                for (std::string line; std::getline(rollup, line);) {
+                    if (line.rfind("Pss:", 0) == 0) {
+                        pssKb += std::atol(line.c_str() + 4);
+                        break;
+                    }
+                }
                 break;
             }
         }
     }
-    return static_cast<double>(total) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
+    return {static_cast<double>(total) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0,
+            static_cast<double>(pssKb) / 1024.0};
 }
 
 void Pump(int ms) {
@@ -198,7 +216,7 @@ int main(int argc, char** argv) {
         }
         return Median(times);
     };
-    const double rssWithout = TreeRssMb();
+    const TreeMemory without = TreeMemoryMb();
     const double typingWithout = typingRepaint(rounds * 4);
 
     // The pane shown.
@@ -209,7 +227,7 @@ int main(int argc, char** argv) {
     while (pane->LoadsFinished() == 0 && wait.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     Pump(1000);
-    const double rssWith = TreeRssMb();
+    const TreeMemory with = TreeMemoryMb();
 
     // Keystroke -> the pane shows the new text (the page loaded), minus the debounce.
     std::vector<double> toPane;
@@ -241,16 +259,25 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\n| figure | median | target |\n|---|---|---|\n");
-    std::printf("| keystroke -> pane shows the new text, beyond the 120 ms debounce | %.1f ms | <= 50 ms |\n",
-                Median(toPane));
+    std::printf(
+        "| keystroke -> pane shows the new text, beyond the 120 ms debounce | %.1f ms | <= 50 ms "
+        "|\n",
+        Median(toPane));
     std::printf("| keystroke -> editor repaint, pane hidden | %.2f ms | |\n", typingWithout);
     std::printf("| keystroke -> editor repaint, pane shown | %.2f ms | <= 1.1x hidden (%.2fx) |\n",
                 typingWith, typingWithout > 0 ? typingWith / typingWithout : 0.0);
-    std::printf("| memory of the window and its helpers, pane hidden | %.0f MiB | |\n", rssWithout);
-    std::printf("| memory of the window and its helpers, pane shown | %.0f MiB (+%.0f) | <= +250 MiB |\n",
-                rssWith, rssWith - rssWithout);
-    std::printf("| Ctrl+S -> output page written | %.1f ms (the incremental run after it: %.0f ms) | <= 60 ms |\n",
-                Median(saveToWritten), Median(runMs));
+    std::printf(
+        "| memory of the window and its helpers, pane hidden (Pss; Rss summed) | %.0f MiB; %.0f "
+        "MiB | |\n",
+        without.pssMb, without.rssMb);
+    std::printf(
+        "| memory of the window and its helpers, pane shown (Pss; Rss summed) | %.0f MiB (+%.0f); "
+        "%.0f MiB (+%.0f) | <= +250 MiB |\n",
+        with.pssMb, with.pssMb - without.pssMb, with.rssMb, with.rssMb - without.rssMb);
+    std::printf(
+        "| Ctrl+S -> output page written | %.1f ms (the incremental run after it: %.0f ms) | <= 60 "
+        "ms |\n",
+        Median(saveToWritten), Median(runMs));
     std::fflush(stdout);
     // The page as it was: the bench leaves the project as it found it.
     velko::WriteFileAtomic(pagePath, original);
