@@ -57,6 +57,16 @@ namespace {
 
 using gen::Generation;
 
+// Two sorted lists of file names as one sorted list, each name once.
+std::vector<std::string> SortedUnion(const std::vector<std::string>& a,
+                                     const std::vector<std::string>& b) {
+    std::vector<std::string> both;
+    both.reserve(a.size() + b.size());
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    both.erase(std::unique(both.begin(), both.end()), both.end());
+    return both;
+}
+
 // Step 4: OUT is created one level deep; its parent must exist.
 void CreateOutputDirectory(Generation& g) {
     if (DirectoryExists(g.context.outPath)) {
@@ -343,12 +353,7 @@ void TakeKeptState(Generation& g) {
             // A run that did not finish: its records vouch for nothing, its files were written.
             kept.markerFound = true;
             previous.pages.clear();
-            std::vector<std::string> written;
-            written.reserve(previous.written.size() + kept.markerFiles.size());
-            std::set_union(previous.written.begin(), previous.written.end(),
-                           kept.markerFiles.begin(), kept.markerFiles.end(),
-                           std::back_inserter(written));
-            previous.written = std::move(written);
+            previous.written = SortedUnion(previous.written, kept.markerFiles);
             break;
         }
         case gen::RunMarker::Damaged:
@@ -421,11 +426,7 @@ void KeepState(Generation& g, bool finished) {
         RemoveStaleOutputs(g, produced);
         next.written = std::move(produced);
     } else {
-        next.written.reserve(produced.size() + g.incremental.previous.written.size());
-        std::set_union(produced.begin(), produced.end(), g.incremental.previous.written.begin(),
-                       g.incremental.previous.written.end(), std::back_inserter(next.written));
-        next.written.erase(std::unique(next.written.begin(), next.written.end()),
-                           next.written.end());
+        next.written = SortedUnion(produced, g.incremental.previous.written);
     }
     // A run that wrote and removed nothing and carried every record over exactly leaves the
     // state on disk as it is: it tells the same, and writing it costs as much as such a run.
@@ -516,12 +517,9 @@ void gen::MarkRunInProgress(Generation& g) {
         std::vector<std::string> unlisted;
         std::set_difference(planned.begin(), planned.end(), kept.previous.written.begin(),
                             kept.previous.written.end(), std::back_inserter(unlisted));
-        std::vector<std::string> files;
-        files.reserve(unlisted.size() + kept.markerFiles.size());
-        std::set_union(unlisted.begin(), unlisted.end(), kept.markerFiles.begin(),
-                       kept.markerFiles.end(), std::back_inserter(files));
         try {
-            SaveRunMarker(g.context.ProjectFile(kRunMarkerName), files);
+            SaveRunMarker(g.context.ProjectFile(kRunMarkerName),
+                          SortedUnion(unlisted, kept.markerFiles));
             return;
         } catch (const std::exception&) {
         }
@@ -531,17 +529,13 @@ void gen::MarkRunInProgress(Generation& g) {
     marker.outPath = g.context.outPath;
     marker.runHash = kept.runHash;
     marker.runStartNs = g.context.input.startTimeNs;
-    marker.written.reserve(planned.size() + kept.previous.written.size());
-    std::set_union(planned.begin(), planned.end(), kept.previous.written.begin(),
-                   kept.previous.written.end(), std::back_inserter(marker.written));
-    marker.written.erase(std::unique(marker.written.begin(), marker.written.end()),
-                         marker.written.end());
+    marker.written = SortedUnion(planned, kept.previous.written);
     const std::string path = g.context.ProjectFile(kKeptStateName);
     try {
         SaveKeptState(path, marker);
         // The state now lists everything a marker beside it told, and a damaged one must not
         // make the next run doubt it.
-        if (kept.markerFound) ::unlink(g.context.ProjectFile(kRunMarkerName).c_str());
+        RemoveRunMarker(g);
         return;
     } catch (const std::exception&) {
     }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "generation.h"
 
@@ -117,6 +118,23 @@ class Reader {
 // Writes `data` beside `path` and renames it over the old file, so a process killed at any
 // moment leaves the old file or the new one. Not flushed: only a crash of the whole system may
 // lose it, and that costs a full run.
+// The files of this format begin with a magic line and end with a checksum of what lies
+// between. CheckedBody gives that body; nothing when the file does not begin with `magic` or
+// its checksum is not its body's.
+std::optional<std::string_view> CheckedBody(std::string_view data, std::string_view magic) {
+    if (data.size() < magic.size() + 8 || data.compare(0, magic.size(), magic) != 0)
+        return std::nullopt;
+    const std::string_view body = data.substr(magic.size(), data.size() - magic.size() - 8);
+    Reader check(data.substr(data.size() - 8));
+    if (check.Number() != HashBytes(body)) return std::nullopt;
+    return body;
+}
+
+// Ends `out`, which begins with `magic`, with its body's checksum.
+void Seal(Writer& out, std::string_view magic) {
+    out.Number(HashBytes(std::string_view(out.Data()).substr(magic.size())));
+}
+
 void ReplaceFile(const std::string& path, const std::string& data) {
     const std::string temporary = path + ".new";
     WriteGeneratedFile(temporary, data);
@@ -242,19 +260,16 @@ bool LoadKeptState(const std::string& path, KeptState& state) {
     } catch (const std::exception&) {
         return false;
     }
-    if (data.size() < kMagic.size() + 8 || data.compare(0, kMagic.size(), kMagic) != 0)
-        return false;
-    const std::string_view body(data.data() + kMagic.size(), data.size() - kMagic.size() - 8);
-    Reader check(std::string_view(data).substr(data.size() - 8));
-    if (check.Number() != HashBytes(body)) return false;
+    const std::optional<std::string_view> body = CheckedBody(data, kMagic);
+    if (!body) return false;
 
-    Reader in(body);
+    Reader in(*body);
     state.program = in.Text();
     state.outPath = in.Text();
     state.runHash = in.Number();
     state.runStartNs = static_cast<long long>(in.Number());
     const std::uint64_t count = in.Number();
-    if (count > body.size()) {
+    if (count > body->size()) {
         state = KeptState();
         return false;
     }
@@ -327,7 +342,7 @@ void SaveKeptState(const std::string& path, const KeptState& state) {
         out.Number(page.cacheHash);
     }
     out.Texts(state.written);
-    out.Number(HashBytes(std::string_view(out.Data()).substr(kMagic.size())));
+    Seal(out, kMagic);
     ReplaceFile(path, out.Data());
 }
 
@@ -339,14 +354,9 @@ RunMarker LoadRunMarker(const std::string& path, std::vector<std::string>& files
     } catch (const std::exception&) {
         return RunMarker::Damaged;
     }
-    if (data.size() < kMarkerMagic.size() + 8 ||
-        data.compare(0, kMarkerMagic.size(), kMarkerMagic) != 0)
-        return RunMarker::Damaged;
-    const std::string_view body(data.data() + kMarkerMagic.size(),
-                                data.size() - kMarkerMagic.size() - 8);
-    Reader check(std::string_view(data).substr(data.size() - 8));
-    if (check.Number() != HashBytes(body)) return RunMarker::Damaged;
-    Reader in(body);
+    const std::optional<std::string_view> body = CheckedBody(data, kMarkerMagic);
+    if (!body) return RunMarker::Damaged;
+    Reader in(*body);
     files = in.Texts();
     if (!in.Ok() || !in.AtEnd() || !std::is_sorted(files.begin(), files.end())) {
         files.clear();
@@ -359,7 +369,7 @@ void SaveRunMarker(const std::string& path, const std::vector<std::string>& file
     Writer out;
     out.Data() += kMarkerMagic;
     out.Texts(files);
-    out.Number(HashBytes(std::string_view(out.Data()).substr(kMarkerMagic.size())));
+    Seal(out, kMarkerMagic);
     ReplaceFile(path, out.Data());
 }
 
