@@ -32,7 +32,8 @@ struct Project {
     Project() {
         std::string pattern = (std::filesystem::temp_directory_path() / "velko-pv-XXXXXX").string();
         dir = mkdtemp(pattern.data());
-        WriteFileAtomic(dir + "/project.velko", "velko.template\nindex.source\n\tsub/page.source\n");
+        WriteFileAtomic(dir + "/project.velko",
+                        "velko.template\nindex.source\n\tsub/page.source\n");
         WriteFileAtomic(dir + "/velko.template", "<body>\n<!-- content -->\n</body>\n");
         WriteFileAtomic(dir + "/index.source", "*pagename*=Home\n<!-- x -->\n<p>home</p>\n");
         MakeDirectories(dir + "/sub");
@@ -110,6 +111,10 @@ TEST(PreviewSessionTest, ErrorStandsOverTheLastGoodPage) {
     // "<bodyguard>" is no body tag.
     EXPECT_EQ(PageWithError(error, "<bodyguard><body>x").find("<div id=\"velko-preview-error\""),
               std::string("<bodyguard><body>").size());
+    // A line without a file names no place.
+    error.errorFile.clear();
+    EXPECT_NE(PageWithError(error, "").find("<b>Preview</b>: a &lt;bad&gt; call"),
+              std::string::npos);
 }
 
 TEST(PreviewSessionTest, CaretShareSpansTheSource) {
@@ -128,9 +133,9 @@ TEST(PreviewSessionTest, RequestFromTheEditorAndTheWorkerMakesThePage) {
     PagePreviewRequest unmodified =
         MakePreviewRequest(p.data, p.dir + "/repo/", page, file, "typed", false, 100);
     EXPECT_TRUE(unmodified.unsaved.empty());
-    const PagePreviewRequest typed = MakePreviewRequest(
-        p.data, p.dir + "/repo/", page, file, "*pagename*=Page\n<!-- x -->\n<p>typed</p>\n",
-        true, 100);
+    const PagePreviewRequest typed =
+        MakePreviewRequest(p.data, p.dir + "/repo/", page, file,
+                           "*pagename*=Page\n<!-- x -->\n<p>typed</p>\n", true, 100);
     ASSERT_EQ(typed.unsaved.count(file), 1u);
 
     std::mutex mutex;
