@@ -243,7 +243,7 @@ class ServeLoop {
         homePath_ = HomePath(input.tree);
         status_.BeginRun();
         outcome_ = {};
-        runStartNs_ = RealTimeNs();
+        runStartNs_ = FileStampClockNs();
         // The log lines go to stdout only while serve's own lines can.
         RunPrinting printing{options_.output == OutputMode::Log && !out_.Closed(),
                              options_.projectDir};
@@ -351,7 +351,7 @@ class ServeLoop {
     std::vector<std::string> changes_;
     bool changesComplete_ = false;
     Clock::time_point lastEvent_{};
-    long long runStartNs_ = 0;  // when the current run started (RealTimeNs)
+    long long runStartNs_ = 0;  // when the current run started (FileStampClockNs)
     std::string homePath_ = "/";
     bool browserStarted_ = false;
     bool lastRunFailedStrict_ = false;

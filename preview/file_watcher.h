@@ -20,11 +20,11 @@ std::vector<std::string> WatchedSourceFiles(const GenerationInput& input,
                                             const GenerationResult& result);
 
 // The files of `files` that are not in `known` (both sorted) and that changed, or came into
-// being, at `sinceNs` (RealTimeNs) or later. A run's watch set is only installed when the run
-// ends, so a file the run read for the first time and changed meanwhile had no watch when the
-// change came: serve asks this of the files new in the set. File times come from a clock that
-// lags the real one by up to a tick, so a file changed before `sinceNs` is never reported (a
-// change within the tick after it may be missed).
+// being, at `sinceNs` or later. A run's watch set is only installed when the run ends, so a file
+// the run read for the first time and changed meanwhile had no watch when the change came: serve
+// asks this of the files new in the set. `sinceNs` is a FileStampClockNs reading, the clock file
+// times come from, so every change made after it is reported (and a change made within the
+// tick before it may be too, which costs one more run).
 std::vector<std::string> ChangedSince(const std::vector<std::string>& files,
                                       const std::vector<std::string>& known, long long sinceNs);
 

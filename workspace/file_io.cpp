@@ -98,6 +98,12 @@ long long RealTimeNs() {
     return Nanoseconds(now);
 }
 
+long long FileStampClockNs() {
+    std::timespec now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return Nanoseconds(now);
+}
+
 bool ReadFileIfExists(const std::string& path, std::string& content, FileInfo* info) {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.IsOpen()) {

@@ -19,6 +19,10 @@ std::string ReadFile(const std::string& path);
 long long Nanoseconds(const std::timespec& time);
 // The real-time clock in nanoseconds: the clock that file times come from.
 long long RealTimeNs();
+// The real-time clock as the kernel stamps files with it: it lags RealTimeNs by up to a tick,
+// and a file changed after this reading never carries an earlier time (a file changed within
+// the tick before it may carry the same time).
+long long FileStampClockNs();
 
 // What ReadFileIfExists tells about the file it read.
 struct FileInfo {

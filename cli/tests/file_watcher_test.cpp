@@ -125,21 +125,21 @@ TEST_F(FileWatcherTest, ARunsOwnWritesAreNotChangesButEditsAre) {
 }
 
 // A file that a run read for the first time has no watch until the run ends; a change made to
-// it meanwhile is found by its change time. Files watched before, and files older than the run,
-// are not reported.
+// it meanwhile is found by its change time, however soon after the run's start it came (file
+// times move in ticks of a few milliseconds). Files watched before, and files written well
+// before the run, are not reported.
 TEST_F(FileWatcherTest, FilesNewToTheWatchSetThatChangedDuringTheRunAreFound) {
     const std::string a = dir_ / "project/a.txt";
     const std::string b = dir_ / "project/b.txt";
     const std::string missing = dir_ / "project/missing.txt";
     Put("project/a.txt", "a\n");
     Put("project/b.txt", "b\n");
-    // Files written just before the run are not reported however close they came to it.
-    const long long runStart = RealTimeNs();
+    ::usleep(30'000);
+    const long long runStart = FileStampClockNs();
     const std::vector<std::string> files = {a, b, missing};
     EXPECT_EQ(ChangedSince(files, {}, runStart), std::vector<std::string>());
 
-    // File times move in ticks of a few milliseconds: the edit comes a tick after the start.
-    ::usleep(20'000);
+    // Straight after the start, within the same tick.
     Put("project/b.txt", "b, edited during the run\n");
     EXPECT_EQ(ChangedSince(files, {}, runStart), std::vector<std::string>{b});
     EXPECT_EQ(ChangedSince(files, {b}, runStart), std::vector<std::string>());
