@@ -28,20 +28,31 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Paths without "." or ".." segments are taken as they are: in a large site that is nearly all.
+std::string Tidy(const std::string& path) {
+    return path.find("/.") == std::string::npos ? path : WithoutDotSegments(path);
+}
+
 }  // namespace
 
 std::vector<std::string> WatchedSourceFiles(const GenerationInput& input,
                                             const GenerationResult& result) {
-    std::unordered_set<std::string> written;
-    for (const std::string& file : result.filesWritten) written.insert(WithoutDotSegments(file));
-    std::vector<std::string> files = {ProjectFilePath(input.projectDir),
-                                      ProjectPath(input.projectDir, "preferences.list")};
-    files.insert(files.end(), result.filesRead.begin(), result.filesRead.end());
-    std::vector<std::string> watched;
-    for (const std::string& file : files) {
-        std::string tidy = WithoutDotSegments(file);
-        if (!written.count(tidy)) watched.push_back(std::move(tidy));
+    std::vector<std::string> written;
+    written.reserve(result.filesWritten.size());
+    for (const std::string& file : result.filesWritten) written.push_back(Tidy(file));
+    std::sort(written.begin(), written.end());
+    std::vector<std::string> watched = {Tidy(ProjectFilePath(input.projectDir)),
+                                        Tidy(ProjectPath(input.projectDir, "preferences.list"))};
+    watched.reserve(result.filesRead.size() + 2);
+    for (const std::string& file : result.filesRead) {
+        std::string tidy = Tidy(file);
+        if (!std::binary_search(written.begin(), written.end(), tidy))
+            watched.push_back(std::move(tidy));
     }
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (std::binary_search(written.begin(), written.end(), watched[i])) watched[i].clear();
+    }
+    watched.erase(std::remove(watched.begin(), watched.end(), std::string()), watched.end());
     std::sort(watched.begin(), watched.end());
     watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
     return watched;
@@ -69,7 +80,13 @@ FileWatcher::~FileWatcher() {
 }
 
 void FileWatcher::Watch(const std::vector<std::string>& files) {
-    files_.clear();
+    // The same set again, every directory of it watched as it was: nothing to renew. A run that
+    // read what the last one read (most saves) costs one comparison instead of a rebuild.
+    if (!renew_ && files == files_) return;
+    renew_ = false;
+    files_ = files;
+    std::sort(files_.begin(), files_.end());
+    files_.erase(std::unique(files_.begin(), files_.end()), files_.end());
     dirFiles_.clear();
     // Most files share a few directories: each is looked up once.
     std::unordered_map<std::string, bool> exists;
@@ -78,10 +95,12 @@ void FileWatcher::Watch(const std::vector<std::string>& files) {
         if (known != exists.end()) return known->second;
         return exists.emplace(dir, DirectoryExists(dir)).first->second;
     };
-    for (const std::string& file : files) {
-        files_.insert(file);
-        std::string dir = ParentOf(file);
+    for (const std::string& file : files_) {
+        const std::string fileDir = ParentOf(file);
+        std::string dir = fileDir;
         while (dir != "/" && !directoryExists(dir)) dir = ParentOf(dir);
+        // Watched through a directory above its own: the next Watch looks again.
+        if (dir != fileDir) renew_ = true;
         const std::size_t start = dir == "/" ? 1 : dir.size() + 1;
         const std::string first = file.substr(start, file.find('/', start) - start);
         dirFiles_[dir][first].push_back(file);
@@ -100,6 +119,7 @@ void FileWatcher::Watch(const std::vector<std::string>& files) {
         const int wd = ::inotify_add_watch(fd_, dir.c_str(), kEventMask);
         if (wd < 0) {
             lost_ = true;  // gone meanwhile, or not readable: nothing of it can be watched
+            renew_ = true;
             continue;
         }
         // A directory replaced by another one under the same name gets a new watch.
@@ -134,8 +154,9 @@ std::vector<std::string> FileWatcher::ReadChanges() {
             if (files == dirFiles_.end()) continue;
             if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
                 // The directory itself went away: every file it stood for has changed, and files
-                // below it in directories of their own may have too.
+                // below it in directories of their own may have too. The next Watch renews it.
                 lost_ = true;
+                renew_ = true;
                 for (const auto& [first, paths] : files->second) {
                     changed.insert(changed.end(), paths.begin(), paths.end());
                 }

@@ -44,7 +44,8 @@ class FileWatcher {
 
     // Makes `files` (absolute paths) the watched set. A file whose directory is missing is
     // watched through the nearest directory above it that exists: creating the missing
-    // directory is reported as a change of the file.
+    // directory is reported as a change of the file. The set given again costs a comparison,
+    // unless a directory went away or was missing, which is looked at again.
     void Watch(const std::vector<std::string>& files);
 
     // Reads every waiting event without blocking and returns the watched files they touched,
@@ -65,7 +66,10 @@ class FileWatcher {
   private:
     int fd_ = -1;
     bool lost_ = false;
-    std::unordered_set<std::string> files_;
+    // A directory of the set was missing, could not be watched or went away: the next Watch
+    // renews the watches even for the same set.
+    bool renew_ = false;
+    std::vector<std::string> files_;  // sorted
     // Watched directory -> the first path component below it -> the files of the set on that
     // way (the file itself, or a file below a directory of that name that is still missing).
     using FilesByName = std::unordered_map<std::string, std::vector<std::string>>;

@@ -124,6 +124,37 @@ TEST_F(FileWatcherTest, ARunsOwnWritesAreNotChangesButEditsAre) {
     }
 }
 
+// Most runs read what the last one read, and the same set is given again. A directory that was
+// missing and came into being, or that was replaced by another under its name, is still watched
+// anew then; the files of an unchanged set stay watched.
+TEST_F(FileWatcherTest, TheSameSetGivenAgainRenewsWhatCameIntoBeingOrWasReplaced) {
+    const std::string p = dir_ / "project/";
+    const std::string repoFile = dir_ / "repo/variables.repo";
+    Put("repo/variables.repo", "*a*=1\n");
+    const std::vector<std::string> files = {p + "index.source", p + "sub/later.source", repoFile};
+    FileWatcher watcher;
+    watcher.Watch(files);
+    MakeDirectories(p + "sub");
+    EXPECT_EQ(watcher.ReadChanges(), std::vector<std::string>{p + "sub/later.source"});
+    EXPECT_FALSE(watcher.TakeLostEvents());
+    watcher.Watch(files);
+    Put("project/sub/later.source", "later\n");
+    EXPECT_EQ(watcher.ReadChanges(), std::vector<std::string>{p + "sub/later.source"});
+
+    ASSERT_EQ(std::rename((dir_ / "repo").c_str(), (dir_ / "repo-old").c_str()), 0);
+    Put("repo/variables.repo", "*a*=2\n");
+    EXPECT_EQ(watcher.ReadChanges(), std::vector<std::string>{repoFile});
+    EXPECT_TRUE(watcher.TakeLostEvents());
+    watcher.Watch(files);
+    Put("repo/variables.repo", "*a*=3\n");
+    EXPECT_EQ(watcher.ReadChanges(), std::vector<std::string>{repoFile});
+
+    watcher.Watch(files);
+    Put("project/index.source", "edited\n");
+    EXPECT_EQ(watcher.ReadChanges(), std::vector<std::string>{p + "index.source"});
+    EXPECT_FALSE(watcher.TakeLostEvents());
+}
+
 // A file that a run read for the first time has no watch until the run ends; a change made to
 // it meanwhile is found by its change time, however soon after the run's start it came (file
 // times move in ticks of a few milliseconds). Files watched before, and files written well
