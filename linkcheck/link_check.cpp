@@ -230,12 +230,12 @@ class PageWorker : public HtmlAttributeSink {
 
     void CheckPage(int file) {
         SiteFile& page = site_.files[static_cast<std::size_t>(file)];
-        buffer_ = ReadFile(site_.Root() + page.path);
+        const std::string_view text = reader_.Read(site_.Root() + page.path);
         file_ = file;
-        lines_ = LineCounter(buffer_);
+        lines_ = LineCounter(text);
         known_ = &resolved_[page.directory];
         anchors_.clear();
-        ScanHtml(buffer_, *this);
+        ScanHtml(text, *this);
         page.anchors = anchors_;
         ++result.pages;
     }
@@ -300,7 +300,7 @@ class PageWorker : public HtmlAttributeSink {
     Site& site_;
     const LinkCheckOptions& options_;
     int file_ = 0;
-    std::string buffer_;
+    ReadBuffer reader_;  // holds the page being checked
     LineCounter lines_{std::string_view()};
     std::vector<std::uint64_t> anchors_;
     // Per page directory: the file each link text names (resolved once per worker).

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -86,6 +87,36 @@ std::string ReadFile(const std::string& path) {
     std::string data;
     ReadOpenFile(fd.Get(), st, path, data);
     return data;
+}
+
+std::string_view ReadBuffer::Read(const std::string& path) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen()) ThrowFileError("read", path, errno);
+    struct stat st;
+    if (::fstat(fd.Get(), &st) != 0) ThrowFileError("read", path, errno);
+    if (S_ISDIR(st.st_mode)) ThrowFileError("read", path, EISDIR);
+    // One byte more than the size, so that a short read is the end; a file that grew meanwhile
+    // is read on in steps.
+    std::size_t used = 0;
+    std::size_t want = static_cast<std::size_t>(st.st_size) + 1;
+    for (;;) {
+        if (used + want > capacity_) {
+            const std::size_t capacity = std::max(used + want, capacity_ * 2);
+            std::unique_ptr<char[]> grown(new char[capacity]);
+            if (used > 0) std::memcpy(grown.get(), data_.get(), used);
+            data_ = std::move(grown);
+            capacity_ = capacity;
+        }
+        const ssize_t n = ::read(fd.Get(), data_.get() + used, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowFileError("read", path, errno);
+        }
+        used += static_cast<std::size_t>(n);
+        if (n == 0 || static_cast<std::size_t>(n) < want) break;
+        want = 65536;
+    }
+    return {data_.get(), used};
 }
 
 long long Nanoseconds(const std::timespec& time) {

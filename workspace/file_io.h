@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,18 @@ class UniqueFd {
 
   private:
     int fd_ = -1;
+};
+
+// Reads files one after the other into one buffer that is kept and grows as needed: no
+// allocation and no clearing per file, for loops over many files (the link check's pages).
+class ReadBuffer {
+  public:
+    // The whole file, valid until the next Read. Raises VelkoError naming the file.
+    std::string_view Read(const std::string& path);
+
+  private:
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_ = 0;
 };
 
 // Writes all of `data` to `fd`, retrying after interrupted and partial writes. False with errno
