@@ -157,10 +157,9 @@ void TfrmMain::RequestPreview() {
     const std::string& current = workbench_->CurrentFile();
     const std::string path =
         current == ActivityLog::kNoFile ? std::string() : workbench_->PageFilePath(current);
-    previewWorker_->Request(MakePreviewRequest(
-        ProjectData{workbench_->ProjectDir(), tree, true, workbench_->Preferences()},
-        workbench_->RepoDir(), page, path, seEditor_->Text(), seEditor_->Modified(),
-        std::time(nullptr)));
+    previewWorker_->Request(MakePreviewRequest(workbench_->CurrentProject(), workbench_->RepoDir(),
+                                               page, path, seEditor_->Text(), seEditor_->Modified(),
+                                               std::time(nullptr)));
 }
 
 void TfrmMain::PreviewCaretMoved() {
@@ -201,9 +200,9 @@ void TfrmMain::miEditSaveClick() {
     const PageTree& tree = workbench_->Tree();
     for (NodeId id = tree.First(); id != kNoNode; id = tree.Next(id)) {
         if (tree.Text(id) != saved || !IsPageNode(tree, id)) continue;
-        WritePreviewedPage(previewWorker_->GenerateNow(MakePreviewRequest(
-            ProjectData{workbench_->ProjectDir(), tree, true, workbench_->Preferences()},
-            workbench_->RepoDir(), id, std::string(), std::string(), false, std::time(nullptr))));
+        WritePreviewedPage(previewWorker_->GenerateNow(
+            MakePreviewRequest(workbench_->CurrentProject(), workbench_->RepoDir(), id,
+                               std::string(), std::string(), false, std::time(nullptr))));
         break;
     }
     GenerationInput input;

@@ -2,6 +2,7 @@
 
 #include "page_preview.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -57,24 +58,35 @@ class SilentObserver : public GenerationObserver {
     void Log(const std::string&) override {}
 };
 
-// A tree as the shared part was made from it: ids, texts and levels in tree order.
+// A tree as the shared part was made from it: ids, texts and levels in tree order, and its
+// stamp. A request with the tree of that stamp (typing, the most common case) is matched in
+// O(1); another stamp is matched node by node (an edit undone, the project read again), and on
+// a match the new stamp is taken.
 struct TreeShape {
     std::vector<NodeId> ids;
     std::vector<std::string> texts;
     std::vector<int> levels;
+    std::vector<int> indexOfId;  // by NodeId: the index in tree order, -1 for none
+    mutable std::uint64_t stamp = 0;
 
     static TreeShape Of(const PageTree& tree) {
         TreeShape shape;
         shape.ids = tree.InTreeOrder();
         shape.texts.reserve(shape.ids.size());
         shape.levels.reserve(shape.ids.size());
-        for (NodeId id : shape.ids) {
+        for (std::size_t i = 0; i < shape.ids.size(); ++i) {
+            const NodeId id = shape.ids[i];
             shape.texts.push_back(tree.Text(id));
             shape.levels.push_back(tree.Level(id));
+            if (static_cast<std::size_t>(id) >= shape.indexOfId.size())
+                shape.indexOfId.resize(static_cast<std::size_t>(id) + 1, -1);
+            shape.indexOfId[static_cast<std::size_t>(id)] = static_cast<int>(i);
         }
+        shape.stamp = tree.ContentStamp();
         return shape;
     }
     bool Matches(const PageTree& tree) const {
+        if (tree.ContentStamp() == stamp) return true;
         if (tree.Count() != ids.size()) return false;
         std::size_t i = 0;
         for (NodeId id = tree.First(); id != kNoNode; id = tree.Next(id), ++i) {
@@ -82,7 +94,14 @@ struct TreeShape {
                 levels[i] != tree.Level(id))
                 return false;
         }
-        return i == ids.size();
+        if (i != ids.size()) return false;
+        stamp = tree.ContentStamp();
+        return true;
+    }
+    int IndexOf(NodeId id) const {
+        return id >= 0 && static_cast<std::size_t>(id) < indexOfId.size()
+                   ? indexOfId[static_cast<std::size_t>(id)]
+                   : -1;
     }
 };
 
@@ -243,10 +262,7 @@ PagePreviewResult PagePreview::Generate(const PagePreviewRequest& request) {
     }
     gen::Generation& g = *s.generation;
     result.outputDir = g.context.outPath;
-    const std::vector<NodeId>& ids = s.shape.ids;
-    int index = -1;
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        if (ids[i] == request.node) index = static_cast<int>(i);
+    const int index = s.shape.IndexOf(request.node);
     if (index < 0) {
         result.error = "no such node in the tree";
         return result;

@@ -1,5 +1,6 @@
 #include "page_tree.h"
 
+#include <atomic>
 #include <stdexcept>
 
 #include "file_io.h"
@@ -13,7 +14,14 @@ std::string TreeParseError::Message(std::string_view fileName) const {
            std::to_string(level) + " is more than one level deeper than the line before: " + text;
 }
 
+void PageTree::Touch() {
+    // One counter for all trees of the process: no two changes anywhere get the same stamp.
+    static std::atomic<std::uint64_t> changes{0};
+    stamp_ = ++changes;
+}
+
 void PageTree::Clear() {
+    Touch();
     nodes_.clear();
     firstTop_ = lastTop_ = kNoNode;
     count_ = 0;
@@ -29,6 +37,7 @@ const std::string& PageTree::Text(NodeId node) const {
 
 void PageTree::SetText(NodeId node, std::string text) {
     nodes_.at(std::size_t(node)).text = std::move(text);
+    Touch();
 }
 
 NodeId PageTree::Parent(NodeId node) const {
@@ -120,6 +129,7 @@ std::vector<NodeId> PageTree::InTreeOrder() const {
 }
 
 NodeId PageTree::NewNode(std::string text) {
+    Touch();
     Node node;
     node.text = std::move(text);
     node.alive = true;
@@ -129,6 +139,7 @@ NodeId PageTree::NewNode(std::string text) {
 }
 
 void PageTree::Unlink(NodeId id) {
+    Touch();
     Node& node = nodes_[std::size_t(id)];
     NodeId& first =
         node.parent == kNoNode ? firstTop_ : nodes_[std::size_t(node.parent)].firstChild;
@@ -145,6 +156,7 @@ void PageTree::Unlink(NodeId id) {
 }
 
 void PageTree::LinkAsLastChild(NodeId id, NodeId parent) {
+    Touch();
     NodeId& first = parent == kNoNode ? firstTop_ : nodes_[std::size_t(parent)].firstChild;
     NodeId& last = parent == kNoNode ? lastTop_ : nodes_[std::size_t(parent)].lastChild;
     Node& node = nodes_[std::size_t(id)];
@@ -159,6 +171,7 @@ void PageTree::LinkAsLastChild(NodeId id, NodeId parent) {
 }
 
 void PageTree::LinkBefore(NodeId id, NodeId target) {
+    Touch();
     Node& t = nodes_[std::size_t(target)];
     Node& node = nodes_[std::size_t(id)];
     node.parent = t.parent;
@@ -172,6 +185,7 @@ void PageTree::LinkBefore(NodeId id, NodeId target) {
 }
 
 void PageTree::LinkBehind(NodeId id, NodeId target) {
+    Touch();
     Node& t = nodes_[std::size_t(target)];
     Node& node = nodes_[std::size_t(id)];
     node.parent = t.parent;
@@ -197,7 +211,7 @@ NodeId PageTree::InsertAtLevelOf(NodeId node, std::string text) {
 
 void PageTree::Delete(NodeId node) {
     if (!IsValid(node)) return;
-    Unlink(node);
+    Unlink(node);  // a new stamp
     // The unlinked subtree is walked in tree order; it ends where the walk climbs back to `node`.
     NodeId n = node;
     while (n != kNoNode) {

@@ -38,6 +38,10 @@ class PageTree {
     void Clear();
     bool Empty() const { return count_ == 0; }
     std::size_t Count() const { return count_; }
+    // Changes with every change of the tree to a number no tree had before, so two trees with
+    // the same stamp hold the same nodes with the same ids (a copy keeps its original's stamp
+    // until either changes): a caller that kept a tree sees in O(1) whether it still matches.
+    std::uint64_t ContentStamp() const { return stamp_; }
     bool IsValid(NodeId node) const;
 
     const std::string& Text(NodeId node) const;
@@ -106,6 +110,8 @@ class PageTree {
         NodeId next = kNoNode;
         bool alive = false;
     };
+    // Gives the tree a new stamp; every change goes through one of the functions that call it.
+    void Touch();
     NodeId NewNode(std::string text);
     void Unlink(NodeId node);
     void LinkAsLastChild(NodeId node, NodeId parent);
@@ -116,6 +122,7 @@ class PageTree {
     NodeId firstTop_ = kNoNode;
     NodeId lastTop_ = kNoNode;
     std::size_t count_ = 0;
+    std::uint64_t stamp_ = 0;  // every empty new tree is alike
 };
 
 // Why `text` cannot be given to a node, or empty when it can. A node text must read back from

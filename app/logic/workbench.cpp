@@ -124,6 +124,9 @@ const std::string& Workbench::ProjectDir() const {
 const PageTree& Workbench::Tree() const {
     return state_->project.tree;
 }
+const ProjectData& Workbench::CurrentProject() const {
+    return state_->project;
+}
 const WorkspaceSettings& Workbench::Settings() const {
     return state_->settings;
 }

@@ -95,6 +95,8 @@ class Workbench final : public PageSession, public ProjectSwitch {
     bool EnterProjectDir(const std::string& dir) override;
     // The page tree of the open project: the model the window shows and Generate reads.
     const PageTree& Tree() const;
+    // The open project whole (directory, tree, preferences), for snapshots taken without a copy.
+    const ProjectData& CurrentProject() const;
     const WorkspaceSettings& Settings() const;
     const PreferenceValues& Preferences() const;
     // Sets a value of velko.config in memory; it is written at close with the rest.

@@ -373,7 +373,9 @@ TEST_F(SiteTest, EveryRunSettingChangeReachesThePagesOfAnIncrementalRun) {
         fresh.incremental = false;
         GenerateSite(fresh, observer);
         const auto expected = ReadTree(freshDir + "/website");
-        if (what != "program") EXPECT_NE(expected, before) << what << ": the change shows";
+        if (what != "program") {
+            EXPECT_NE(expected, before) << what << ": the change shows";
+        }
         EXPECT_EQ(ReadTree(PathOf("website")), expected) << what;
     }
 }

@@ -195,6 +195,14 @@ TEST_F(PagePreviewTest, SharedPartIsMadeAgainOnlyWhenItChanged) {
     preview.Generate(Request("index.source"));
     EXPECT_EQ(preview.Preparations(), 7);
 
+    // A tree changed and changed back holds what the shared part was made from.
+    const NodeId notes = tree.First();
+    const std::string notesText = tree.Text(notes);
+    tree.SetText(notes, "other.source");
+    tree.SetText(notes, notesText);
+    preview.Generate(Request("index.source"));
+    EXPECT_EQ(preview.Preparations(), 7);
+
     tree.AppendChild(kNoNode, "new.source");
     Write("new.source", "*pagename*=New page\n<!-- x -->\n<p>n</p>\n");
     const PagePreviewResult added = preview.Generate(Request("new.source"));

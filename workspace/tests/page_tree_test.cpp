@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "file_io.h"
@@ -191,6 +192,41 @@ TEST(PageTree, InsertAndDeleteWithSubtree) {
     const NodeId fresh = tree.AppendChild(d, "x");
     EXPECT_NE(fresh, b);  // a deleted id is not given out again
     EXPECT_NE(fresh, c);
+}
+
+// Every kind of change gives the tree a stamp no tree had before; a copy keeps its original's
+// stamp until one of them changes. (A kept copy is known to match by its stamp alone.)
+TEST(PageTree, EveryChangeGivesANewContentStamp) {
+    PageTree tree;
+    tree.Parse("a\n\tb\nc\nd\n");
+    const struct {
+        const char* what;
+        std::function<void(PageTree&)> change;
+    } changes[] = {
+        {"SetText", [](PageTree& t) { t.SetText(Find(t, "a"), "a2"); }},
+        {"AppendChild", [](PageTree& t) { t.AppendChild(kNoNode, "e"); }},
+        {"InsertAtLevelOf", [](PageTree& t) { t.InsertAtLevelOf(Find(t, "b"), "f"); }},
+        {"Delete", [](PageTree& t) { t.Delete(Find(t, "e")); }},
+        {"MoveUp", [](PageTree& t) { EXPECT_TRUE(t.MoveUp(Find(t, "d"))); }},
+        {"MoveDown", [](PageTree& t) { EXPECT_TRUE(t.MoveDown(Find(t, "b"))); }},
+        {"MoveToChild", [](PageTree& t) { EXPECT_TRUE(t.MoveToChild(Find(t, "d"))); }},
+        {"MoveToParent", [](PageTree& t) { EXPECT_TRUE(t.MoveToParent(Find(t, "d"))); }},
+        {"Move",
+         [](PageTree& t) {
+             EXPECT_TRUE(t.Move(Find(t, "c"), Find(t, "d"), MoveRelation::AsChild));
+         }},
+        {"Parse", [](PageTree& t) { t.Parse("x\n"); }},
+        {"Clear", [](PageTree& t) { t.Clear(); }},
+    };
+    std::set<std::uint64_t> seen = {tree.ContentStamp()};
+    for (const auto& c : changes) {
+        PageTree copy = tree;
+        EXPECT_EQ(copy.ContentStamp(), tree.ContentStamp()) << c.what;
+        c.change(copy);
+        EXPECT_NE(copy.Write(), tree.Write()) << c.what;
+        EXPECT_TRUE(seen.insert(copy.ContentStamp()).second) << c.what;
+        tree = copy;
+    }
 }
 
 TEST(PageTree, TheFourMovesAndTheirConditions) {
