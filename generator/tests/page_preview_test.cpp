@@ -195,18 +195,28 @@ TEST_F(PagePreviewTest, SharedPartIsMadeAgainOnlyWhenItChanged) {
     preview.Generate(Request("index.source"));
     EXPECT_EQ(preview.Preparations(), 7);
 
-    // A tree changed and changed back holds what the shared part was made from.
-    const NodeId notes = tree.First();
-    const std::string notesText = tree.Text(notes);
+    // A tree changed and changed back holds what the shared part was made from; a node renamed,
+    // or deleted and made again in its place under its old name (a new id), does not.
+    const NodeId notes = NodeOf("notes.source");
     tree.SetText(notes, "other.source");
-    tree.SetText(notes, notesText);
+    tree.SetText(notes, "notes.source");
     preview.Generate(Request("index.source"));
     EXPECT_EQ(preview.Preparations(), 7);
+    tree.SetText(notes, "other.source");
+    preview.Generate(Request("index.source"));
+    EXPECT_EQ(preview.Preparations(), 8);
+    tree.SetText(notes, "notes.source");
+    preview.Generate(Request("index.source"));
+    EXPECT_EQ(preview.Preparations(), 9);
+    tree.Delete(NodeOf("with_import.source"));
+    tree.AppendChild(NodeOf("index.source"), "with_import.source");
+    EXPECT_TRUE(preview.Generate(Request("with_import.source")).ok);
+    EXPECT_EQ(preview.Preparations(), 10);
 
     tree.AppendChild(kNoNode, "new.source");
     Write("new.source", "*pagename*=New page\n<!-- x -->\n<p>n</p>\n");
     const PagePreviewResult added = preview.Generate(Request("new.source"));
-    EXPECT_EQ(preview.Preparations(), 8);
+    EXPECT_EQ(preview.Preparations(), 11);
     EXPECT_THAT(added.html, HasSubstr("<p>n</p>"));
 
     // A save on disk is seen after Invalidate.
