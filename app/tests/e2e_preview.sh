@@ -116,6 +116,17 @@ last_shown 'ZebraQR' || fail "the pane did not follow the third edit"
 after=$(field scroll)
 [ "$after" = "$before" ] || fail "the update moved the pane from $before to $after"
 
+# The caret moved without typing takes the pane to its part of the page: near the top here.
+timeout 10 xdotool key --clearmodifiers ctrl+Home Down Down Down
+sleep 0.5
+shown=$(wc -l < "$trace")
+timeout 10 xdotool type --delay 40 'Y'
+for _ in $(seq 1 100); do [ "$(wc -l < "$trace")" -gt "$shown" ] && break; sleep 0.1; done
+[ "$(wc -l < "$trace")" -gt "$shown" ] || fail "the pane did not follow the fourth edit"
+sleep 0.5
+top=$(field scroll)
+[ "${top:-0}" -lt "$before" ] || fail "the caret at the top left the pane at $top (it was at $before)"
+
 # A page that cannot be made: the error names file and line over the last good page; undoing the
 # edit brings the page back.
 timeout 10 xdotool key --clearmodifiers ctrl+a
@@ -160,4 +171,17 @@ for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$pid" 2>/dev/null && fail "Project, Exit did not close the window"
 grep -qx 'preview_shown=1' "$XDG_CONFIG_HOME/Velko/velko.config" || fail "velko.config: $(cat "$XDG_CONFIG_HOME/Velko/velko.config")"
 grep -qE '^preview_width=[0-9]+$' "$XDG_CONFIG_HOME/Velko/velko.config" || fail "no preview_width kept"
+
+# Started again, the pane is shown at once, as wide as velko.config remembers.
+sed -i 's/^preview_width=.*/preview_width=420/' "$XDG_CONFIG_HOME/Velko/velko.config"
+: > "$trace"
+"$velko" > "$work/velko2.out" 2>&1 &
+pid=$!
+window=$(timeout 30 xdotool search --sync --name "^Velko - Project: $project\$" | head -n1) \
+  || fail "no window at the second start"
+last_shown '^shown ' || fail "the pane was not shown at the second start"
+width=$(field w)
+[ "$width" -ge 380 ] && [ "$width" -le 440 ] || fail "the pane is $width wide, not the remembered 420"
+focus
+exit_through_menu
 echo "e2e preview: all checks passed"
