@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times `velko-cli serve` beside `hugo server` from a save to the served page: on the generated
-# 1,000- and 10,000-page sites (the same pages for both), each server runs (warm: its first build
+# 1,000-, 10,000- and 100,000-page sites (the same pages for both), each server runs (warm: its first build
 # is done), the source of one page (the last leaf of the tree) is rewritten with a new text, and
 # the clock runs until a GET of that page returns the new text. Prints every round, and a table
 # of the medians per size at the end.
@@ -11,7 +11,8 @@
 #   VELKO_CLI=path     the velko-cli to time (default: build/cli/velko-cli of this checkout;
 #                      build it with -DCMAKE_BUILD_TYPE=RelWithDebInfo or Release)
 #   MAKE_SITE=path     the site maker (default: ../shared/bench/make_site.py beside the checkout)
-#   SIZES="1000 10000" page counts
+#   SIZES="1000 10000 100000" page counts (the 100,000-page site takes some minutes to make
+#                      and to build first, for each server)
 #   RUNS=9             saves per size
 #   HUGO=hugo          the hugo binary (Debian package hugo); HUGO= (empty) skips it
 set -euo pipefail
@@ -21,7 +22,7 @@ REPO=$(cd "$HERE/.." && pwd)
 B=$(mkdir -p "${1:-/tmp/velko-serve-bench}" && cd "${1:-/tmp/velko-serve-bench}" && pwd)
 VELKO_CLI=${VELKO_CLI:-$REPO/build/cli/velko-cli}
 MAKE_SITE=${MAKE_SITE:-$REPO/../shared/bench/make_site.py}
-SIZES=${SIZES:-"1000 10000"}
+SIZES=${SIZES:-"1000 10000 100000"}
 RUNS=${RUNS:-9}
 HUGO_BIN=${HUGO-hugo}
 if [ -n "$HUGO_BIN" ] && ! command -v "$HUGO_BIN" >/dev/null; then
