@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times `velko-cli serve` beside `hugo server` from a save to the served page: on the generated
-# 1,000-, 10,000- and 100,000-page sites (the same pages for both), each server runs (warm: its first build
-# is done), the source of one page (the last leaf of the tree) is rewritten with a new text, and
-# the clock runs until a GET of that page returns the new text. Prints every round, and a table
+# 1,000-, 10,000- and 100,000-page sites (the same pages for both), each server runs (warm: its
+# first build is done), the source of one page (the last leaf of the tree) is rewritten with a
+# new text, and the clock runs until a GET of that page returns the new text. Prints every round, and a table
 # of the medians per size at the end.
 #
 #   bench/serve_bench.sh [BENCH_DIR]            (default BENCH_DIR: /tmp/velko-serve-bench)
