@@ -54,9 +54,7 @@ enum class SpawnMode {
 pid_t Spawn(std::vector<std::string> words, const std::string& workingDir, SpawnMode mode,
             bool discardOutput) {
     if (words.empty()) return -1;
-    const char* searchPath = std::getenv("PATH");
-    const std::string path = FindExecutable(
-        words[0], workingDir, searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin");
+    const std::string path = FindProgram(words[0], workingDir);
     if (path.empty()) return -1;
 
     std::vector<char*> argv;
@@ -165,6 +163,12 @@ std::string FindExecutable(const std::string& name, const std::string& workingDi
         from = to + 1;
     }
     return "";
+}
+
+std::string FindProgram(const std::string& name, const std::string& workingDir) {
+    const char* searchPath = std::getenv("PATH");
+    return FindExecutable(name, workingDir,
+                          searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin");
 }
 
 bool StartProgram(const std::string& program, const std::string& arguments,

@@ -23,6 +23,9 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 // in for a program of the same name, also not through an empty or relative PATH entry.
 std::string FindExecutable(const std::string& name, const std::string& workingDir,
                            std::string_view searchPath);
+// FindExecutable on this process's PATH (a common default when PATH is unset): the file that
+// StartProgram runs for `name`.
+std::string FindProgram(const std::string& name, const std::string& workingDir);
 
 // Starts the command line program + " " + arguments, split by SplitCommandLine, with
 // `workingDir` as its working directory ("" keeps the current one) and this process's

@@ -93,11 +93,7 @@ std::string DocumentationDirFor(const std::string& executable) {
 }
 
 bool ProgramOnPath(const std::string& name, const std::string& workingDir) {
-    // The same search path a started program is looked up on.
-    const char* searchPath = std::getenv("PATH");
-    return !FindExecutable(name, workingDir,
-                           searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin")
-                .empty();
+    return !FindProgram(name, workingDir).empty();
 }
 
 ProgramRun WithDesktopFallback(const std::string& setting, const std::string& argument,
