@@ -44,15 +44,10 @@ std::vector<std::string> WatchedSourceFiles(const GenerationInput& input,
     std::vector<std::string> watched = {Tidy(ProjectFilePath(input.projectDir)),
                                         Tidy(ProjectPath(input.projectDir, "preferences.list"))};
     watched.reserve(result.filesRead.size() + 2);
-    for (const std::string& file : result.filesRead) {
-        std::string tidy = Tidy(file);
-        if (!std::binary_search(written.begin(), written.end(), tidy))
-            watched.push_back(std::move(tidy));
-    }
-    for (std::size_t i = 0; i < 2; ++i) {
-        if (std::binary_search(written.begin(), written.end(), watched[i])) watched[i].clear();
-    }
-    watched.erase(std::remove(watched.begin(), watched.end(), std::string()), watched.end());
+    for (const std::string& file : result.filesRead) watched.push_back(Tidy(file));
+    std::erase_if(watched, [&](const std::string& file) {
+        return std::binary_search(written.begin(), written.end(), file);
+    });
     std::sort(watched.begin(), watched.end());
     watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
     return watched;
