@@ -78,25 +78,29 @@ static void ReadOpenFile(int fd, const struct stat& st, const std::string& path,
     }
 }
 
-std::string ReadFile(const std::string& path) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// Opens `path` for reading and fills `st`; raises VelkoError naming the file when it cannot be
+// opened or is a directory.
+static UniqueFd OpenToRead(const std::string& path, struct stat& st) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.IsOpen()) ThrowFileError("read", path, errno);
-    struct stat st;
     if (::fstat(fd.Get(), &st) != 0) ThrowFileError("read", path, errno);
     if (S_ISDIR(st.st_mode)) ThrowFileError("read", path, EISDIR);
+    return fd;
+}
+
+std::string ReadFile(const std::string& path) {
+    struct stat st;
+    const UniqueFd fd = OpenToRead(path, st);
     std::string data;
     ReadOpenFile(fd.Get(), st, path, data);
     return data;
 }
 
 std::string_view ReadBuffer::Read(const std::string& path) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.IsOpen()) ThrowFileError("read", path, errno);
     struct stat st;
-    if (::fstat(fd.Get(), &st) != 0) ThrowFileError("read", path, errno);
-    if (S_ISDIR(st.st_mode)) ThrowFileError("read", path, EISDIR);
-    // One byte more than the size, so that a short read is the end; a file that grew meanwhile
-    // is read on in steps.
+    const UniqueFd fd = OpenToRead(path, st);
+    // As ReadOpenFile, into memory that is kept and not cleared first: one byte more than the
+    // size, so that a short read is the end; a file that grew meanwhile is read on in steps.
     std::size_t used = 0;
     std::size_t want = static_cast<std::size_t>(st.st_size) + 1;
     for (;;) {
