@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,6 +30,7 @@
 #include "file_watcher.h"
 #include "generation_run.h"
 #include "http_server.h"
+#include "page_preview.h"
 #include "page_tree.h"
 #include "project_lock.h"
 #include "settings.h"
@@ -40,6 +43,7 @@ namespace {
 
 using preview::ChangedSince;
 using preview::FileWatcher;
+using preview::FreshPages;
 using preview::GenerationStatus;
 using preview::PreviewServer;
 using preview::WatchedSourceFiles;
@@ -50,6 +54,15 @@ using Clock = std::chrono::steady_clock;
 // run. Short, because an incremental run after one saved page takes less time than this wait
 // used to: a save that comes later only makes another such run.
 constexpr std::chrono::milliseconds kDebounce{20};
+// The real path of `path` ("" when it has none): the server compares files by it.
+std::string RealPathOf(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return std::string();
+    std::string result(real);
+    std::free(real);
+    return result;
+}
+
 // Ports tried from the first one on.
 constexpr int kPortAttempts = 20;
 
@@ -213,6 +226,7 @@ class ServeLoop {
 
   private:
     void LoadAndStartRun() {
+        FreshPages ahead = WriteAhead();
         std::optional<GenerationInput> input;
         try {
             input = LoadGenerationInput(projectDir_, options_.projectDir, config_);
@@ -227,10 +241,62 @@ class ServeLoop {
             Report(status_.EndRun(error.what()), RunSummary(), error.what());
             return;
         }
-        StartRun(std::move(*input));
+        StartRun(std::move(*input), std::move(ahead));
     }
 
-    void StartRun(GenerationInput input) {
+    // The pages saved since the last run, written ahead of the next one from the site the
+    // preview made after the last run. Only when every change since is such a page whose name
+    // and hidden tag stayed (see PagePreview::PageOfSavedSource); any other change (a template,
+    // a list, the tree, a new or removed page, a lost event) makes the preview's site out of
+    // date: nothing is written ahead, and the site is made again after the run.
+    FreshPages WriteAhead() {
+        ahead_.clear();
+        if (!previewReady_ || changes_.empty()) return {};
+        std::vector<std::string> files = changes_;
+        std::sort(files.begin(), files.end());
+        files.erase(std::unique(files.begin(), files.end()), files.end());
+        std::vector<PagePreviewResult> pages;
+        for (const std::string& file : files) {
+            std::optional<PagePreviewResult> page =
+                changesComplete_ ? preview_.PageOfSavedSource(file) : std::nullopt;
+            if (!page) {
+                previewReady_ = false;
+                return {};
+            }
+            pages.push_back(std::move(*page));
+        }
+        for (PagePreviewResult& page : pages) {
+            if (!WritePreviewedPage(page)) continue;
+            AheadPage written;
+            written.file = page.outputDir + page.outputName;
+            written.realFile = RealPathOf(written.file);
+            if (written.realFile.empty()) continue;
+            written.addresses.push_back(PageAddress(page.outputName));
+            // An index page is asked for by its directory's address too.
+            const std::size_t slash = page.outputName.rfind('/') + 1;
+            if (page.outputName.substr(slash) == kDirectoryIndexName)
+                written.addresses.push_back(slash == 0 ? "/" + page.outputName
+                                                       : PageAddress(page.outputName.substr(0, slash)));
+            written.text = std::move(page.html);
+            ahead_.push_back(std::move(written));
+        }
+        return Fresh([](const AheadPage&) { return true; });
+    }
+
+    // The pages written ahead that `keep` holds for.
+    template <typename Keep>
+    FreshPages Fresh(Keep keep) const {
+        FreshPages fresh;
+        for (const AheadPage& page : ahead_) {
+            if (!keep(page)) continue;
+            fresh.files.push_back(page.realFile);
+            fresh.addresses.insert(fresh.addresses.end(), page.addresses.begin(),
+                                   page.addresses.end());
+        }
+        return fresh;
+    }
+
+    void StartRun(GenerationInput input, FreshPages ahead = {}) {
         input.incremental = true;
         // After a run that went through, the watcher has told every change since it began: the
         // run looks at those files only and takes the others from the kept state.
@@ -241,7 +307,7 @@ class ServeLoop {
         if (watched_.empty()) watcher_.Watch(WatchedSourceFiles(input, GenerationResult()));
         server_.SetRoot(OutputDirOf(input));
         homePath_ = HomePath(input.tree);
-        status_.BeginRun();
+        status_.BeginRun(std::move(ahead));
         outcome_ = {};
         runStartNs_ = FileStampClockNs();
         // The log lines go to stdout only while serve's own lines can.
@@ -271,8 +337,13 @@ class ServeLoop {
         std::uint64_t count = 0;
         (void)!::read(done_.Get(), &count, sizeof count);
         worker_.join();
+        if (preparing_) {
+            preparing_ = false;
+            previewReady_ = true;
+            return;
+        }
         // The pages waiting for the run are answered first; the watches follow.
-        const std::uint64_t number = status_.EndRun(outcome_.error);
+        const std::uint64_t number = status_.EndRun(outcome_.error, PagesWrittenTheSame());
         std::vector<std::string> known = std::move(watched_);
         watched_ = outcome_.error ? WatchedAfterFailure(outcome_.input, outcome_.result, known)
                                   : WatchedSourceFiles(outcome_.input, outcome_.result);
@@ -287,6 +358,7 @@ class ServeLoop {
             lastEvent_ = Clock::now();
         }
         if (outcome_.summary.logFailure != 0) out_.LogFailed(outcome_.summary.logFailure);
+        CountPagesWrittenAhead();
         Report(number, outcome_.summary, outcome_.error);
         lastRunFailedStrict_ = options_.strict && outcome_.summary.warnings > 0;
         if (options_.open && !browserStarted_) {
@@ -297,6 +369,45 @@ class ServeLoop {
                                "': not found or not runnable\n");
             }
         }
+        if (!previewReady_ && !pending_ && changesComplete_) StartPrepare();
+    }
+
+    // The pages written ahead of the run that it wrote the same: their files hold the text
+    // written ahead. The others (a page that shows the time of its run, or one that another
+    // change made differ) are loaded again by the browsers that show them.
+    FreshPages PagesWrittenTheSame() const {
+        if (outcome_.error) return {};
+        return Fresh([](const AheadPage& page) {
+            std::string now;
+            try {
+                return ReadFileIfExists(page.file, now) && now == page.text;
+            } catch (const std::exception&) {
+                return false;
+            }
+        });
+    }
+
+    // A page written ahead that the run then found written counts as written by the run.
+    void CountPagesWrittenAhead() {
+        for (const AheadPage& ahead : ahead_) {
+            for (const PageReads& page : outcome_.result.pages) {
+                if (page.outputFile != ahead.file || page.written) continue;
+                ++outcome_.summary.written;
+                --outcome_.summary.unchanged;
+            }
+        }
+        ahead_.clear();
+    }
+
+    // Makes the preview's site from the last run's input on the worker, while serve is idle; a
+    // save meanwhile waits for it (at 100,000 pages about as long as an unchanged run).
+    void StartPrepare() {
+        preparing_ = true;
+        worker_ = std::thread([this, input = std::move(outcome_.input)]() mutable {
+            preview_.Prepare(input);
+            const std::uint64_t one = 1;
+            (void)!::write(done_.Get(), &one, sizeof one);
+        });
     }
 
     // One line per run: its summary on stdout (unless --quiet), or its error on stderr.
@@ -314,7 +425,7 @@ class ServeLoop {
         if (worker_.joinable()) {
             cancel_ = true;  // the run stops at its next node
             worker_.join();
-            status_.AbandonRun();
+            if (!preparing_) status_.AbandonRun();
         }
         server_.Stop();
     }
@@ -353,6 +464,22 @@ class ServeLoop {
     Clock::time_point lastEvent_{};
     long long runStartNs_ = 0;  // when the current run started (FileStampClockNs)
     std::string homePath_ = "/";
+    // Writing saved pages ahead of their runs: a page source saved alone is written from the
+    // site the last run made (the menu, sitemap, template and variables do not change with its
+    // text) before its run starts; at 100,000 pages the run takes a second, the page a few
+    // milliseconds. The site as the preview keeps it (used on the worker while it is made, else
+    // on this thread), whether it is up to date with the files, and the pages written ahead of
+    // the run going.
+    PagePreview preview_;
+    bool previewReady_ = false;
+    bool preparing_ = false;
+    struct AheadPage {
+        std::string file;                    // its output file
+        std::string realFile;                // the same by its real path
+        std::vector<std::string> addresses;  // what a browser asks for it by
+        std::string text;                    // what was written
+    };
+    std::vector<AheadPage> ahead_;
     bool browserStarted_ = false;
     bool lastRunFailedStrict_ = false;
 };

@@ -117,6 +117,28 @@ void PlaceError(const gen::Generation& g, const std::string& nodeText, std::stri
     (void)g;
 }
 
+// Computes page node `index` from `source` with the shared part of `g` into `result`.
+void ComputeInto(gen::Generation& g, int index, std::string_view source,
+                 PagePreviewResult& result) {
+    const gen::SiteNode& node = g.site.nodes[index];
+    gen::PageResult page = gen::ComputePage(g, index, source);
+    if (page.error) {
+        try {
+            std::rethrow_exception(page.error);
+        } catch (const std::exception& error) {
+            result.error = error.what();
+        }
+        PlaceError(g, node.text, source, result);
+        return;
+    }
+    for (gen::PageAction& action : page.actions) {
+        if (action.kind != gen::PageAction::Kind::WriteOutput) continue;
+        result.html = std::move(action.text);
+        result.outputName = PageOutputName(node.text);
+        result.ok = true;
+    }
+}
+
 }  // namespace
 
 struct PagePreview::State {
@@ -185,10 +207,10 @@ struct PagePreview::State {
         return true;
     }
 
-    void Prepare(const PagePreviewRequest& request) {
+    void Prepare(const GenerationInput& request) {
         valid = false;
         generation.reset();
-        input = std::make_unique<GenerationInput>(request.input);
+        input = std::make_unique<GenerationInput>(request);
         input->incremental = false;
         generation = std::make_unique<gen::Generation>(*input, observer, &unsaved);
         gen::Generation& g = *generation;
@@ -251,7 +273,7 @@ PagePreviewResult PagePreview::Generate(const PagePreviewRequest& request) {
     try {
         if (!s.valid || !s.SameRun(request.input) || !s.StillHolds(texts)) {
             s.unsaved = std::move(texts);
-            s.Prepare(request);
+            s.Prepare(request.input);
         } else {
             s.unsaved = std::move(texts);  // imports and the page read the latest texts
         }
@@ -293,23 +315,59 @@ PagePreviewResult PagePreview::Generate(const PagePreviewRequest& request) {
         result.error = error.what();
         return result;
     }
-    gen::PageResult page = gen::ComputePage(g, index, source);
-    if (page.error) {
-        try {
-            std::rethrow_exception(page.error);
-        } catch (const std::exception& error) {
-            result.error = error.what();
-        }
-        PlaceError(g, node.text, source, result);
-        return result;
-    }
-    for (gen::PageAction& action : page.actions) {
-        if (action.kind != gen::PageAction::Kind::WriteOutput) continue;
-        result.html = std::move(action.text);
-        result.outputName = PageOutputName(node.text);
-        result.ok = true;
-    }
+    ComputeInto(g, index, source, result);
     return result;
+}
+
+void PagePreview::Prepare(const GenerationInput& input) {
+    State& s = *state_;
+    s.unsaved = UnsavedTexts();
+    s.unsaved.SetSaveTime(input.generationTime);
+    try {
+        s.Prepare(input);
+    } catch (const std::exception&) {
+        s.valid = false;
+    }
+}
+
+std::optional<PagePreviewResult> PagePreview::PageOfSavedSource(const std::string& path) {
+    State& s = *state_;
+    if (!s.valid || !s.haveTemplate || !s.unsaved.Texts().empty()) return std::nullopt;
+    const auto page = s.pagesByFile.find(PathKey(path));
+    if (page == s.pagesByFile.end() || page->second.size() != 1) return std::nullopt;
+    gen::Generation& g = *s.generation;
+    const int index = page->second.front();
+    const gen::SiteNode& node = g.site.nodes[index];
+    if (!node.isPage) return std::nullopt;  // made a page now: the menu changes
+    std::string source;
+    FileInfo file = g.site.pageFiles[index];
+    try {
+        if (!g.context.ReadInput(g.context.ProjectFile(node.text), source, &file))
+            return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!s.SameTags(page->second, source)) return std::nullopt;
+    g.site.pageFiles[index] = file;  // the page's own time, as the run takes it
+    PagePreviewResult result;
+    result.outputDir = g.context.outPath;
+    ComputeInto(g, index, source, result);
+    if (!result.ok) return std::nullopt;
+    return result;
+}
+
+bool WritePreviewedPage(const PagePreviewResult& result) {
+    if (!result.ok || result.outputDir.empty() || !StaysInsideOutput(result.outputName))
+        return false;
+    const std::string path = result.outputDir + result.outputName;
+    try {
+        std::string now;
+        if (ReadFileIfExists(path, now) && now == result.html) return true;
+        WriteFileAtomic(path, result.html);
+        return true;
+    } catch (const std::exception&) {
+        return false;  // the incremental run writes it, or says why it cannot
+    }
 }
 
 bool IsPageNode(const PageTree& tree, NodeId node) {

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "generator.h"
@@ -52,6 +53,15 @@ class PagePreview {
     PagePreview& operator=(const PagePreview&) = delete;
 
     PagePreviewResult Generate(const PagePreviewRequest& request);
+    // Makes the shared part from the files on disk for `input`'s tree, with no unsaved texts.
+    // serve does so after a run, to write saved pages ahead of the next one.
+    void Prepare(const GenerationInput& input);
+    // The page whose source is the file `path` (absolute), made from that file as it is on disk
+    // with the shared part made before, which is not made again. Nothing when no shared part is
+    // made, the file is not the source of exactly one page of the tree, it cannot be read, its
+    // page name or hidden tag differs from the one the shared part holds (the menu and sitemap
+    // of every page would change), or the page cannot be made.
+    std::optional<PagePreviewResult> PageOfSavedSource(const std::string& path);
     // The files on disk changed (a save, a run, a tree or settings change): the shared part is
     // made again on the next call.
     void Invalidate();
@@ -62,6 +72,11 @@ class PagePreview {
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// Writes `result`'s page to its output file unless the file already holds it; true when the
+// file holds the page afterwards. A save (the window with its preview pane, serve) writes the
+// saved page at once this way; the incremental run then finds it written.
+bool WritePreviewedPage(const PagePreviewResult& result);
 
 // True when `node` of `tree` is a page source (a ".source" node), whether its file exists or
 // not.

@@ -209,7 +209,7 @@ class ReloadSocket final : public Connection {
             return;
         }
         const GenerationStatus::State state = server_.status.Current();
-        outgoing_ = GenerationJson(state.generation, state.running, state.failed);
+        outgoing_ = GenerationJson(state);
         writing_ = true;
         socket_.text(true);
         socket_.async_write(net::buffer(outgoing_),
@@ -325,7 +325,7 @@ class HttpSession final : public Connection {
         if (path == kGenerationPath) {
             const GenerationStatus::State state = server_.status.Current();
             return Send(MakeResponse(http::status::ok),
-                        GenerationJson(state.generation, state.running, state.failed) + "\n",
+                        GenerationJson(state) + "\n",
                         "application/json");
         }
         waitUntil_ = Clock::now() + kIdleWait;
@@ -333,11 +333,12 @@ class HttpSession final : public Connection {
     }
 
     // A page is not read while a run writes it: the request waits for the run's end (or
-    // kIdleWait) on a timer that a change of the runs cancels.
+    // kIdleWait) on a timer that a change of the runs cancels. A page written ahead of the run
+    // is what the run writes: it is served at once.
     void ServeFileOrWait() {
-        if (server_.status.Current().running && Clock::now() < waitUntil_) {
+        if (Clock::now() < waitUntil_ && MustWait()) {
             Register();
-            if (!server_.status.Current().running) {  // ended before the registration
+            if (!MustWait()) {  // ended (or written ahead) before the registration
                 Unregister();
                 return ServeFile();
             }
@@ -349,6 +350,19 @@ class HttpSession final : public Connection {
             return;
         }
         ServeFile();
+    }
+
+    bool MustWait() const {
+        const GenerationStatus::State state = server_.status.Current();
+        return state.running && !WrittenAhead(state);
+    }
+
+    // Whether the file asked for is a page written ahead of the run going.
+    bool WrittenAhead(const GenerationStatus::State& state) const {
+        if (!state.running || state.fresh.files.empty()) return false;
+        const std::string_view target(request_.target().data(), request_.target().size());
+        const ResolvedPath resolved = ResolveRequestPath(server_.Root(), target);
+        return resolved.kind == ResolvedPath::Kind::File && state.fresh.Holds(resolved.path);
     }
 
     // Nothing may leave a handler: an exception would end the thread that runs it.
@@ -376,8 +390,9 @@ class HttpSession final : public Connection {
         }
         const std::string type = ContentTypeFor(resolved.path);
         if (IsHtml(type)) {
-            content =
-                InjectLiveReload(content, state.generation, state.failed ? &state.error : nullptr);
+            const bool ahead = state.running && state.fresh.Holds(resolved.path);
+            content = InjectLiveReload(content, PageGeneration(state, ahead),
+                                       state.failed ? &state.error : nullptr);
             return Send(MakeResponse(http::status::ok), std::move(content), type);
         }
         Response res = MakeResponse(http::status::ok);
@@ -410,7 +425,8 @@ class HttpSession final : public Connection {
             "<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>"
             "<body><h1>404 Not Found</h1></body></html>\n";
         Send(MakeResponse(http::status::not_found),
-             InjectLiveReload(page, state.generation, state.failed ? &state.error : nullptr),
+             InjectLiveReload(page, PageGeneration(state, false),
+                              state.failed ? &state.error : nullptr),
              "text/html; charset=utf-8");
     }
 

@@ -7,9 +7,12 @@ namespace velko::preview {
 
 namespace {
 
-// The page's own generation comes from the script element's data-generation. A message with a
-// generation other than that one, sent when no run is going on, reloads the page; so does the
-// first message after a lost connection, since a restarted serve counts from 1 again.
+// The page's own generation comes from the script element's data-generation: a run's number,
+// or for a page written ahead of a run, that run's number and "e". A message of a finished run
+// other than the page's reloads it, unless the page was written ahead of that run and the run
+// wrote it the same (its address is in "fresh"); a message of a run going reloads the page when
+// it was written ahead of that run and the page is older; so does the first message after a
+// lost connection, since a restarted serve counts from 1 again.
 constexpr std::string_view kScript =
     "(function(){\n"
     "var s=document.currentScript;\n"
@@ -19,8 +22,10 @@ constexpr std::string_view kScript =
     "var w=new WebSocket((location.protocol==='https:'?'wss://':'ws://')+location.host+"
     "'/__velko/socket');\n"
     "w.onmessage=function(e){var m=JSON.parse(e.data);\n"
-    "if(m.running)return;\n"
-    "if(lost||String(m.generation)!==g){w.onclose=null;location.reload();}};\n"
+    "var f=(m.fresh||[]).indexOf(location.pathname)>=0;\n"
+    "if(m.running){if(f&&g!==(m.generation+1)+'e'){w.onclose=null;location.reload();}return;}\n"
+    "if(lost||(g!==String(m.generation)&&!(f&&g===m.generation+'e')))"
+    "{w.onclose=null;location.reload();}};\n"
     "w.onclose=function(){lost=true;setTimeout(connect,1000);};}\n"
     "connect();})();\n";
 
@@ -61,10 +66,21 @@ std::string_view BannerStyle() {
     return kStyle;
 }
 
-std::string GenerationJson(std::uint64_t generation, bool running, bool failed) {
-    return "{\"generation\":" + std::to_string(generation) +
-           ",\"running\":" + (running ? "true" : "false") +
-           ",\"failed\":" + (failed ? "true" : "false") + "}";
+std::string GenerationJson(const GenerationStatus::State& state) {
+    std::string json = "{\"generation\":" + std::to_string(state.generation) +
+                       ",\"running\":" + (state.running ? "true" : "false") +
+                       ",\"failed\":" + (state.failed ? "true" : "false") + ",\"fresh\":[";
+    for (std::size_t i = 0; i < state.fresh.addresses.size(); ++i) {
+        if (i > 0) json += ',';
+        json += '"';
+        for (const char c : state.fresh.addresses[i]) {
+            // Addresses are percent-encoded; a quote or backslash is escaped all the same.
+            if (c == '"' || c == '\\') json += '\\';
+            json += c;
+        }
+        json += '"';
+    }
+    return json + "]}";
 }
 
 std::string EscapeHtml(std::string_view text) {
@@ -94,7 +110,7 @@ std::string EscapeHtml(std::string_view text) {
     return result;
 }
 
-std::string InjectLiveReload(std::string_view html, std::uint64_t generation,
+std::string InjectLiveReload(std::string_view html, std::string_view generation,
                              const std::string* error) {
     std::string added;
     if (error != nullptr) {
@@ -103,7 +119,7 @@ std::string InjectLiveReload(std::string_view html, std::uint64_t generation,
         added += kBannerTail;
     }
     added += kScriptHead;
-    added += std::to_string(generation);
+    added += EscapeHtml(generation);
     added += kScriptTail;
     const std::size_t at = std::min(FindLastBodyEnd(html), html.size());
     std::string result;

@@ -232,20 +232,6 @@ class SilentRun : public GenerationObserver {
 
 }  // namespace
 
-bool WritePreviewedPage(const PagePreviewResult& result) {
-    if (!result.ok || result.outputDir.empty() || !StaysInsideOutput(result.outputName))
-        return false;
-    const std::string path = result.outputDir + result.outputName;
-    try {
-        std::string now;
-        if (ReadFileIfExists(path, now) && now == result.html) return true;
-        WriteFileAtomic(path, result.html);
-        return true;
-    } catch (const std::exception&) {
-        return false;  // the incremental run writes it, or says why it cannot
-    }
-}
-
 SaveRun::~SaveRun() {
     Wait();
 }

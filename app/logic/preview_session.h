@@ -92,11 +92,6 @@ class PreviewWorker {
     std::thread thread_;  // last: started once everything above exists
 };
 
-// Writes `result`'s page to its output file unless the file already holds it; true when the
-// file holds the page afterwards. A save with the pane open writes the saved page at once this
-// way; the incremental run then finds it written.
-bool WritePreviewedPage(const PagePreviewResult& result);
-
 // The incremental run after a save with the pane open: the output directory brought up to date
 // (the engine of `generate --incremental`) on a thread of its own, logging nothing. A save made
 // while a run goes is not lost: another run follows the one going, from the latest snapshot.

@@ -204,6 +204,90 @@ TEST_F(ServeTest, WatchesWhatTheRunReadAndAProjectDirectoryThatComesBack) {
     EXPECT_EQ(serve.Stop(SIGINT), 0);
 }
 
+// The messages of the reload socket up to the end of the next generation after `since`.
+std::vector<std::string> RunMessages(ReloadSocketClient& socket, std::uint64_t since) {
+    std::vector<std::string> messages;
+    const std::string ended =
+        "\"generation\":" + std::to_string(since + 1) + ",\"running\":false";
+    while (const std::optional<std::string> message = socket.Next()) {
+        messages.push_back(*message);
+        if (message->find(ended) != std::string::npos) break;
+    }
+    return messages;
+}
+
+// A page source saved alone is written ahead of its run from the site the last run made: the
+// socket names the page while the run goes and, the run having written it the same, after it.
+// A change of anything else the pages share, or of the page's name, writes nothing ahead, and
+// the next save of a page alone does again.
+TEST_F(ServeTest, ASavedPageIsWrittenAheadOfItsRunWhenNothingElseChanged) {
+    WriteProject("site");
+    Put("site/project.velko", "velko.template\n\tstyle.css\nindex.source\ntwo.source\n");
+    Put("site/two.source", Source("Two *pagename* of **menu**"));
+    CliProcess serve({"serve", "site", "--port", "0"}, dir_.Path(), dir_ / "serve");
+    const int port = serve.Port();
+    ASSERT_NE(port, 0) << serve.Out() << serve.Err();
+    ReloadSocketClient socket(port);
+    ASSERT_TRUE(socket.Open()) << socket.Error();
+    ASSERT_EQ(NextGeneration(socket, 0), 1u) << serve.Err();
+
+    const std::string two = "/two.html";
+    const struct {
+        const char* file;
+        std::string text;
+        bool ahead;         // written ahead of its run
+        const char* shown;  // in /two.html afterwards
+    } saves[] = {
+        {"site/two.source", Source("Saved *pagename* of **menu**"), true, "Saved"},
+        {"site/velko.template", "<html><body>\nNew template\n<!-- content -->\n</body></html>\n",
+         false, "New template"},
+        // The site is made again after that run.
+        {"site/two.source", Source("Again *pagename* of **menu**"), true, "Again"},
+        {"site/index.source", "*pagename*=Start\n<!-- page -->\nRenamed\n", false, "Start"},
+    };
+    std::uint64_t generation = 1;
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.file + (": " + save.text));
+        Put(save.file, save.text);
+        const std::vector<std::string> messages = RunMessages(socket, generation);
+        ++generation;
+        ASSERT_FALSE(messages.empty()) << serve.Err();
+        const std::string fresh = save.ahead ? "[\"" + two + "\"]" : "[]";
+        // While the run goes the socket names the page written ahead (a message can give way
+        // to a newer one); at its end it names it again, the run having written it the same.
+        for (const std::string& message : messages) {
+            if (message.find("\"running\":true") == std::string::npos) continue;
+            EXPECT_EQ(message, "{\"generation\":" + std::to_string(generation - 1) +
+                                   ",\"running\":true,\"failed\":false,\"fresh\":" + fresh +
+                                   "}");
+        }
+        EXPECT_EQ(messages.back(), "{\"generation\":" + std::to_string(generation) +
+                                       ",\"running\":false,\"failed\":false,\"fresh\":" +
+                                       fresh + "}");
+        const std::string page = Get(port, two);
+        EXPECT_NE(page.find(save.shown), std::string::npos) << page;
+        EXPECT_NE(page.find("data-generation=\"" + std::to_string(generation) + "\""),
+                  std::string::npos)
+            << page;
+    }
+    // The run after a page written ahead counts it as written.
+    EXPECT_TRUE(WaitFor([&] {
+        return serve.Out().find("\ngeneration 2: 1 page written, 1 unchanged, 0 removed") !=
+               std::string::npos;
+    })) << serve.Out();
+    EXPECT_EQ(serve.Stop(SIGINT), 0);
+    // What serve left on disk is what generate writes.
+    std::filesystem::copy(dir_ / "site", dir_ / "copy", std::filesystem::copy_options::recursive);
+    std::filesystem::remove_all(dir_ / "copy/website");
+    std::filesystem::remove(dir_ / "copy/velko_generation.state");
+    CliProcess generate({"generate", "copy", "--quiet"}, dir_.Path(), dir_ / "generate");
+    ASSERT_EQ(generate.Stop(0), 0);
+    for (const std::string page : {"index.html", "two.html"})
+        EXPECT_EQ(ReadFile(dir_ / ("site/website/" + page)),
+                  ReadFile(dir_ / ("copy/website/" + page)))
+            << page;
+}
+
 TEST_F(ServeTest, ABusyPortGivenWithPortIsAnErrorThatNamesItsHolder) {
     WriteProject("site");
     const cli::testing::BusyPort held = cli::testing::HoldFreePort();

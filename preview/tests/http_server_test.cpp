@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,7 +176,7 @@ TEST_F(PreviewServerTest, HtmlGetsTheScriptAndTheBannerOfAFailedRunButTheFileSta
     status_.EndRun(std::nullopt);
     HttpReply res = client.Get("/");
     ASSERT_TRUE(res) << res.error;
-    EXPECT_EQ(res.body, InjectLiveReload(kHome, 1, nullptr));
+    EXPECT_EQ(res.body, InjectLiveReload(kHome, "1", nullptr));
     EXPECT_NE(res.body.find("<script src=\"/__velko/reload.js\" data-generation=\"1\"></script>"),
               std::string::npos);
     EXPECT_EQ(res.body.find("Generate failed"), std::string::npos);
@@ -215,7 +218,7 @@ TEST_F(PreviewServerTest, TheScriptAndTheBannerStyleAreServedFromFixedPaths) {
         {"/__velko/reload.js", "text/javascript; charset=utf-8", ReloadScript()},
         {"/__velko/reload.css", "text/css; charset=utf-8", BannerStyle()},
         {"/__velko/generation", "application/json",
-         "{\"generation\":0,\"running\":false,\"failed\":false}\n"},
+         "{\"generation\":0,\"running\":false,\"failed\":false,\"fresh\":[]}\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -232,21 +235,21 @@ TEST_F(PreviewServerTest, TheScriptAndTheBannerStyleAreServedFromFixedPaths) {
 TEST_F(PreviewServerTest, TheReloadSocketSendsTheStateAndEveryChange) {
     ReloadSocketClient socket(port_);
     ASSERT_TRUE(socket.Open()) << socket.Error();
-    EXPECT_EQ(socket.Next(), "{\"generation\":0,\"running\":false,\"failed\":false}");
+    EXPECT_EQ(socket.Next(), "{\"generation\":0,\"running\":false,\"failed\":false,\"fresh\":[]}");
     // What a page sends is read and dropped; the socket stays.
     EXPECT_TRUE(socket.Send("{\"command\":\"hello\"}"));
     EXPECT_TRUE(socket.Send(std::string(1000, 'x')));
     status_.BeginRun();
-    EXPECT_EQ(socket.Next(), "{\"generation\":0,\"running\":true,\"failed\":false}");
+    EXPECT_EQ(socket.Next(), "{\"generation\":0,\"running\":true,\"failed\":false,\"fresh\":[]}");
     status_.EndRun("broken");
-    EXPECT_EQ(socket.Next(), "{\"generation\":1,\"running\":false,\"failed\":true}");
+    EXPECT_EQ(socket.Next(), "{\"generation\":1,\"running\":false,\"failed\":true,\"fresh\":[]}");
 
     // Ten sockets at once (one per tab) all hear of the next run.
     std::vector<std::unique_ptr<ReloadSocketClient>> tabs;
     for (int i = 0; i < 10; ++i) {
         tabs.push_back(std::make_unique<ReloadSocketClient>(port_));
         ASSERT_TRUE(tabs.back()->Open()) << tabs.back()->Error();
-        EXPECT_EQ(tabs.back()->Next(), "{\"generation\":1,\"running\":false,\"failed\":true}");
+        EXPECT_EQ(tabs.back()->Next(), "{\"generation\":1,\"running\":false,\"failed\":true,\"fresh\":[]}");
     }
     status_.BeginRun();
     status_.EndRun(std::nullopt);
@@ -255,7 +258,7 @@ TEST_F(PreviewServerTest, TheReloadSocketSendsTheStateAndEveryChange) {
         if (message && message->find("\"running\":true") != std::string::npos) {
             message = tab->Next();
         }
-        EXPECT_EQ(message, "{\"generation\":2,\"running\":false,\"failed\":false}");
+        EXPECT_EQ(message, "{\"generation\":2,\"running\":false,\"failed\":false,\"fresh\":[]}");
     }
     // A page of another site may not open it.
     ReloadSocketClient foreign(port_, "/__velko/socket", "http://evil.example");
@@ -283,8 +286,50 @@ TEST_F(PreviewServerTest, ARequestDuringARunWaitsForItsEnd) {
     EXPECT_NE(reply.body.find("data-generation=\"1\""), std::string::npos) << reply.body;
 }
 
+// A page written ahead of the run going is that run's page: it is served at once, tagged as
+// that run's ("1e"), while other pages wait; the socket names it while the run goes, and after
+// the run only when the run wrote it the same and did not fail.
+TEST_F(PreviewServerTest, APageWrittenAheadOfTheRunIsServedAtOnceAndNamedToTheSockets) {
+    ReloadSocketClient socket(port_);
+    ASSERT_TRUE(socket.Open()) << socket.Error();
+    ASSERT_TRUE(socket.Next());
+    char* real = ::realpath((dir_ / "site/sub/page.html").c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const FreshPages ahead{{real}, {"/sub/page.html"}};
+    std::free(real);
+    status_.BeginRun(ahead);
+    EXPECT_EQ(socket.Next(),
+              "{\"generation\":0,\"running\":true,\"failed\":false,\"fresh\":[\"/sub/page.html\"]}");
+    std::atomic<bool> answered{false};
+    HttpReply reply;
+    std::thread reader([&] {
+        reply = Client().Get("/sub/page.html");
+        answered = true;
+    });
+    HttpReply waiting;
+    std::thread other([&] { waiting = Client().Get("/sub/index.html"); });
+    for (int i = 0; i < 1000 && !answered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(answered) << "the page written ahead waited for the run";
+    Put("site/sub/index.html", "<p>new</p>");
+    status_.EndRun(std::nullopt, ahead);
+    reader.join();
+    other.join();
+    EXPECT_NE(reply.body.find("data-generation=\"1e\""), std::string::npos) << reply.body;
+    EXPECT_EQ(waiting.body.compare(0, 10, "<p>new</p>"), 0) << waiting.body;
+    EXPECT_EQ(socket.Next(),
+              "{\"generation\":1,\"running\":false,\"failed\":false,\"fresh\":[\"/sub/page.html\"]}");
+    // After the run the page is one of its pages like any other.
+    EXPECT_NE(Client().Get("/sub/page.html").body.find("data-generation=\"1\""), std::string::npos);
+
+    status_.BeginRun(ahead);
+    ASSERT_TRUE(socket.Next());
+    status_.EndRun("broken", ahead);
+    EXPECT_EQ(socket.Next(), "{\"generation\":2,\"running\":false,\"failed\":true,\"fresh\":[]}");
+}
+
 TEST(LiveReload, ScriptGoesBeforeTheLastBodyEndOrAtTheEnd) {
-    const std::string script = InjectLiveReload("", 7, nullptr);
+    const std::string script = InjectLiveReload("", "7", nullptr);
     ASSERT_EQ(script, "<script src=\"/__velko/reload.js\" data-generation=\"7\"></script>");
     const struct {
         std::string html;
@@ -295,7 +340,7 @@ TEST(LiveReload, ScriptGoesBeforeTheLastBodyEndOrAtTheEnd) {
         {"<p>no body end</p>", "<p>no body end</p>" + script},
         {"</bod", "</bod" + script},
     };
-    for (const auto& c : cases) EXPECT_EQ(InjectLiveReload(c.html, 7, nullptr), c.expected);
+    for (const auto& c : cases) EXPECT_EQ(InjectLiveReload(c.html, "7", nullptr), c.expected);
 }
 
 TEST(PreviewServerBind, ABusyPortWithNoneFreeAfterItIsAnErrorNamingThePortAndItsHolder) {
