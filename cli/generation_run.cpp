@@ -247,7 +247,8 @@ void WriteStdoutUnlessClosed(const std::string& text) {
 }
 
 RunSummary RunGeneration(const GenerationInput& input, const RunPrinting& printing,
-                         const std::atomic<bool>* cancel, GenerationResult* result) {
+                         const std::atomic<bool>* cancel, GenerationResult* result,
+                         KeptSitePtr* kept) {
     const auto start = std::chrono::steady_clock::now();
     // The summary counts the pages by what the run recorded of them.
     GenerationResult own;
@@ -255,7 +256,10 @@ RunSummary RunGeneration(const GenerationInput& input, const RunPrinting& printi
     ProgressBar bar(::isatty(STDERR_FILENO) == 1);
     CliObserver observer(input, printing, ::isatty(STDOUT_FILENO) == 1, bar, cancel);
     try {
-        GenerateSite(input, observer, &outcome);
+        if (kept != nullptr)
+            GenerateSite(input, observer, &outcome, kept);
+        else
+            GenerateSite(input, observer, &outcome);
     } catch (...) {
         observer.Flush();
         bar.Clear();

@@ -69,10 +69,11 @@ std::string SummaryLine(const RunSummary& summary);
 // is given and becomes true, the run stops between two nodes with GenerationCancelled. With
 // `result`, what the run read and wrote is put there (also when an error stops it); errors of
 // the run arrive as VelkoError after the log lines before them were printed. A failed write to
-// stdout stops the log lines but not the run; the summary tells its error (logFailure).
+// stdout stops the log lines but not the run; the summary tells its error (logFailure). With
+// `kept`, the site the run made is handed over there (GenerateSite).
 RunSummary RunGeneration(const GenerationInput& input, const RunPrinting& printing,
                          const std::atomic<bool>* cancel = nullptr,
-                         GenerationResult* result = nullptr);
+                         GenerationResult* result = nullptr, KeptSitePtr* kept = nullptr);
 
 // Raises VelkoError when the log lines were cut by a failed write other than a closed pipe
 // (EPIPE: its reader wanted no more, and the run's outcome stands).

@@ -226,7 +226,11 @@ class ServeLoop {
 
   private:
     void LoadAndStartRun() {
+        // The run begins here, before a page is written ahead: until it is written, a request
+        // for it waits; once written, it is served as the run's page.
+        status_.BeginRun();
         FreshPages ahead = WriteAhead();
+        if (!ahead.files.empty()) status_.WrittenAhead(std::move(ahead));
         std::optional<GenerationInput> input;
         try {
             input = LoadGenerationInput(projectDir_, options_.projectDir, config_);
@@ -237,11 +241,10 @@ class ServeLoop {
             // that exists. Making it again starts the next run.
             watcher_.Watch(watched_);
             changesComplete_ = false;
-            status_.BeginRun();
             Report(status_.EndRun(error.what()), RunSummary(), error.what());
             return;
         }
-        StartRun(std::move(*input), std::move(ahead));
+        StartRun(std::move(*input), true);
     }
 
     // The pages saved since the last run, written ahead of the next one from the site the
@@ -296,7 +299,8 @@ class ServeLoop {
         return fresh;
     }
 
-    void StartRun(GenerationInput input, FreshPages ahead = {}) {
+    // `begun`: the status tells the run already (LoadAndStartRun).
+    void StartRun(GenerationInput input, bool begun = false) {
         input.incremental = true;
         // After a run that went through, the watcher has told every change since it began: the
         // run looks at those files only and takes the others from the kept state.
@@ -307,7 +311,7 @@ class ServeLoop {
         if (watched_.empty()) watcher_.Watch(WatchedSourceFiles(input, GenerationResult()));
         server_.SetRoot(OutputDirOf(input));
         homePath_ = HomePath(input.tree);
-        status_.BeginRun(std::move(ahead));
+        if (!begun) status_.BeginRun();
         outcome_ = {};
         runStartNs_ = FileStampClockNs();
         // The log lines go to stdout only while serve's own lines can.
@@ -316,7 +320,11 @@ class ServeLoop {
         worker_ =
             std::thread([this, printing = std::move(printing), input = std::move(input)]() mutable {
                 try {
-                    outcome_.summary = RunGeneration(input, printing, &cancel_, &outcome_.result);
+                    KeptSitePtr site;
+                    outcome_.summary =
+                        RunGeneration(input, printing, &cancel_, &outcome_.result, &site);
+                    // The next save's page is computed from the site this run made.
+                    preview_.Adopt(std::move(site));
                     if (options_.strict && outcome_.summary.warnings > 0) {
                         outcome_.error =
                             std::to_string(outcome_.summary.warnings) +
@@ -337,13 +345,9 @@ class ServeLoop {
         std::uint64_t count = 0;
         (void)!::read(done_.Get(), &count, sizeof count);
         worker_.join();
-        if (preparing_) {
-            preparing_ = false;
-            previewReady_ = true;
-            return;
-        }
         // The pages waiting for the run are answered first; the watches follow.
         const std::uint64_t number = status_.EndRun(outcome_.error, PagesWrittenTheSame());
+        previewReady_ = !outcome_.error;
         std::vector<std::string> known = std::move(watched_);
         watched_ = outcome_.error ? WatchedAfterFailure(outcome_.input, outcome_.result, known)
                                   : WatchedSourceFiles(outcome_.input, outcome_.result);
@@ -369,7 +373,6 @@ class ServeLoop {
                                "': not found or not runnable\n");
             }
         }
-        if (!previewReady_ && !pending_ && changesComplete_) StartPrepare();
     }
 
     // The pages written ahead of the run that it wrote the same: their files hold the text
@@ -399,17 +402,6 @@ class ServeLoop {
         ahead_.clear();
     }
 
-    // Makes the preview's site from the last run's input on the worker, while serve is idle; a
-    // save meanwhile waits for it (at 100,000 pages about as long as an unchanged run).
-    void StartPrepare() {
-        preparing_ = true;
-        worker_ = std::thread([this, input = std::move(outcome_.input)]() mutable {
-            preview_.Prepare(input);
-            const std::uint64_t one = 1;
-            (void)!::write(done_.Get(), &one, sizeof one);
-        });
-    }
-
     // One line per run: its summary on stdout (unless --quiet), or its error on stderr.
     void Report(std::uint64_t number, const RunSummary& summary,
                 const std::optional<std::string>& error) {
@@ -425,7 +417,7 @@ class ServeLoop {
         if (worker_.joinable()) {
             cancel_ = true;  // the run stops at its next node
             worker_.join();
-            if (!preparing_) status_.AbandonRun();
+            status_.AbandonRun();
         }
         server_.Stop();
     }
@@ -467,12 +459,11 @@ class ServeLoop {
     // Writing saved pages ahead of their runs: a page source saved alone is written from the
     // site the last run made (the menu, sitemap, template and variables do not change with its
     // text) before its run starts; at 100,000 pages the run takes a second, the page a few
-    // milliseconds. The site as the preview keeps it (used on the worker while it is made, else
-    // on this thread), whether it is up to date with the files, and the pages written ahead of
-    // the run going.
+    // milliseconds. The site the last run made, as the preview keeps it (taken by the worker at
+    // the end of a run, used by this thread between runs), whether that run went through, and
+    // the pages written ahead of the run going.
     PagePreview preview_;
     bool previewReady_ = false;
-    bool preparing_ = false;
     struct AheadPage {
         std::string file;                    // its output file
         std::string realFile;                // the same by its real path

@@ -177,6 +177,14 @@ class RunContext {
     void Log(const std::string& text) const { observer.Log(text); }
 };
 
+// The first values of "*pagename*" and "*_hidden_*" in a page source, read as a variable list:
+// the first line whose name matches ignoring case wins, wherever it stands in the file.
+struct SourceTags {
+    std::string pageName;
+    std::string hidden;
+};
+SourceTags ReadSourceTags(std::string_view text);
+
 // The site as the global steps make it: the nodes and their sources, the page names, the global
 // variables and the template with its divs. The page steps only read it.
 struct SiteModel {
@@ -187,6 +195,10 @@ struct SiteModel {
     std::vector<char> sourceLoaded;        // per node: pageSources holds the source
     bool outExisted = false;  // OUT was there before the run (so files in it may be there too)
     int progressMaximum = 0;
+    // Per node, when `keepTags` is set before the run: the page source's name and hidden tag
+    // (the page steps of a kept site check a saved source against them).
+    bool keepTags = false;
+    std::vector<SourceTags> tags;
     NameValueList globals;  // the global variable list, held once
     // The global variables prepared once for the page substitutions (made when `globals` is
     // complete, before the pages).
@@ -277,13 +289,38 @@ class Generation {
     }
 };
 
-// The first values of "*pagename*" and "*_hidden_*" in a page source, read as a variable list:
-// the first line whose name matches ignoring case wins, wherever it stands in the file.
-struct SourceTags {
-    std::string pageName;
-    std::string hidden;
+
+// An observer that passes everything on to `target` while there is one.
+class ForwardingObserver : public GenerationObserver {
+  public:
+    explicit ForwardingObserver(GenerationObserver* target) : target(target) {}
+    GenerationObserver* target;
+
+    void Log(const std::string& text) override {
+        if (target != nullptr) target->Log(text);
+    }
+    void Progress(int position, int maximum) override {
+        if (target != nullptr) target->Progress(position, maximum);
+    }
+    void KeepAlive() override {
+        if (target != nullptr) target->KeepAlive();
+    }
+    void Warning(const std::string& file, int line, const std::string& message) override {
+        if (target != nullptr) target->Warning(file, line, message);
+    }
 };
-SourceTags ReadSourceTags(std::string_view text);
+
+// A run kept after it ended (KeptSitePtr): its own copy of the input, and an observer that
+// reached the caller's while the run went and reaches nobody after it.
+struct KeptSite {
+    KeptSite(const GenerationInput& runInput, GenerationObserver& runObserver)
+        : input(runInput),
+          observer(&runObserver),
+          generation(std::make_unique<Generation>(input, observer)) {}
+    GenerationInput input;
+    ForwardingObserver observer;
+    std::unique_ptr<Generation> generation;
+};
 
 // The global steps of a run for a preview of one page (page_preview.h): the nodes, the global
 // variables, the template with its divs and the prepared globals, read through

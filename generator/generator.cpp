@@ -226,6 +226,7 @@ void TagPages(Generation& g) {
                                        "no such file: this node of the tree gives no page");
             continue;
         }
+        if (g.site.keepTags) g.site.tags[i] = {record.pageName, record.hidden};
         const int earlier = g.site.pageNames.Add(node.text, record.pageName);
         record.key += "\n" + std::to_string(earlier);
         if (earlier > 0) g.incremental.lastRecords[i] = g.incremental.previous.Find(record.key);
@@ -467,6 +468,7 @@ void SizeNodeSlots(Generation& g) {
     g.site.sourceLoaded.resize(g.site.nodes.size(), 0);
     g.incremental.sharesFiles.resize(g.site.nodes.size(), 0);
     g.outcome.pageReads.resize(g.site.nodes.size());
+    if (g.site.keepTags) g.site.tags.resize(g.site.nodes.size());
     g.site.progressMaximum = std::max(0, static_cast<int>(g.site.nodes.size()) - 1);
 }
 
@@ -561,9 +563,9 @@ bool gen::PreparePreview(Generation& g) {
     return true;
 }
 
-void GenerateSite(const GenerationInput& input, GenerationObserver& observer,
-                  GenerationResult* result) {
-    Generation g(input, observer);
+namespace {
+
+void RunAndFinish(gen::Generation& g, GenerationResult* result) {
     g.outcome.keepReads = result != nullptr;
     try {
         RunSteps(g);
@@ -581,6 +583,46 @@ void GenerateSite(const GenerationInput& input, GenerationObserver& observer,
         FinishResult(g);
         *result = std::move(g.outcome.result);
     }
+}
+
+// What a kept site needs no more: the last run's state and the records' links into it (a page
+// computed from the kept site converts its Markdown again rather than trust a cache), the page
+// sources read, the opened directories and the outcome handed over.
+void SlimForKeeping(gen::Generation& g) {
+    std::fill(g.incremental.lastRecords.begin(), g.incremental.lastRecords.end(), nullptr);
+    g.incremental.previous = gen::KeptState();
+    g.incremental.importHashes.clear();
+    g.incremental.changedFiles.clear();
+    g.incremental.markerFiles.clear();
+    g.incremental.projectDirFd = UniqueFd();
+    g.incremental.outDirFd = UniqueFd();
+    for (std::string& source : g.site.pageSources) std::string().swap(source);
+    g.outcome = gen::RunOutcome();
+}
+
+}  // namespace
+
+void GenerateSite(const GenerationInput& input, GenerationObserver& observer,
+                  GenerationResult* result) {
+    Generation g(input, observer);
+    RunAndFinish(g, result);
+}
+
+void GenerateSite(const GenerationInput& input, GenerationObserver& observer,
+                  GenerationResult* result, KeptSitePtr* kept) {
+    kept->reset();
+    KeptSitePtr site(new gen::KeptSite(input, observer));
+    gen::Generation& g = *site->generation;
+    g.site.keepTags = true;
+    RunAndFinish(g, result);
+    site->observer.target = nullptr;
+    if (!g.site.preparedGlobals) return;  // no template: no page to compute
+    SlimForKeeping(g);
+    *kept = std::move(site);
+}
+
+void KeptSiteDelete::operator()(gen::KeptSite* site) const {
+    delete site;
 }
 
 }  // namespace velko

@@ -4,6 +4,7 @@
 // workbench (F5) and velko-cli both call.
 
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,5 +101,21 @@ class GenerationObserver {
 // one (its message then in result->error).
 void GenerateSite(const GenerationInput& input, GenerationObserver& observer,
                   GenerationResult* result = nullptr);
+
+// The site a run made: its nodes, page names, global variables and template, enough to compute
+// any one page again while no file but that page's source changed (PagePreview::Adopt).
+namespace gen {
+struct KeptSite;
+}
+struct KeptSiteDelete {
+    void operator()(gen::KeptSite* site) const;
+};
+using KeptSitePtr = std::unique_ptr<gen::KeptSite, KeptSiteDelete>;
+
+// GenerateSite that also hands over the site the run made, in `kept`, when the run went
+// through with a template (else `kept` is left empty). The site costs no further work: it is
+// what the run made for its pages anyway.
+void GenerateSite(const GenerationInput& input, GenerationObserver& observer,
+                  GenerationResult* result, KeptSitePtr* kept);
 
 }  // namespace velko

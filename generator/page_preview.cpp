@@ -145,6 +145,7 @@ struct PagePreview::State {
     // The shared part: the run's state after its global steps, and what it was made from.
     std::unique_ptr<GenerationInput> input;
     std::unique_ptr<gen::Generation> generation;
+    KeptSitePtr adopted;  // instead of `generation`: the site a run made (Adopt)
     SilentObserver observer;
     UnsavedTexts unsaved;
     bool valid = false;
@@ -168,7 +169,7 @@ struct PagePreview::State {
     // Whether the shared part made before still holds for these unsaved texts: the same texts
     // of shared files, and every page with the name and hidden tag it was made with, whether
     // its text is unsaved or (saved, or given up since) read from its file.
-    bool StillHolds(const UnsavedTexts& texts) const {
+    bool StillHolds(const UnsavedTexts& texts) {
         std::size_t shared = 0;
         for (const auto& [key, text] : texts.Texts()) {
             if (sharedFiles.count(key) != 0) {
@@ -196,24 +197,41 @@ struct PagePreview::State {
         return true;
     }
 
-    bool SameTags(const std::vector<int>& nodes, std::string_view text) const {
+    bool SameTags(const std::vector<int>& nodes, std::string_view text) {
         const gen::SourceTags tags = gen::ReadSourceTags(text);
+        const gen::SiteModel& site = G().site;
         for (int node : nodes) {
-            const gen::PageRecord& record = generation->incremental.records[node];
-            if (!generation->site.nodes[node].isPage || record.pageName != tags.pageName ||
-                record.hidden != tags.hidden)
+            const gen::SourceTags& made = site.tags[node];
+            if (!site.nodes[node].isPage || made.pageName != tags.pageName ||
+                made.hidden != tags.hidden)
                 return false;
         }
         return true;
     }
 
+    // The run the shared part is: one made here, or one adopted.
+    gen::Generation& G() { return adopted ? *adopted->generation : *generation; }
+
+    // Page sources by PathKey of their files.
+    void IndexPages() {
+        pagesByFile.clear();
+        const gen::Generation& g = G();
+        for (std::size_t i = 0; i < g.site.nodes.size(); ++i) {
+            if (HasPageExtension(g.site.nodes[i].text))
+                pagesByFile[PathKey(g.context.ProjectFile(g.site.nodes[i].text))].push_back(
+                    static_cast<int>(i));
+        }
+    }
+
     void Prepare(const GenerationInput& request) {
         valid = false;
+        adopted.reset();
         generation.reset();
         input = std::make_unique<GenerationInput>(request);
         input->incremental = false;
         generation = std::make_unique<gen::Generation>(*input, observer, &unsaved);
         gen::Generation& g = *generation;
+        g.site.keepTags = true;
         ++preparations;
         haveTemplate = gen::PreparePreview(g);
         // The sources are read again for the page shown; the shared part keeps only their tags.
@@ -222,18 +240,16 @@ struct PagePreview::State {
         shape = TreeShape::Of(input->tree);
         sharedFiles.clear();
         sharedTexts.clear();
-        pagesByFile.clear();
         unsavedPages.clear();
         for (const char* name : {"variables.list", "reference.list"})
             sharedFiles.insert(PathKey(g.context.ProjectFile(name)));
         sharedFiles.insert(PathKey(input->repoDir + "variables.repo"));
         sharedFiles.insert(PathKey(g.context.ProjectFile(g.context.prefs.templateName)));
-        for (std::size_t i = 0; i < g.site.nodes.size(); ++i) {
-            const std::string key = PathKey(g.context.ProjectFile(g.site.nodes[i].text));
-            if (AsciiLower(FileExtension(g.site.nodes[i].text)) == ".div") sharedFiles.insert(key);
-            if (HasPageExtension(g.site.nodes[i].text))
-                pagesByFile[key].push_back(static_cast<int>(i));
+        for (const gen::SiteNode& node : g.site.nodes) {
+            if (AsciiLower(FileExtension(node.text)) == ".div")
+                sharedFiles.insert(PathKey(g.context.ProjectFile(node.text)));
         }
+        IndexPages();
         for (const auto& [key, text] : unsaved.Texts()) {
             if (sharedFiles.count(key) != 0)
                 sharedTexts.emplace(key, text);
@@ -271,7 +287,7 @@ PagePreviewResult PagePreview::Generate(const PagePreviewRequest& request) {
         }
     }
     try {
-        if (!s.valid || !s.SameRun(request.input) || !s.StillHolds(texts)) {
+        if (!s.valid || s.adopted || !s.SameRun(request.input) || !s.StillHolds(texts)) {
             s.unsaved = std::move(texts);
             s.Prepare(request.input);
         } else {
@@ -319,15 +335,21 @@ PagePreviewResult PagePreview::Generate(const PagePreviewRequest& request) {
     return result;
 }
 
-void PagePreview::Prepare(const GenerationInput& input) {
+void PagePreview::Adopt(KeptSitePtr site) {
     State& s = *state_;
+    s.valid = false;
+    s.generation.reset();
+    s.input.reset();
     s.unsaved = UnsavedTexts();
-    s.unsaved.SetSaveTime(input.generationTime);
-    try {
-        s.Prepare(input);
-    } catch (const std::exception&) {
-        s.valid = false;
-    }
+    s.sharedFiles.clear();
+    s.sharedTexts.clear();
+    s.unsavedPages.clear();
+    s.shape = TreeShape();
+    s.adopted = std::move(site);
+    if (!s.adopted) return;
+    s.haveTemplate = s.adopted->generation->site.preparedGlobals != nullptr;
+    s.IndexPages();
+    s.valid = true;
 }
 
 std::optional<PagePreviewResult> PagePreview::PageOfSavedSource(const std::string& path) {
@@ -335,7 +357,7 @@ std::optional<PagePreviewResult> PagePreview::PageOfSavedSource(const std::strin
     if (!s.valid || !s.haveTemplate || !s.unsaved.Texts().empty()) return std::nullopt;
     const auto page = s.pagesByFile.find(PathKey(path));
     if (page == s.pagesByFile.end() || page->second.size() != 1) return std::nullopt;
-    gen::Generation& g = *s.generation;
+    gen::Generation& g = s.G();
     const int index = page->second.front();
     const gen::SiteNode& node = g.site.nodes[index];
     if (!node.isPage) return std::nullopt;  // made a page now: the menu changes

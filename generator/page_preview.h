@@ -53,9 +53,10 @@ class PagePreview {
     PagePreview& operator=(const PagePreview&) = delete;
 
     PagePreviewResult Generate(const PagePreviewRequest& request);
-    // Makes the shared part from the files on disk for `input`'s tree, with no unsaved texts.
-    // serve does so after a run, to write saved pages ahead of the next one.
-    void Prepare(const GenerationInput& input);
+    // Takes the site a run made (GenerateSite with KeptSitePtr) as the shared part, as it was
+    // when that run read the files; for PageOfSavedSource only (Generate makes its own). An
+    // empty one leaves no shared part.
+    void Adopt(KeptSitePtr site);
     // The page whose source is the file `path` (absolute), made from that file as it is on disk
     // with the shared part made before, which is not made again. Nothing when no shared part is
     // made, the file is not the source of exactly one page of the tree, it cannot be read, its

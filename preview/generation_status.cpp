@@ -9,10 +9,18 @@ bool FreshPages::Holds(const std::string& file) const {
     return std::find(files.begin(), files.end(), file) != files.end();
 }
 
-void GenerationStatus::BeginRun(FreshPages ahead) {
+void GenerationStatus::BeginRun() {
     {
         std::lock_guard lock(mutex_);
         state_.running = true;
+        state_.fresh = {};
+    }
+    Changed();
+}
+
+void GenerationStatus::WrittenAhead(FreshPages ahead) {
+    {
+        std::lock_guard lock(mutex_);
         state_.fresh = std::move(ahead);
     }
     Changed();

@@ -35,8 +35,9 @@ class GenerationStatus {
         FreshPages fresh;
     };
 
-    // `ahead`: the pages written ahead of this run.
-    void BeginRun(FreshPages ahead = {});
+    void BeginRun();
+    // The pages written ahead of the run going.
+    void WrittenAhead(FreshPages ahead);
     // Ends the run and counts it; `error` set when it failed. `same`: the pages written ahead
     // that the run wrote the same (none are kept after a failed run). Returns the new number.
     std::uint64_t EndRun(std::optional<std::string> error, FreshPages same = {});

@@ -253,13 +253,14 @@ TEST_F(ServeTest, ASavedPageIsWrittenAheadOfItsRunWhenNothingElseChanged) {
         ++generation;
         ASSERT_FALSE(messages.empty()) << serve.Err();
         const std::string fresh = save.ahead ? "[\"" + two + "\"]" : "[]";
-        // While the run goes the socket names the page written ahead (a message can give way
-        // to a newer one); at its end it names it again, the run having written it the same.
+        // While the run goes the socket names the page once it is written ahead (a message can
+        // give way to a newer one); at its end it names it again, the run having written it
+        // the same.
         for (const std::string& message : messages) {
             if (message.find("\"running\":true") == std::string::npos) continue;
-            EXPECT_EQ(message, "{\"generation\":" + std::to_string(generation - 1) +
-                                   ",\"running\":true,\"failed\":false,\"fresh\":" + fresh +
-                                   "}");
+            const std::string running = "{\"generation\":" + std::to_string(generation - 1) +
+                                        ",\"running\":true,\"failed\":false,\"fresh\":";
+            EXPECT_TRUE(message == running + "[]}" || message == running + fresh + "}") << message;
         }
         EXPECT_EQ(messages.back(), "{\"generation\":" + std::to_string(generation) +
                                        ",\"running\":false,\"failed\":false,\"fresh\":" +

@@ -305,6 +305,81 @@ std::map<std::string, FileState> Snapshot(const std::string& dir) {
 // Previewing writes nothing: every file of the project and of the output directory keeps its
 // bytes and time, no file is added or removed; a project never generated gets no output
 // directory.
+// serve's write-ahead: a run hands over the site it made; a page source saved after it is made
+// from that site, byte for byte what the next run writes, unless the save changed what the site
+// is made of (the page's name or hidden tag), the file is no page of its own, or it is gone.
+TEST_F(PagePreviewTest, ASavedSourceIsMadeFromTheSiteTheLastRunKept) {
+    const struct {
+        const char* what;
+        const char* file;
+        const char* text;  // null: the file is removed
+        bool made;
+        bool listedTwice = false;  // the page is two nodes of the tree
+    } cases[] = {
+        {"HTML page", "index.source",
+         "*pagename*=Home\n<!-- x -->\n<p>saved **filedate** **breadcrumb**</p>\n", true},
+        {"Markdown page", "notes.source",
+         "*pagename*=Notes\n<!-- x -->\n<!-- MarkDown -->\n## Saved *site*\n", true},
+        {"page with an import", "with_import.source",
+         "*pagename*=Imported\n<!-- x -->\n<p>**@import**((part.txt)) again</p>\n", true},
+        {"page name", "notes.source", "*pagename*=Renamed\n<!-- x -->\n<p>r</p>\n", false},
+        {"hidden tag", "notes.source", "*pagename*=Notes\n*_hidden_*=true\n<!-- x -->\n<p>h</p>\n",
+         false},
+        {"no page source", "part.txt", "another part\n", false},
+        {"removed page", "index.source", nullptr, false},
+        {"page of two nodes", "notes.source", "*pagename*=Notes\n<!-- x -->\n<p>n</p>\n", false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Files(kSite);
+        if (c.listedTwice) {
+            tree = PageTree();
+            tree.Parse("velko.template\nindex.source\n\tnotes.source\nnotes.source\nhead.div\n");
+        }
+        // A run before, with sources old enough that the kept run takes their tags from its
+        // records rather than from the files.
+        for (const char* page : {"index.source", "notes.source", "with_import.source"})
+            SetFileModTime(PathOf(page), generationTime);
+        Generate();
+        GenerationInput input = Input();
+        input.incremental = true;
+        KeptSitePtr kept;
+        GenerateSite(input, observer, nullptr, &kept);
+        ASSERT_TRUE(kept);
+        PagePreview preview;
+        preview.Adopt(std::move(kept));
+
+        if (c.text != nullptr)
+            Write(c.file, c.text);
+        else
+            std::filesystem::remove(PathOf(c.file));
+        const std::optional<PagePreviewResult> page = preview.PageOfSavedSource(PathOf(c.file));
+        ASSERT_EQ(page.has_value(), c.made);
+        if (page) {
+            EXPECT_TRUE(page->ok);
+            EXPECT_EQ(page->outputDir, projectDir + "/website/");
+            EXPECT_TRUE(WritePreviewedPage(*page));
+            Generate();
+            EXPECT_EQ(Read("website/" + page->outputName), page->html);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+// A run without a template writes no page and keeps no site.
+TEST_F(PagePreviewTest, ARunWithoutATemplateKeepsNoSite) {
+    Files(kSite);
+    std::filesystem::remove(PathOf("velko.template"));
+    KeptSitePtr kept;
+    GenerateSite(Input(), observer, nullptr, &kept);
+    EXPECT_FALSE(kept);
+    PagePreview preview;
+    preview.Adopt(std::move(kept));
+    EXPECT_FALSE(preview.PageOfSavedSource(PathOf("index.source")));
+}
+
 TEST_F(PagePreviewTest, PreviewWritesNoFile) {
     for (bool generatedBefore : {false, true}) {
         SCOPED_TRACE(generatedBefore ? "after a run" : "never generated");

@@ -297,7 +297,9 @@ TEST_F(PreviewServerTest, APageWrittenAheadOfTheRunIsServedAtOnceAndNamedToTheSo
     ASSERT_NE(real, nullptr);
     const FreshPages ahead{{real}, {"/sub/page.html"}};
     std::free(real);
-    status_.BeginRun(ahead);
+    status_.BeginRun();
+    EXPECT_EQ(socket.Next(), "{\"generation\":0,\"running\":true,\"failed\":false,\"fresh\":[]}");
+    status_.WrittenAhead(ahead);
     EXPECT_EQ(socket.Next(),
               "{\"generation\":0,\"running\":true,\"failed\":false,\"fresh\":[\"/sub/page.html\"]}");
     std::atomic<bool> answered{false};
@@ -322,10 +324,14 @@ TEST_F(PreviewServerTest, APageWrittenAheadOfTheRunIsServedAtOnceAndNamedToTheSo
     // After the run the page is one of its pages like any other.
     EXPECT_NE(Client().Get("/sub/page.html").body.find("data-generation=\"1\""), std::string::npos);
 
-    status_.BeginRun(ahead);
-    ASSERT_TRUE(socket.Next());
+    status_.BeginRun();
+    status_.WrittenAhead(ahead);
     status_.EndRun("broken", ahead);
-    EXPECT_EQ(socket.Next(), "{\"generation\":2,\"running\":false,\"failed\":true,\"fresh\":[]}");
+    std::optional<std::string> last;
+    do {
+        last = socket.Next();
+    } while (last && last->find("\"running\":true") != std::string::npos);
+    EXPECT_EQ(last, "{\"generation\":2,\"running\":false,\"failed\":true,\"fresh\":[]}");
 }
 
 TEST(LiveReload, ScriptGoesBeforeTheLastBodyEndOrAtTheEnd) {
