@@ -320,6 +320,9 @@ class ServeLoop {
         worker_ =
             std::thread([this, printing = std::move(printing), input = std::move(input)]() mutable {
                 try {
+                    // The last run's site is written ahead from no more: it goes before this
+                    // run makes its own, so the two are never held at once.
+                    preview_.Adopt(KeptSitePtr());
                     KeptSitePtr site;
                     outcome_.summary =
                         RunGeneration(input, printing, &cancel_, &outcome_.result, &site);
