@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "huge_pages.h"
 #include "main_window.h"
 #include "preview_pane.h"
 #include "settings.h"
@@ -44,6 +45,7 @@ void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
+    velko::StartWithHugePages(argv);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     // --help and --version need no window: answered before the toolkit starts.
     const velko::StartArguments early = velko::ParseStartArguments(arguments);

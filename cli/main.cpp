@@ -9,6 +9,7 @@
 #include "cli_commands.h"
 #include "cli_options.h"
 #include "cli_output.h"
+#include "huge_pages.h"
 #include "subcommands.h"
 #include "velko_error.h"
 
@@ -22,6 +23,7 @@ void PrintError(const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace velko::cli;
+    velko::StartWithHugePages(argv);
     // Dates, times and numbers in generated pages follow the user's locale.
     std::setlocale(LC_ALL, "");
     // A closed pipe on stdout is reported as a write error rather than killing the process.

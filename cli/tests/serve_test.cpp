@@ -310,8 +310,9 @@ TEST_F(ServeTest, ABusyPortGivenWithPortIsAnErrorThatNamesItsHolder) {
 
 TEST_F(ServeTest, ABusyDefaultPortMovesToTheNextAndOpenStartsTheBrowserThere) {
     WriteProject("site");
-    // The browser of velko.config: a script that notes its arguments.
-    Put("browser.sh", "#!/bin/sh\necho \"$@\" > '" + (dir_ / "browser.args") + "'\n");
+    // The browser of velko.config: a script that notes its arguments and its environment.
+    Put("browser.sh", "#!/bin/sh\nenv > '" + (dir_ / "browser.env") + "'\necho \"$@\" > '" +
+                          (dir_ / "browser.args") + "'\n");
     ::chmod((dir_ / "browser.sh").c_str(), 0755);
     Put("velko.config", "app_internet=" + (dir_ / "browser.sh") + "\n");
 
@@ -329,6 +330,17 @@ TEST_F(ServeTest, ABusyDefaultPortMovesToTheNextAndOpenStartsTheBrowserThere) {
     EXPECT_TRUE(WaitFor([&] { return FileExists(dir_ / "browser.args"); }));
     EXPECT_TRUE(WaitFor([&] { return ReadFile(dir_ / "browser.args") == expected; }));
     EXPECT_NE(serve.Out().find("G: === generate done ==="), std::string::npos);  // --log
+    // serve runs with huge pages for its heap where the machine gives them on request (it
+    // started itself again with glibc's tunable); the browser gets the environment serve got.
+    std::string mode;
+    ReadFileIfExists("/sys/kernel/mm/transparent_hugepage/enabled", mode);
+    const std::string environment = ReadFile("/proc/" + std::to_string(serve.Pid()) + "/environ");
+    EXPECT_EQ(environment.find("GLIBC_TUNABLES=glibc.malloc.hugetlb=1") != std::string::npos,
+              mode.find("[madvise]") != std::string::npos)
+        << mode;
+    const std::string browserEnvironment = ReadFile(dir_ / "browser.env");
+    EXPECT_EQ(browserEnvironment.find("GLIBC_TUNABLES"), std::string::npos) << browserEnvironment;
+    EXPECT_NE(browserEnvironment.find("SOURCE_DATE_EPOCH=1700000000"), std::string::npos);
     EXPECT_EQ(serve.Stop(SIGTERM), 0) << serve.Out() << serve.Err();
 }
 
