@@ -3,7 +3,7 @@
 
 Every page of the test site carries a Content-Security-Policy of default-src 'self', so the
 reload script and the error banner must work without anything inline. Steps:
-  1. a tab shows the page; a saved source reloads it with the new text;
+  1. a tab shows the page; a saved source reloads it with the new text, once;
   2. a source that fails shows the error banner, styled by its stylesheet; the next good run
      takes it away;
   3. ten tabs opened at once all load, and all reload after the next save;
@@ -15,6 +15,7 @@ No Content-Security-Policy violation may be reported on the way.
 Exits 0 when all holds, 1 on a failure, 77 (skipped) when Chromium cannot start here.
 """
 
+import json
 import os
 import re
 import shutil
@@ -23,16 +24,23 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 
 SKIP = 77
+OTHER_PAGES = 3000
 
 # Run in every document of a tab before the page's own scripts: counts the loads of the tab
 # and collects Content-Security-Policy violations.
 WATCH = """
 sessionStorage.loads = String(Number(sessionStorage.loads || 0) + 1);
+document.addEventListener('DOMContentLoaded', function () {
+  var s = document.querySelector('script[data-generation]');
+  sessionStorage.generations = (sessionStorage.generations || '') + ' ' +
+      (s ? s.getAttribute('data-generation') : '-');
+});
 window.cspViolations = [];
 document.addEventListener('securitypolicyviolation', function (e) {
   window.cspViolations.push(e.violatedDirective + ' ' + e.blockedURI);
@@ -104,6 +112,17 @@ class Serve:
             self.stop()
             raise Failure("serve did not start")
 
+    def wait_idle(self):
+        """Waits until no run is going."""
+        url = "http://127.0.0.1:%d/__velko/generation" % self.port
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            with urllib.request.urlopen(url, timeout=10) as reply:
+                if not json.loads(reply.read())["running"]:
+                    return
+            time.sleep(0.05)
+        raise Failure("a run of serve did not end")
+
     def stop(self):
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGINT)
@@ -127,7 +146,13 @@ NO_VIOLATIONS = "window.cspViolations && window.cspViolations.length === 0"
 def run(cli):
     workdir = tempfile.mkdtemp(prefix="velko-browser-")
     project = os.path.join(workdir, "site")
-    write(os.path.join(project, "project.velko"), "velko.template\nindex.source\n")
+    # Enough other pages that a run outlasts the reload of a page written ahead of it.
+    others = ["p%d.source" % i for i in range(OTHER_PAGES)]
+    write(os.path.join(project, "project.velko"),
+          "velko.template\nindex.source\n" + "".join("\t%s\n" % name for name in others))
+    for name in others:
+        with open(os.path.join(project, name), "w") as f:
+            f.write("*pagename*=%s\n<!-- page -->\n<p>%s</p>\n" % (name, name))
     write(os.path.join(project, "velko.template"), TEMPLATE)
     page = os.path.join(project, "index.source")
     write(page, source("Hello one"))
@@ -147,10 +172,26 @@ def run(cli):
         check(tab.wait_for("document.readyState === 'complete'"), "the page is loaded")
         time.sleep(0.5)  # the reload socket opens after the load
 
-        write(page, source("Hello two"))
-        check(tab.wait_for(text_has("Hello two")), "a save reloads the page with the new text")
-        check(tab.eval("performance.getEntriesByType('navigation')[0].type") == "reload",
-              "by a reload of the page")
+        # The page is written ahead of its run and shown while the run goes on (its generation
+        # then ends in "e"); the run writes it the same, so its end does not load it a second
+        # time. A run that ends before the browser has reloaded shows nothing of this: the
+        # save is made again (with other pages enough, the first one nearly always does).
+        for attempt in range(5):
+            text = "Hello two" + "!" * attempt
+            loads = int(tab.eval("sessionStorage.loads"))
+            write(page, source(text))
+            check(tab.wait_for(text_has(text)), "a save reloads the page with the new text")
+            check(tab.eval("performance.getEntriesByType('navigation')[0].type") == "reload",
+                  "by a reload of the page")
+            serve.wait_idle()
+            time.sleep(0.5)
+            generations = tab.eval("sessionStorage.generations").split()
+            print("generations of the page's loads:", generations, flush=True)
+            check(int(tab.eval("sessionStorage.loads")) == loads + 1,
+                  "once, though the run ended after the page was shown")
+            if generations[-1].endswith("e"):
+                break
+        check(generations[-1].endswith("e"), "the page written ahead is shown before its run ends")
 
         write(page, "*pagename*=Home\nHello three\n")  # no "<!--" line: Generate fails
         check(tab.wait_for(BANNER_SHOWN), "a failed run shows the banner, styled, under CSP 'self'")
