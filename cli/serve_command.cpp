@@ -323,11 +323,8 @@ class ServeLoop {
                     // The last run's site is written ahead from no more: it goes before this
                     // run makes its own, so the two are never held at once.
                     preview_.Adopt(KeptSitePtr());
-                    KeptSitePtr site;
-                    outcome_.summary =
-                        RunGeneration(input, printing, &cancel_, &outcome_.result, &site);
-                    // The next save's page is computed from the site this run made.
-                    preview_.Adopt(std::move(site));
+                    outcome_.summary = RunGeneration(input, printing, &cancel_, &outcome_.result,
+                                                     &outcome_.site);
                     if (options_.strict && outcome_.summary.warnings > 0) {
                         outcome_.error =
                             std::to_string(outcome_.summary.warnings) +
@@ -350,6 +347,9 @@ class ServeLoop {
         worker_.join();
         // The pages waiting for the run are answered first; the watches follow.
         const std::uint64_t number = status_.EndRun(outcome_.error, PagesWrittenTheSame());
+        // The next save's page is made from the site this run made (indexing it takes a while
+        // on a large site: the pages waiting for the run are answered first).
+        preview_.Adopt(std::move(outcome_.site));
         previewReady_ = !outcome_.error;
         std::vector<std::string> known = std::move(watched_);
         watched_ = outcome_.error ? WatchedAfterFailure(outcome_.input, outcome_.result, known)
@@ -427,6 +427,7 @@ class ServeLoop {
 
     struct Outcome {
         GenerationResult result;
+        KeptSitePtr site;       // the site the run made (GenerateSite)
         GenerationInput input;  // the run's, for the files it read before the run
         RunSummary summary;
         std::optional<std::string> error;
@@ -462,9 +463,9 @@ class ServeLoop {
     // Writing saved pages ahead of their runs: a page source saved alone is written from the
     // site the last run made (the menu, sitemap, template and variables do not change with its
     // text) before its run starts; at 100,000 pages the run takes a second, the page a few
-    // milliseconds. The site the last run made, as the preview keeps it (taken by the worker at
-    // the end of a run, used by this thread between runs), whether that run went through, and
-    // the pages written ahead of the run going.
+    // milliseconds. The site the last run made, as the preview keeps it (let go by the worker
+    // when a run starts, taken and used by this thread between runs), whether that run went
+    // through, and the pages written ahead of the run going.
     PagePreview preview_;
     bool previewReady_ = false;
     struct AheadPage {
