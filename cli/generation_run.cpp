@@ -17,6 +17,7 @@
 #include "format_settings.h"
 #include "name_value_list.h"
 #include "page_tree.h"
+#include "paths.h"
 #include "preferences.h"
 #include "progress_bar.h"
 #include "velko_error.h"
@@ -177,10 +178,7 @@ PreferenceValues ReadPreferences(const std::string& projectDir) {
 
 std::string AbsoluteProjectDir(const std::string& dir, const std::string& startDir) {
     std::string path = dir.empty() || dir[0] != '/' ? startDir + "/" + dir : dir;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
-    }
+    if (const std::optional<std::string> real = RealPath(path)) path = *real;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
 }

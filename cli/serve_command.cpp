@@ -13,11 +13,10 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -32,6 +31,7 @@
 #include "http_server.h"
 #include "page_preview.h"
 #include "page_tree.h"
+#include "paths.h"
 #include "project_lock.h"
 #include "settings.h"
 #include "start_program.h"
@@ -54,15 +54,6 @@ using Clock = std::chrono::steady_clock;
 // run. Short, because an incremental run after one saved page takes less time than this wait
 // used to: a save that comes later only makes another such run.
 constexpr std::chrono::milliseconds kDebounce{20};
-// The real path of `path` ("" when it has none): the server compares files by it.
-std::string RealPathOf(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) return std::string();
-    std::string result(real);
-    std::free(real);
-    return result;
-}
-
 // Ports tried from the first one on.
 constexpr int kPortAttempts = 20;
 
@@ -184,6 +175,7 @@ class ServeLoop {
 
     // Runs until a stop signal; `first` is the input of the first run, already read.
     void Run(GenerationInput first) {
+        status_.BeginRun();
         StartRun(std::move(first));
         for (;;) {
             int timeout = -1;
@@ -244,7 +236,7 @@ class ServeLoop {
             Report(status_.EndRun(error.what()), RunSummary(), error.what());
             return;
         }
-        StartRun(std::move(*input), true);
+        StartRun(std::move(*input));
     }
 
     // The pages saved since the last run, written ahead of the next one from the site the
@@ -255,13 +247,16 @@ class ServeLoop {
     FreshPages WriteAhead() {
         ahead_.clear();
         if (!previewReady_ || changes_.empty()) return {};
+        if (!changesComplete_) {  // a change may have gone unseen
+            previewReady_ = false;
+            return {};
+        }
         std::vector<std::string> files = changes_;
         std::sort(files.begin(), files.end());
         files.erase(std::unique(files.begin(), files.end()), files.end());
         std::vector<PagePreviewResult> pages;
         for (const std::string& file : files) {
-            std::optional<PagePreviewResult> page =
-                changesComplete_ ? preview_.PageOfSavedSource(file) : std::nullopt;
+            std::optional<PagePreviewResult> page = preview_.PageOfSavedSource(file);
             if (!page) {
                 previewReady_ = false;
                 return {};
@@ -272,8 +267,10 @@ class ServeLoop {
             if (!WritePreviewedPage(page)) continue;
             AheadPage written;
             written.file = page.outputDir + page.outputName;
-            written.realFile = RealPathOf(written.file);
-            if (written.realFile.empty()) continue;
+            // The server compares files by their real paths.
+            const std::optional<std::string> real = RealPath(written.file);
+            if (!real) continue;
+            written.realFile = *real;
             written.addresses.push_back(PageAddress(page.outputName));
             // An index page is asked for by its directory's address too.
             const std::size_t slash = page.outputName.rfind('/') + 1;
@@ -299,8 +296,8 @@ class ServeLoop {
         return fresh;
     }
 
-    // `begun`: the status tells the run already (LoadAndStartRun).
-    void StartRun(GenerationInput input, bool begun = false) {
+    // Starts the run on the worker; the caller has told the status that it begins.
+    void StartRun(GenerationInput input) {
         input.incremental = true;
         // After a run that went through, the watcher has told every change since it began: the
         // run looks at those files only and takes the others from the kept state.
@@ -311,7 +308,6 @@ class ServeLoop {
         if (watched_.empty()) watcher_.Watch(WatchedSourceFiles(input, GenerationResult()));
         server_.SetRoot(OutputDirOf(input));
         homePath_ = HomePath(input.tree);
-        if (!begun) status_.BeginRun();
         outcome_ = {};
         runStartNs_ = FileStampClockNs();
         // The log lines go to stdout only while serve's own lines can.

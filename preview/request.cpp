@@ -16,14 +16,6 @@ namespace velko::preview {
 
 namespace {
 
-std::optional<std::string> RealPath(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) return std::nullopt;
-    std::string result = real;
-    std::free(real);
-    return result;
-}
-
 std::optional<std::uint64_t> ParseNumber(std::string_view text) {
     if (text.empty() || text.size() > 18) return std::nullopt;
     std::uint64_t value = 0;

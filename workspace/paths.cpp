@@ -1,8 +1,17 @@
 #include "paths.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace velko {
+
+std::optional<std::string> RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return std::nullopt;
+    std::string result = real;
+    std::free(real);
+    return result;
+}
 
 bool HasDotDotSegment(std::string_view path) {
     return !ForEachPathSegment(path, [](std::string_view segment) { return segment != ".."; });

@@ -3,6 +3,7 @@
 // The rules for paths that every part of Velko shares: a path's segments, its normal
 // spellings and a file name's extension. Paths are byte strings with "/" between segments.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,10 @@ std::string LexicallyNormal(std::string_view path);
 // "." or "..", so that it can only name a directory.
 bool ResolveBelowTop(std::string_view base, std::string_view relative, std::string& resolved,
                      bool& namesDirectory);
+
+// `path` with every symbolic link, "." and ".." resolved, as the system has it (realpath);
+// nothing when it does not exist or cannot be resolved.
+std::optional<std::string> RealPath(const std::string& path);
 
 // The extension of a file name: from the last "." of the last path segment, "" when there is
 // none or when that segment starts with its only "." (".htaccess" has none, "a." has ".").
