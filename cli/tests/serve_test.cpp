@@ -74,6 +74,28 @@ class ServeTest : public ::testing::Test {
         }
     }
 
+    // Waits for `serve` to print its address, opens the reload socket there (into `socket`) and
+    // waits for the end of the first generation; the port, or 0 when any of it failed (the
+    // failure is reported).
+    static int AfterFirstGeneration(const CliProcess& serve,
+                                    std::unique_ptr<ReloadSocketClient>& socket) {
+        const int port = serve.Port();
+        if (port == 0) {
+            ADD_FAILURE() << "serve printed no address: " << serve.Out() << serve.Err();
+            return 0;
+        }
+        socket = std::make_unique<ReloadSocketClient>(port);
+        if (!socket->Open()) {
+            ADD_FAILURE() << socket->Error();
+            return 0;
+        }
+        if (NextGeneration(*socket, 0) != 1u) {
+            ADD_FAILURE() << "no first generation: " << serve.Err();
+            return 0;
+        }
+        return port;
+    }
+
     static std::string Get(int port, const std::string& path) {
         const HttpReply res = preview::testing::Get(port, path);
         return res ? res.body : "(no answer: " + res.error + ")";
@@ -101,11 +123,10 @@ class ServeTest : public ::testing::Test {
 TEST_F(ServeTest, ASaveRegeneratesAndAFailedRunShowsItsErrorUntilItIsFixed) {
     WriteProject("site");
     CliProcess serve({"serve", "site", "--port", "0"}, dir_.Path(), dir_ / "serve");
-    const int port = serve.Port();
-    ASSERT_NE(port, 0) << serve.Out() << serve.Err();
-    ReloadSocketClient socket(port);
-    ASSERT_TRUE(socket.Open()) << socket.Error();
-    ASSERT_EQ(NextGeneration(socket, 0), 1u) << serve.Err();
+    std::unique_ptr<ReloadSocketClient> opened;
+    const int port = AfterFirstGeneration(serve, opened);
+    ASSERT_NE(port, 0);
+    ReloadSocketClient& socket = *opened;
 
     // The files on disk are exactly those of generate, and serving leaves them so.
     WriteProject("copy");
@@ -166,11 +187,10 @@ TEST_F(ServeTest, WatchesWhatTheRunReadAndAProjectDirectoryThatComesBack) {
     Put("site/part.txt", "part one");
     Put("site/index.source", Source("By *who*: **@import**((part.txt)) **@import**((later.txt))"));
     CliProcess serve({"serve", "site", "--port", "0", "--quiet"}, dir_.Path(), dir_ / "serve");
-    const int port = serve.Port();
-    ASSERT_NE(port, 0) << serve.Out() << serve.Err();
-    ReloadSocketClient socket(port);
-    ASSERT_TRUE(socket.Open()) << socket.Error();
-    ASSERT_EQ(NextGeneration(socket, 0), 1u) << serve.Err();
+    std::unique_ptr<ReloadSocketClient> opened;
+    const int port = AfterFirstGeneration(serve, opened);
+    ASSERT_NE(port, 0);
+    ReloadSocketClient& socket = *opened;
     EXPECT_NE(Get(port, "/").find("By Ann: part one"), std::string::npos) << Get(port, "/");
 
     const struct {
@@ -225,11 +245,10 @@ TEST_F(ServeTest, ASavedPageIsWrittenAheadOfItsRunWhenNothingElseChanged) {
     Put("site/project.velko", "velko.template\n\tstyle.css\nindex.source\ntwo.source\n");
     Put("site/two.source", Source("Two *pagename* of **menu**"));
     CliProcess serve({"serve", "site", "--port", "0"}, dir_.Path(), dir_ / "serve");
-    const int port = serve.Port();
-    ASSERT_NE(port, 0) << serve.Out() << serve.Err();
-    ReloadSocketClient socket(port);
-    ASSERT_TRUE(socket.Open()) << socket.Error();
-    ASSERT_EQ(NextGeneration(socket, 0), 1u) << serve.Err();
+    std::unique_ptr<ReloadSocketClient> opened;
+    const int port = AfterFirstGeneration(serve, opened);
+    ASSERT_NE(port, 0);
+    ReloadSocketClient& socket = *opened;
 
     const std::string two = "/two.html";
     const struct {
