@@ -659,6 +659,12 @@ TEST_F(CliRunTest, ProblemsAreWarningsNamingTheFileAndStrictFailsOnThem) {
     const CliResult clean = Run({"generate", "p", "--strict"});
     EXPECT_EQ(clean.exitCode, 0) << clean.err;
     EXPECT_EQ(clean.err, "");
+    // A tree of side files only writes their copies: output all the same, no warning.
+    Write("p/project.velko", "velko.template\n\tstyle.css\n");
+    Write("p/style.css", "p {}\n");
+    const CliResult copies = Run({"generate", "p", "--strict"});
+    EXPECT_EQ(copies.exitCode, 0) << copies.err;
+    EXPECT_EQ(copies.err, "");
 }
 
 // A file name of any bytes reaches the terminal escaped: no control character gets through.
