@@ -476,9 +476,16 @@ TEST_F(ServeTest, StrictMakesARunWithWarningsFailAndQuietPrintsOnlyTheAddress) {
     ASSERT_NE(port, 0) << serve.Err();
     ReloadSocketClient socket(port);
     ASSERT_TRUE(socket.Open()) << socket.Error();
-    std::uint64_t generation = NextGeneration(socket, 0);
-    ASSERT_NE(generation, 0u);
-    EXPECT_NE(Get(port, "/__velko/generation").find("\"failed\":true"), std::string::npos);
+    // The first run's end as the socket tells it (a poll afterwards could see a later run: a
+    // file written in the clock tick of the run's start makes one more).
+    std::optional<std::string> ended;
+    do {
+        ended = socket.Next();
+    } while (ended && ended->find("\"running\":false") == std::string::npos);
+    ASSERT_TRUE(ended);
+    std::uint64_t generation = 1;
+    EXPECT_NE(ended->find("\"generation\":1,"), std::string::npos) << *ended;
+    EXPECT_NE(ended->find("\"failed\":true"), std::string::npos) << *ended;
     EXPECT_TRUE(WaitFor([&] {
         return serve.Err().find(" failed: 1 warning and --strict") != std::string::npos;
     })) << serve.Err();
