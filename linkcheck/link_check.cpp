@@ -6,13 +6,17 @@
 #include "link_check.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -38,17 +42,54 @@ namespace {
 constexpr int kMissing = -1;
 constexpr int kOutside = -2;
 
+// A 64-bit hash of a short text, a word at a time: the key of the link maps and the anchors'
+// fingerprint (an anchor matches a fragment when their hashes are equal).
+std::uint64_t HashText(std::string_view text) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    const char* p = text.data();
+    const std::size_t size = text.size();
+    const auto load64 = [](const char* at) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    const auto load32 = [](const char* at) {
+        std::uint32_t word;
+        std::memcpy(&word, at, sizeof word);
+        return std::uint64_t{word};
+    };
+    std::uint64_t h = (size + 1) * kMultiplier;
+    const auto mix = [&](std::uint64_t word) {
+        h = (h ^ word) * kMultiplier;
+        h ^= h >> 32;
+    };
+    if (size >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 < size; i += 8) mix(load64(p + i));
+        mix(load64(p + size - 8));  // the last 8 bytes, overlapping the previous word
+    } else if (size >= 4) {
+        mix(load32(p) | load32(p + size - 4) << 32);
+    } else if (size > 0) {
+        mix(std::uint64_t{static_cast<unsigned char>(p[0])} |
+            std::uint64_t{static_cast<unsigned char>(p[size / 2])} << 8 |
+            std::uint64_t{static_cast<unsigned char>(p[size - 1])} << 16);
+    }
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
+}
+
 struct StringHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>{}(text);
-    }
+    std::size_t operator()(std::string_view text) const { return HashText(text); }
 };
 template <class Value>
 using StringMap = std::unordered_map<std::string, Value, StringHash, std::equal_to<>>;
 
 std::uint64_t AnchorKey(std::string_view anchor) {
-    return std::hash<std::string_view>{}(anchor);
+    return HashText(anchor);
 }
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view lowerSuffix) {
@@ -90,7 +131,9 @@ std::string_view TrimmedLink(std::string_view value, std::string& scratch) {
         value.remove_prefix(1);
     while (!value.empty() && static_cast<unsigned char>(value.back()) <= 0x20)
         value.remove_suffix(1);
-    if (value.find_first_of("\t\n\r") == std::string_view::npos) return value;
+    bool inside = false;
+    for (const char c : value) inside |= c == '\t' || c == '\n' || c == '\r';
+    if (!inside) return value;
     scratch.clear();
     for (const char c : value) {
         if (c != '\t' && c != '\n' && c != '\r') scratch += c;
@@ -124,9 +167,14 @@ class LineCounter {
 struct SiteFile {
     std::string path;       // relative to the output directory
     std::string directory;  // the directory part of `path`, without a final "/" ("" at the top)
+    int directoryNumber = 0;  // the same directory as a number, 0 to Site::DirectoryCount() - 1
     bool page = false;
-    std::vector<std::uint64_t> anchors;  // keys of the page's ids and names
-    bool anchorsSorted = false;          // sorted when a fragment first names the page
+    // The keys of the page's ids and names: [anchorsBegin, anchorsEnd) of the anchors of the
+    // worker that read it.
+    int anchorsWorker = -1;
+    std::size_t anchorsBegin = 0;
+    std::size_t anchorsEnd = 0;
+    bool anchorsSorted = false;  // sorted when a fragment first names the page
 };
 
 struct ReportLine {
@@ -147,6 +195,11 @@ struct PendingFragment {
 class Site {
   public:
     explicit Site(std::string root) : root_(std::move(root)) {
+        rootFd_.Reset(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!rootFd_.IsOpen()) {
+            const int error = errno;
+            throw VelkoError("cannot read the directory '" + root_ + "': " + SystemReason(error));
+        }
         Walk("");
         std::sort(files.begin(), files.end(),
                   [](const SiteFile& a, const SiteFile& b) { return a.path < b.path; });
@@ -155,6 +208,9 @@ class Site {
     }
 
     const std::string& Root() const { return root_; }
+    // The output directory, open: pages are opened relative to it.
+    int RootFd() const { return rootFd_.Get(); }
+    int DirectoryCount() const { return directoryCount_; }
 
     // The file that `address` (no fragment, not empty) names from a page in `directory`.
     int Resolve(const std::string& directory, std::string_view address) const {
@@ -186,6 +242,7 @@ class Site {
             const int error = errno;
             throw VelkoError("cannot read the directory '" + path + "': " + SystemReason(error));
         }
+        const int directoryNumber = directoryCount_++;
         std::vector<std::string> subdirectories;
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name = entry->d_name;
@@ -206,6 +263,7 @@ class Site {
                 SiteFile file;
                 file.page = IsPageName(name);
                 file.directory = relative.empty() ? "" : relative.substr(0, relative.size() - 1);
+                file.directoryNumber = directoryNumber;
                 file.path = std::move(child);
                 files.push_back(std::move(file));
             }
@@ -217,6 +275,8 @@ class Site {
     }
 
     std::string root_;  // ends in "/"
+    UniqueFd rootFd_;
+    int directoryCount_ = 0;
     StringMap<int> index_;
     std::set<std::string, std::less<>> directories_;
     std::vector<std::pair<dev_t, ino_t>> ancestors_;  // of the directory being walked
@@ -226,23 +286,28 @@ class Site {
 // only the anchors of the pages it reads and its own results.
 class PageWorker : public HtmlAttributeSink {
   public:
-    PageWorker(Site& site, const LinkCheckOptions& options) : site_(site), options_(options) {}
+    PageWorker(Site& site, const LinkCheckOptions& options, int number)
+        : site_(site),
+          options_(options),
+          number_(number),
+          resolved_(static_cast<std::size_t>(site.DirectoryCount())) {}
 
     void CheckPage(int file) {
         SiteFile& page = site_.files[static_cast<std::size_t>(file)];
-        const std::string_view text = reader_.Read(site_.Root() + page.path);
+        const std::string_view text = Read(page.path);
         file_ = file;
         lines_ = LineCounter(text);
-        known_ = &resolved_[page.directory];
-        anchors_.clear();
+        known_ = &resolved_[static_cast<std::size_t>(page.directoryNumber)];
+        page.anchorsWorker = number_;
+        page.anchorsBegin = anchors.size();
         ScanHtml(text, *this);
-        page.anchors = anchors_;
+        page.anchorsEnd = anchors.size();
         ++result.pages;
     }
 
     void Attribute(LinkAttribute kind, std::string_view value, std::size_t offset) override {
         if (kind == LinkAttribute::Id || kind == LinkAttribute::Name) {
-            if (!value.empty()) anchors_.push_back(AnchorKey(value));
+            if (!value.empty()) anchors.push_back(AnchorKey(value));
         } else {
             CheckLink(value, offset);
         }
@@ -251,8 +316,36 @@ class PageWorker : public HtmlAttributeSink {
     LinkCheckResult result;  // the counts
     std::vector<ReportLine> report;
     std::vector<PendingFragment> fragments;
+    std::vector<std::uint64_t> anchors;  // of the pages this worker read, one after the other
 
   private:
+    // The page `path` (relative to the output directory), whole, valid until the next Read: one
+    // open (relative to the directory), normally one read (a read that does not fill the buffer
+    // is the end of the file, so no size is asked for first) and one close.
+    std::string_view Read(const std::string& path) {
+        const UniqueFd fd(::openat(site_.RootFd(), path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.IsOpen()) ThrowFileError("read", site_.Root() + path, errno);
+        std::size_t used = 0;
+        for (;;) {
+            if (used == capacity_) {
+                const std::size_t capacity = std::max<std::size_t>(capacity_ * 2, 1 << 16);
+                std::unique_ptr<char[]> grown(new char[capacity]);
+                if (used > 0) std::memcpy(grown.get(), buffer_.get(), used);
+                buffer_ = std::move(grown);
+                capacity_ = capacity;
+            }
+            const std::size_t want = capacity_ - used;
+            const ssize_t n = ::read(fd.Get(), buffer_.get() + used, want);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ThrowFileError("read", site_.Root() + path, errno);
+            }
+            used += static_cast<std::size_t>(n);
+            if (static_cast<std::size_t>(n) < want) break;
+        }
+        return {buffer_.get(), used};
+    }
+
     void CheckLink(std::string_view value, std::size_t offset) {
         const std::string_view link = TrimmedLink(value, scratch_);
         if (IsExternal(link)) {
@@ -299,12 +392,13 @@ class PageWorker : public HtmlAttributeSink {
 
     Site& site_;
     const LinkCheckOptions& options_;
+    const int number_;
     int file_ = 0;
-    ReadBuffer reader_;  // holds the page being checked
+    std::unique_ptr<char[]> buffer_;  // holds the page being checked
+    std::size_t capacity_ = 0;
     LineCounter lines_{std::string_view()};
-    std::vector<std::uint64_t> anchors_;
-    // Per page directory: the file each link text names (resolved once per worker).
-    StringMap<StringMap<int>> resolved_;
+    // Per page directory (by number): the file each link text names (resolved once per worker).
+    std::vector<StringMap<int>> resolved_;
     StringMap<int>* known_ = nullptr;
     std::string scratch_;
 };
@@ -314,13 +408,18 @@ LinkCheckResult CheckSite(Site& site, const LinkCheckOptions& options) {
     for (std::size_t i = 0; i < site.files.size(); ++i) {
         if (site.files[i].page) pages.push_back(static_cast<int>(i));
     }
-    // Reading and tokenizing dominate: the pages are shared out to one worker per core.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Reading and tokenizing dominate: the pages are shared out to one worker per core this
+    // process may run on.
+    unsigned cores = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+    cores = std::max(1u, cores);
     const std::size_t workerCount =
         std::min<std::size_t>({cores, 8, std::max<std::size_t>(1, pages.size() / 64)});
     std::vector<std::unique_ptr<PageWorker>> workers;
     for (std::size_t i = 0; i < workerCount; ++i) {
-        workers.push_back(std::make_unique<PageWorker>(site, options));
+        workers.push_back(std::make_unique<PageWorker>(site, options, static_cast<int>(i)));
     }
     std::atomic<std::size_t> next{0};
     std::mutex errorMutex;
@@ -352,13 +451,15 @@ LinkCheckResult CheckSite(Site& site, const LinkCheckOptions& options) {
         // Fragments are checked once every page's anchors are known.
         for (PendingFragment& pending : worker->fragments) {
             SiteFile& target = site.files[static_cast<std::size_t>(pending.target)];
+            std::vector<std::uint64_t>& pool =
+                workers[static_cast<std::size_t>(target.anchorsWorker)]->anchors;
+            const auto begin = pool.begin() + static_cast<std::ptrdiff_t>(target.anchorsBegin);
+            const auto end = pool.begin() + static_cast<std::ptrdiff_t>(target.anchorsEnd);
             if (!target.anchorsSorted) {
-                std::sort(target.anchors.begin(), target.anchors.end());
+                std::sort(begin, end);
                 target.anchorsSorted = true;
             }
-            const std::vector<std::uint64_t>& anchors = target.anchors;
-            if (std::binary_search(anchors.begin(), anchors.end(), AnchorKey(pending.fragment)))
-                continue;
+            if (std::binary_search(begin, end, AnchorKey(pending.fragment))) continue;
             ++result.broken;
             report.push_back({pending.file, pending.line,
                               "broken link \"" + pending.link + "\" (no such anchor)"});
