@@ -41,6 +41,7 @@ namespace {
 
 constexpr int kMissing = -1;
 constexpr int kOutside = -2;
+constexpr int kSelf = -3;  // the page the link is on (an empty address, or only a query)
 
 // A 64-bit hash of a short text, a word at a time: the key of the link maps and the anchors'
 // fingerprint (an anchor matches a fragment when their hashes are equal).
@@ -91,6 +92,67 @@ using StringMap = std::unordered_map<std::string, Value, StringHash, std::equal_
 std::uint64_t AnchorKey(std::string_view anchor) {
     return HashText(anchor);
 }
+
+// What a link comes to, apart from its fragment.
+struct LinkOutcome {
+    int target = kSelf;  // a file, kMissing, kOutside or kSelf
+    bool external = false;
+    bool fragment = false;  // it has a "#"
+};
+
+// The outcome of each link text (as written) met in the pages of one directory: an open-address
+// table of the texts, since one page's links are mostly another's too (a menu), and looking one
+// up is then all the work a link costs.
+class LinkMemo {
+  public:
+    const LinkOutcome* Find(std::string_view link, std::uint64_t hash) const {
+        if (slots_.empty()) return nullptr;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (!slot.used) return nullptr;
+            if (slot.hash == hash && slot.length == link.size() &&
+                std::memcmp(keys_.data() + slot.offset, link.data(), link.size()) == 0)
+                return &slot.outcome;
+        }
+    }
+
+    // Adds a link that Find did not find.
+    void Add(std::string_view link, std::uint64_t hash, const LinkOutcome& outcome) {
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash & mask;
+        while (slots_[i].used) i = (i + 1) & mask;
+        slots_[i] = {hash, keys_.size(), link.size(), outcome, true};
+        keys_.append(link);
+        ++count_;
+    }
+
+  private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t offset = 0;  // of the text in keys_
+        std::size_t length = 0;
+        LinkOutcome outcome;
+        bool used = false;
+    };
+
+    void Grow() {
+        std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (!slot.used) continue;
+            std::size_t i = slot.hash & mask;
+            while (slots_[i].used) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;  // a power of two in number, at most half used
+    std::string keys_;         // the link texts one after the other
+    std::size_t count_ = 0;
+};
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view lowerSuffix) {
     if (text.size() < lowerSuffix.size()) return false;
@@ -286,10 +348,11 @@ class Site {
 // only the anchors of the pages it reads and its own results.
 class PageWorker : public HtmlAttributeSink {
   public:
-    PageWorker(Site& site, const LinkCheckOptions& options, int number)
+    PageWorker(Site& site, const LinkCheckOptions& options, int number, std::size_t pageShare)
         : site_(site),
           options_(options),
           number_(number),
+          pageShare_(pageShare),
           resolved_(static_cast<std::size_t>(site.DirectoryCount())) {}
 
     void CheckPage(int file) {
@@ -302,6 +365,9 @@ class PageWorker : public HtmlAttributeSink {
         page.anchorsBegin = anchors.size();
         ScanHtml(text, *this);
         page.anchorsEnd = anchors.size();
+        // Room for the anchors of the worker's share of pages, guessed from its first: the list
+        // is not copied over and over as it grows (with a wrong guess it still grows as needed).
+        if (result.pages == 0) anchors.reserve(anchors.size() * (pageShare_ + pageShare_ / 4 + 1));
         ++result.pages;
     }
 
@@ -346,38 +412,54 @@ class PageWorker : public HtmlAttributeSink {
         return {buffer_.get(), used};
     }
 
-    void CheckLink(std::string_view value, std::size_t offset) {
+    // What `value` (a link as written) comes to from a page in this directory.
+    LinkOutcome WorkOut(std::string_view value) {
         const std::string_view link = TrimmedLink(value, scratch_);
+        LinkOutcome outcome;
         if (IsExternal(link)) {
+            outcome.external = true;
+            return outcome;
+        }
+        const std::size_t hash = link.find('#');
+        outcome.fragment = hash != std::string_view::npos;
+        const std::string_view address = link.substr(0, hash);
+        if (!address.empty() && address.front() != '?') {
+            outcome.target =
+                site_.Resolve(site_.files[static_cast<std::size_t>(file_)].directory, address);
+        }
+        return outcome;
+    }
+
+    void CheckLink(std::string_view value, std::size_t offset) {
+        const std::uint64_t key = HashText(value);
+        LinkOutcome outcome;
+        if (const LinkOutcome* known = known_->Find(value, key)) {
+            outcome = *known;
+        } else {
+            outcome = WorkOut(value);
+            known_->Add(value, key, outcome);
+        }
+        if (outcome.external) {
             ++result.externalLinks;
             if (options_.listExternal) {
-                Report(lines_.LineAt(offset), "external link \"" + std::string(link) + "\"");
+                Report(lines_.LineAt(offset),
+                       "external link \"" + std::string(TrimmedLink(value, scratch_)) + "\"");
             }
             return;
         }
         ++result.internalLinks;
-        const std::size_t hash = link.find('#');
-        const std::string_view address = link.substr(0, hash);
-        int target = file_;
-        if (!address.empty() && address.front() != '?') {
-            if (const auto found = known_->find(address); found != known_->end()) {
-                target = found->second;
-            } else {
-                target =
-                    site_.Resolve(site_.files[static_cast<std::size_t>(file_)].directory, address);
-                known_->emplace(std::string(address), target);
-            }
-        }
+        const int target = outcome.target == kSelf ? file_ : outcome.target;
         if (target == kMissing || target == kOutside) {
             ++result.broken;
             Report(lines_.LineAt(offset),
-                   "broken link \"" + std::string(link) + "\" (" +
+                   "broken link \"" + std::string(TrimmedLink(value, scratch_)) + "\" (" +
                        (target == kMissing ? "no such file" : "outside the output directory") +
                        ")");
             return;
         }
-        if (hash == std::string_view::npos || !site_.files[static_cast<std::size_t>(target)].page)
-            return;
+        if (!outcome.fragment || !site_.files[static_cast<std::size_t>(target)].page) return;
+        const std::string_view link = TrimmedLink(value, scratch_);
+        const std::size_t hash = link.find('#');
         std::string fragment = PercentDecoded(link.substr(hash + 1));
         // An empty fragment and "top" scroll to the top of the page without an anchor.
         if (fragment.empty() || (fragment.size() == 3 && EndsWithIgnoringCase(fragment, "top")))
@@ -393,13 +475,14 @@ class PageWorker : public HtmlAttributeSink {
     Site& site_;
     const LinkCheckOptions& options_;
     const int number_;
+    const std::size_t pageShare_;  // about how many pages it will check
     int file_ = 0;
     std::unique_ptr<char[]> buffer_;  // holds the page being checked
     std::size_t capacity_ = 0;
     LineCounter lines_{std::string_view()};
-    // Per page directory (by number): the file each link text names (resolved once per worker).
-    std::vector<StringMap<int>> resolved_;
-    StringMap<int>* known_ = nullptr;
+    // Per page directory (by number): what each link text comes to (worked out once per worker).
+    std::vector<LinkMemo> resolved_;
+    LinkMemo* known_ = nullptr;
     std::string scratch_;
 };
 
@@ -419,7 +502,8 @@ LinkCheckResult CheckSite(Site& site, const LinkCheckOptions& options) {
         std::min<std::size_t>({cores, 8, std::max<std::size_t>(1, pages.size() / 64)});
     std::vector<std::unique_ptr<PageWorker>> workers;
     for (std::size_t i = 0; i < workerCount; ++i) {
-        workers.push_back(std::make_unique<PageWorker>(site, options, static_cast<int>(i)));
+        workers.push_back(std::make_unique<PageWorker>(site, options, static_cast<int>(i),
+                                                       pages.size() / workerCount + 1));
     }
     std::atomic<std::size_t> next{0};
     std::mutex errorMutex;
