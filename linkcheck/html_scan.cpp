@@ -1,7 +1,7 @@
 // The HTML tokenizer of the link check. It follows the tokenizer states of the HTML standard that
 // decide where a tag and its attributes are:
 //
-//   1. Data: jump to the next "<" (memchr); text between tags is never looked at.
+//   1. Data: jump to the next "<" (16 bytes at a time); text between tags is never looked at.
 //   2. "<!": "<!--" starts a comment that ends at "-->" or "--!>" ("<!-->" and "<!--->" end at
 //      once); anything else ("<!DOCTYPE", "<![CDATA[") is a bogus comment up to the next ">".
 //      "<?" is a bogus comment too.
@@ -28,9 +28,30 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velko::linkcheck {
 
 namespace {
+
+// The position of the first `c` at or after `at` in `text[0, size)`, or `size`. Inline rather
+// than memchr: a tag's text and values are short, and a call per search cost more than the
+// search.
+inline std::size_t FindByte(const char* text, std::size_t at, std::size_t size, char c) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; at + 16 <= size; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const unsigned found =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+        if (found != 0) return at + static_cast<std::size_t>(__builtin_ctz(found));
+    }
+#endif
+    while (at < size && text[at] != c) ++at;
+    return at;
+}
 
 // Character classes of the tag states, one table lookup per byte.
 enum : unsigned char { kSpace = 1, kEndsName = 2, kEndsAttributeName = 4, kEndsUnquoted = 8 };
@@ -170,9 +191,7 @@ class Scanner {
         std::size_t i = 0;
         const std::size_t n = page_.size();
         while (i < n) {
-            const void* found = std::memchr(page_.data() + i, '<', n - i);
-            if (!found) return;
-            i = static_cast<std::size_t>(static_cast<const char*>(found) - page_.data());
+            i = FindByte(page_.data(), i, n, '<');
             if (i + 1 >= n) return;
             const char next = page_[i + 1];
             if (next == '!') {
@@ -224,8 +243,9 @@ class Scanner {
         const std::size_t n = page_.size();
         std::size_t i = from;
         while (i < n && !Is(page_[i], kEndsName)) ++i;
-        // Only the names of the raw-text elements matter, and none is longer than 9 letters.
-        tagLength_ = isStart && i - from <= kLongestRawName ? i - from : 0;
+        // Only the names of the raw-text elements matter, and they have 3 to 9 letters.
+        tagLength_ =
+            isStart && i - from >= kShortestRawName && i - from <= kLongestRawName ? i - from : 0;
         for (std::size_t k = 0; k < tagLength_; ++k) tagName_[k] = AsciiLower(page_[from + k]);
         pending_.clear();
         unsigned seen = 0;
@@ -251,8 +271,8 @@ class Scanner {
                 while (i < n && IsSpace(page_[i])) ++i;
                 if (i >= n) return n;
                 if (page_[i] == '"' || page_[i] == '\'') {
-                    const std::size_t close = page_.find(page_[i], i + 1);
-                    if (close == std::string_view::npos) return n;
+                    const std::size_t close = FindByte(page_.data(), i + 1, n, page_[i]);
+                    if (close >= n) return n;
                     valueBegin = i + 1;
                     valueEnd = close;
                     i = close + 1;
@@ -269,12 +289,14 @@ class Scanner {
 
     void Keep(std::string_view name, std::size_t begin, std::size_t end, unsigned& seen) {
         LinkAttribute kind;
-        if (EqualsLower(name, "href")) {
-            kind = LinkAttribute::Href;
-        } else if (EqualsLower(name, "src")) {
-            kind = LinkAttribute::Src;
-        } else if (EqualsLower(name, "id")) {
+        if (name.size() == 2 && EqualsLower(name, "id")) {
             kind = LinkAttribute::Id;
+        } else if (name.size() == 3 && EqualsLower(name, "src")) {
+            kind = LinkAttribute::Src;
+        } else if (name.size() != 4) {
+            return;
+        } else if (EqualsLower(name, "href")) {
+            kind = LinkAttribute::Href;
         } else if (EqualsLower(name, "name")) {
             kind = LinkAttribute::Name;
         } else {
@@ -301,6 +323,7 @@ class Scanner {
 
     // Skips the text of a raw-text element whose start tag ended before `from`.
     std::size_t AfterStartTag(std::size_t from) const {
+        if (tagLength_ == 0) return from;
         const std::string_view tagName(tagName_, tagLength_);
         const TextMode mode = TextModeOf(tagName);
         if (mode == TextMode::Normal) return from;
@@ -371,7 +394,8 @@ class Scanner {
 
     std::string_view page_;
     HtmlAttributeSink& sink_;
-    static constexpr std::size_t kLongestRawName = 9;  // "plaintext"
+    static constexpr std::size_t kShortestRawName = 3;  // "xmp"
+    static constexpr std::size_t kLongestRawName = 9;   // "plaintext"
     char tagName_[kLongestRawName];  // the start tag's name in lower case, when it may be one
     std::size_t tagLength_ = 0;
     std::string decoded_;

@@ -98,6 +98,29 @@ const ScanCase kScanCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, HtmlScanTable, ::testing::ValuesIn(kScanCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The searches for "<" and for a value's closing quote look at 16 bytes at a time and at the
+// last few bytes one by one: every case gives the same with text before it that puts each of its
+// bytes at every place of a 16-byte step, and so the page's end too.
+TEST(HtmlScanSteps, EveryCaseHoldsWhereverItLies) {
+    for (const ScanCase& scanCase : kScanCases) {
+        for (std::size_t shift = 1; shift <= 32; ++shift) {
+            const std::string page = std::string(shift, 'x') + scanCase.html;
+            EXPECT_EQ(Scan(page), scanCase.expected) << scanCase.name << " after " << shift;
+        }
+    }
+    const struct {
+        std::string html;
+        Found expected;
+    } ends[] = {
+        {std::string(31, ' ') + "<", {}},
+        {std::string(15, ' ') + "<a href=\"" + std::string(40, 'v') + "\">",
+         {"href=" + std::string(40, 'v') + "@1"}},
+        {"<a href=\"" + std::string(22, 'v'), {}},
+        {"<a href='" + std::string(22, 'v') + "\">", {}},
+    };
+    for (const auto& end : ends) EXPECT_EQ(Scan(end.html), end.expected) << end.html;
+}
+
 void ExpectSameAsGumbo(const std::string& page, const std::string& what) {
     Found ours = Scan(page);
     std::sort(ours.begin(), ours.end());
