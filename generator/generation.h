@@ -387,6 +387,8 @@ PageResult ComputePage(const Generation& generation, int node, std::string_view 
 // output file holds, so the page need not be computed. Then it enters this run's result and
 // records as it was.
 bool PageUnchanged(Generation& generation, int node);
+// Warns again of the error spans of a page that PageUnchanged vouched for, as its computing did.
+void RepeatSpanWarnings(Generation& generation, int node);
 // Enters the pages that PageUnchanged vouched for into the run's result; called after the pages
 // are written, so a preview shows a saved page before this bookkeeping is done.
 void AddUnchangedPageReads(Generation& generation);

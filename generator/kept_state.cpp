@@ -20,7 +20,7 @@ namespace velko::gen {
 
 namespace {
 
-constexpr std::string_view kMagic = "velko generation state 6\n";
+constexpr std::string_view kMagic = "velko generation state 7\n";
 constexpr std::string_view kMarkerMagic = "velko generation run 1\n";
 
 std::uint64_t Mix(std::uint64_t x) {
@@ -296,6 +296,16 @@ bool LoadKeptState(const std::string& path, KeptState& state) {
         page.outputHash = in.Number();
         page.haveOutput = in.Number() != 0;
         page.cacheHash = in.Number();
+        const std::uint64_t warnings = in.Number();
+        if (!in.Ok() || warnings > body->size() / 16) {  // a warning takes 16 bytes at least
+            state = KeptState();
+            return false;
+        }
+        page.spanWarnings.resize(warnings);
+        for (SpanWarning& warning : page.spanWarnings) {
+            warning.line = static_cast<int>(in.Number());
+            warning.message = in.Text();
+        }
         if (!in.Ok()) break;
     }
     state.written = in.Texts();
@@ -311,7 +321,8 @@ void SaveKeptState(const std::string& path, const KeptState& state) {
     Writer out;
     std::size_t size = kMagic.size() + 72 + state.program.size() + state.outPath.size();
     for (const PageRecord& page : state.pages) {
-        size += 27 * 8 + page.key.size() + page.pageName.size() + page.hidden.size();
+        size += 28 * 8 + page.key.size() + page.pageName.size() + page.hidden.size();
+        for (const SpanWarning& warning : page.spanWarnings) size += 16 + warning.message.size();
         for (const SubstitutionReads* reads : {&page.sourceReads, &page.templateReads})
             size += reads->variables.Bytes().size() + reads->files.Bytes().size();
     }
@@ -340,6 +351,11 @@ void SaveKeptState(const std::string& path, const KeptState& state) {
         out.Number(page.outputHash);
         out.Number(page.haveOutput ? 1 : 0);
         out.Number(page.cacheHash);
+        out.Number(page.spanWarnings.size());
+        for (const SpanWarning& warning : page.spanWarnings) {
+            out.Number(static_cast<std::uint64_t>(warning.line));
+            out.Text(warning.message);
+        }
     }
     out.Texts(state.written);
     Seal(out, kMagic);

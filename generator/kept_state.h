@@ -103,6 +103,14 @@ struct SubstitutionReads {
     std::uint64_t generated = 0;
 };
 
+// An error that a built-in function wrote into a page (an error span): its line in the output
+// file and the warning that tells of it. A run that leaves the page as it was warns of it again.
+struct SpanWarning {
+    int line = 0;
+    std::string message;
+    bool operator==(const SpanWarning&) const = default;
+};
+
 // One page as the last run left it.
 struct PageRecord {
     std::string key;  // node text, then "\n" and the number of earlier pages with that text
@@ -123,6 +131,7 @@ struct PageRecord {
     // The hash of the bytes the Markdown cache held when the run left it (0: none): a cache is
     // only taken when it still holds them, so a state older than the cache never vouches for it.
     std::uint64_t cacheHash = 0;
+    std::vector<SpanWarning> spanWarnings;  // the page's error spans, in page order
 };
 
 struct KeptState {

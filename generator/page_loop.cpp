@@ -205,7 +205,10 @@ void GenerateAllPages(Generation& g) {
         std::size_t k = 0;
         for (std::size_t i = 0; i < g.site.nodes.size(); ++i) {
             g.Step(static_cast<int>(i));
-            if (!compute[i]) continue;
+            if (!compute[i]) {
+                RepeatSpanWarnings(g, static_cast<int>(i));
+                continue;
+            }
             const int node = static_cast<int>(i);
             PageResult result = parallel->Take(k++);
             if (result.unchecked || written.AnyOf(result.readKeys)) {
@@ -219,7 +222,10 @@ void GenerateAllPages(Generation& g) {
     }
     for (std::size_t i = 0; i < g.site.nodes.size(); ++i) {
         g.Step(static_cast<int>(i));
-        if (!compute[i]) continue;
+        if (!compute[i]) {
+            RepeatSpanWarnings(g, static_cast<int>(i));
+            continue;
+        }
         PageResult result = ComputePage(g, static_cast<int>(i), g.site.pageSources[i]);
         CommitPage(g, static_cast<int>(i), result);
         DropSource(g, i);

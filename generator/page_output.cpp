@@ -307,6 +307,7 @@ bool PageUnchanged(Generation& g, int index) {
     // run does not reach fall back on it), so its lists move.
     TakeReads(now, *last);
     now.cacheHash = last->cacheHash;
+    now.spanWarnings = last->spanWarnings;  // told again when the page's turn comes
     now.outputStamp = output;
     now.outputHash = last->outputHash;
     now.haveOutput = true;
@@ -486,8 +487,10 @@ bool OutputAsLastWritten(const Generation& g, int index, const std::string& path
 }
 
 // Reports each error that a built-in function wrote into a page (an error span, e.g. an
-// "**@import**" of a missing file) as a warning naming the output file and the span's line.
-void WarnOfErrorSpans(Generation& g, int index, const PageAction& output) {
+// "**@import**" of a missing file) as a warning naming the output file and the span's line, and
+// keeps it in `warnings` for the runs that leave the page as it is.
+void WarnOfErrorSpans(Generation& g, int index, const PageAction& output,
+                      std::vector<SpanWarning>& warnings) {
     const std::string open = "<span class=\"" + g.context.replaceContext.cssVelko + "_error\">";
     const std::string_view text = output.text;
     int line = 1;
@@ -500,9 +503,9 @@ void WarnOfErrorSpans(Generation& g, int index, const PageAction& output) {
         const std::size_t end = text.find("</span>", start);
         const std::string_view message =
             text.substr(start, std::min<std::size_t>(end - start, 200));
-        g.context.observer.Warning(
-            output.path, line,
-            std::string(message) + " (an error in the page of '" + g.site.nodes[index].text + "')");
+        warnings.push_back({line, std::string(message) + " (an error in the page of '" +
+                                      g.site.nodes[index].text + "')"});
+        g.context.observer.Warning(output.path, line, warnings.back().message);
     }
 }
 
@@ -518,6 +521,7 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
     }
     FileStamp output;
     bool haveOutput = false;
+    std::vector<SpanWarning> spanWarnings;
     const auto mark = [&g] { MarkRunInProgress(g); };
     try {
         for (PageAction& action : result.actions) {
@@ -550,7 +554,7 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
             if (action.kind == PageAction::Kind::WriteOutput) {
                 reads.written = wrote;
                 ++g.outcome.result.pagesWritten;
-                WarnOfErrorSpans(g, index, action);
+                WarnOfErrorSpans(g, index, action, spanWarnings);
             }
         }
     } catch (const std::exception& error) {
@@ -567,6 +571,15 @@ void CommitPage(Generation& g, int index, PageResult& result, WrittenFiles* writ
     record.outputHash = result.outputHash;
     record.haveOutput = haveOutput;
     record.cacheHash = result.cacheHash;
+    record.spanWarnings = std::move(spanWarnings);
+}
+
+void RepeatSpanWarnings(Generation& g, int index) {
+    const std::vector<SpanWarning>& warnings = g.incremental.records[index].spanWarnings;
+    if (warnings.empty()) return;
+    const std::string output = g.context.OutputFile(PageOutputName(g.site.nodes[index].text));
+    for (const SpanWarning& warning : warnings)
+        g.context.observer.Warning(output, warning.line, warning.message);
 }
 
 }  // namespace velko::gen

@@ -652,6 +652,11 @@ TEST_F(CliRunTest, ProblemsAreWarningsNamingTheFileAndStrictFailsOnThem) {
                                   (c.count == 1 ? " warning" : " warnings") +
                                   " and --strict: the run counts as failed\n")
             << c.what;
+        // An incremental run that leaves the page as it is warns of it all the same, so a
+        // failure under --strict does not clear before the page is mended.
+        const CliResult again = Run({"generate", "p", "--incremental", "--strict", "--quiet"});
+        EXPECT_EQ(again.exitCode, 1) << c.what;
+        EXPECT_EQ(again.err, strict.err) << c.what;
     }
     // No warning, no failure.
     std::filesystem::remove_all(dir_ + "/p");

@@ -491,6 +491,11 @@ TEST_F(ServeTest, StrictMakesARunWithWarningsFailAndQuietPrintsOnlyTheAddress) {
     })) << serve.Err();
     EXPECT_NE(serve.Err().find("velko-cli: warning: site/website/index.html:"), std::string::npos)
         << serve.Err();
+    // A run that leaves the page as it is (its source saved again unchanged) warns of its error
+    // again: the failure stays until the page is mended.
+    Put("site/index.source", Source("Imported: **@import**((nowhere.txt))"));
+    generation = NextGeneration(socket, generation);
+    EXPECT_NE(Get(port, "/__velko/generation").find("\"failed\":true"), std::string::npos);
 
     Put("site/index.source", Source("Clean now"));
     generation = NextGeneration(socket, generation);

@@ -53,7 +53,7 @@ void Check(bool ok, int line) {
 }
 #define CHECK(condition) Check(condition, __LINE__)
 
-constexpr std::string_view kMagic = "velko generation state 6\n";
+constexpr std::string_view kMagic = "velko generation state 7\n";
 
 struct Site {
     std::string root;

@@ -298,8 +298,9 @@ class IncrementalDifferential : public SiteTest {
     }
 
     // A full run of a copy of the project (times kept, no output, caches or state) into a fresh
-    // output directory; its error, if any.
-    std::string FreshFullRun(const std::string& freshDir) {
+    // output directory; its error, if any. Its warnings go to `warnings`, named as the project's
+    // own files.
+    std::string FreshFullRun(const std::string& freshDir, std::vector<std::string>& warnings) {
         fs::remove_all(freshDir);
         fs::create_directories(freshDir);
         for (const auto& entry : fs::directory_iterator(projectDir)) {
@@ -312,13 +313,17 @@ class IncrementalDifferential : public SiteTest {
         }
         GenerationInput input = Input();
         input.projectDir = freshDir;
-        RecordingObserver unused;
+        RecordingObserver observer;
+        std::string error;
         try {
-            GenerateSite(input, unused);
-        } catch (const VelkoError& error) {
-            return error.what();
+            GenerateSite(input, observer);
+        } catch (const VelkoError& e) {
+            error = e.what();
         }
-        return {};
+        warnings = std::move(observer.warnings);
+        for (std::string& warning : warnings)
+            if (warning.starts_with(freshDir)) warning.replace(0, freshDir.size(), projectDir);
+        return error;
     }
 
     // Runs GenerateSite in a forked child and kills it with SIGKILL after a random delay of up
@@ -420,12 +425,12 @@ void IncrementalDifferential::CheckEdits(const char* editsVariable, int defaultE
                 history.push_back(std::to_string(input.changedFiles->size()) + " files changed");
             }
             lastRun = std::move(now);
-            RecordingObserver unused;
+            RecordingObserver observer;
             GenerationResult result;
             std::string error;
             const auto start = std::chrono::steady_clock::now();
             try {
-                GenerateSite(input, unused, &result);
+                GenerateSite(input, observer, &result);
             } catch (const VelkoError& e) {
                 error = e.what();
             }
@@ -434,7 +439,8 @@ void IncrementalDifferential::CheckEdits(const char* editsVariable, int defaultE
                                              std::chrono::steady_clock::now() - start)
                                              .count());
             for (const PageReads& page : result.pages) computedSkipped += page.computed ? 0 : 1;
-            const std::string freshError = FreshFullRun(freshDir);
+            std::vector<std::string> freshWarnings;
+            const std::string freshError = FreshFullRun(freshDir, freshWarnings);
             std::string what;
             for (const std::string& edit : history) what += "\n  " + edit;
             ASSERT_EQ(error.empty(), freshError.empty())
@@ -442,6 +448,10 @@ void IncrementalDifferential::CheckEdits(const char* editsVariable, int defaultE
                 << freshError << what;
             if (!error.empty() || !input.incremental) continue;
             ASSERT_EQ(ReadTree(projectDir + "/website"), ReadTree(freshDir + "/website"))
+                << "seed " << firstSeed + project << " step " << step << what;
+            // It warns of what a full run warns of, the errors in the pages it left as they were
+            // included.
+            ASSERT_EQ(observer.warnings, freshWarnings)
                 << "seed " << firstSeed + project << " step " << step << what;
         }
     }

@@ -96,8 +96,10 @@ class KeptStateFile : public SiteTest {
         page.outputHash = 13;
         page.haveOutput = true;
         page.cacheHash = 14;
+        page.spanWarnings = {{3, "import: file not found"}, {15, "@if error: missing parameters"}};
         state.pages.push_back(page);
         page.key = "b.source\n0";
+        page.spanWarnings.clear();
         page.haveOutput = false;
         state.pages.push_back(page);
         state.written = {"a.html", "b.html", "style.css"};
@@ -138,6 +140,7 @@ TEST_F(KeptStateFile, WhatIsSavedIsReadBack) {
         EXPECT_EQ(a.outputHash, b.outputHash);
         EXPECT_EQ(a.haveOutput, b.haveOutput);
         EXPECT_EQ(a.cacheHash, b.cacheHash);
+        EXPECT_EQ(a.spanWarnings, b.spanWarnings);
     }
     ASSERT_NE(read.Find("b.source\n0"), nullptr);
     EXPECT_EQ(read.Find("b.source\n0")->key, "b.source\n0");
@@ -207,7 +210,7 @@ class StateBytes {
         return *this;
     }
     std::string File() const {
-        std::string file = "velko generation state 6\n" + body_;
+        std::string file = "velko generation state 7\n" + body_;
         const std::uint64_t check = gen::HashBytes(body_);
         for (int i = 0; i < 8; ++i) file += static_cast<char>(check >> (8 * i));
         return file;

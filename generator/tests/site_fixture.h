@@ -30,8 +30,12 @@ class RecordingObserver : public GenerationObserver {
         lastMaximum = maximum;
     }
     void KeepAlive() override { ++keepAlives; }
+    void Warning(const std::string& file, int line, const std::string& message) override {
+        warnings.push_back(file + ":" + std::to_string(line) + ": " + message);
+    }
 
     std::vector<std::string> lines;
+    std::vector<std::string> warnings;  // "file:line: message"
     std::vector<int> positions;
     int lastMaximum = -1;
     int keepAlives = 0;
