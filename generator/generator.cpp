@@ -143,7 +143,7 @@ bool TakeTagsFromRecord(Generation& g, std::size_t i, bool& exists) {
 // Reads the source of page node `i` (or takes its tags from the last run's record) into the
 // node's own slots: whether it is a page, its text, stamp, hash and tags. Touches nothing that
 // another node's call touches, so the nodes may be read on several threads.
-void ReadPageSource(Generation& g, std::size_t i) {
+void ReadPageSource(Generation& g, std::size_t i, std::atomic<std::size_t>& keptBytes) {
     gen::SiteNode& node = g.site.nodes[i];
     gen::PageRecord& record = g.incremental.records[i];
     // The record of the text's first page tells the source's stamp and tags (a second node of
@@ -169,6 +169,15 @@ void ReadPageSource(Generation& g, std::size_t i) {
     gen::SourceTags tags = gen::ReadSourceTags(g.site.pageSources[i]);
     record.pageName = std::move(tags.pageName);
     record.hidden = std::move(tags.hidden);
+    // Beyond the budget the source goes again: the page step reads it when the page's turn
+    // comes, so a large site never holds all its sources at once.
+    const std::size_t size = g.site.pageSources[i].size();
+    if (keptBytes.fetch_add(size, std::memory_order_relaxed) + size >
+        g.context.input.keptSourceBytes) {
+        keptBytes.fetch_sub(size, std::memory_order_relaxed);
+        std::string().swap(g.site.pageSources[i]);
+        g.site.sourceLoaded[i] = 0;
+    }
 }
 
 // Runs ReadPageSource for the ".source" nodes on `threads` threads. The first error in tree
@@ -179,6 +188,7 @@ void ReadPageSources(Generation& g, unsigned threads) {
         if (HasPageExtension(g.site.nodes[i].text)) pages.push_back(i);
     std::vector<std::exception_ptr> errors(pages.size());
     std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> keptBytes{0};
     const auto work = [&] {
         // Nodes are taken in small runs: one atomic step per node would cost more than a
         // source held in the page cache takes to read.
@@ -186,7 +196,7 @@ void ReadPageSources(Generation& g, unsigned threads) {
         for (std::size_t start; (start = next.fetch_add(kRun)) < pages.size();) {
             for (std::size_t k = start; k < std::min(start + kRun, pages.size()); ++k) {
                 try {
-                    ReadPageSource(g, pages[k]);
+                    ReadPageSource(g, pages[k], keptBytes);
                 } catch (...) {
                     errors[k] = std::current_exception();
                 }
@@ -210,8 +220,8 @@ void ReadPageSources(Generation& g, unsigned threads) {
 }
 
 // Step 9: pages, their names and hidden marks. A page is a ".source" node whose file exists;
-// each page source is read once here and kept, with its time, for the page steps (an
-// incremental run reads only the sources that changed since the last run).
+// each page source is read here and kept, with its time, for the page steps, as far as the
+// budget goes (an incremental run reads only the sources that changed since the last run).
 void TagPages(Generation& g) {
     g.Log("G:     tag hidden sources \u2026");
     ReadPageSources(g, g.context.Threads());

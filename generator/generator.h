@@ -43,6 +43,10 @@ struct GenerationInput {
     // Threads that compute pages: 0 = one per core, 1 = the calling thread only. The log lines,
     // the observer calls and every file written are the same whatever the number.
     unsigned threads = 0;
+    // The page sources read to find the pages' names are kept for the page step up to this
+    // many bytes; a page whose source is not kept reads it again when it is computed. The
+    // output is the same whatever the number; it bounds the memory of a large site's run.
+    std::size_t keptSourceBytes = std::size_t{64} << 20;
     // An incremental run computes only the pages whose inputs changed since the last run (as
     // its kept state tells), removes the output files of earlier runs that no node produces
     // any more, and logs only what it does. Its output directory ends up as a full run into a

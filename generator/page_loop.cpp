@@ -29,6 +29,22 @@ namespace velko::gen {
 
 namespace {
 
+// The source of page `node`: the one the tag step kept, or else read now into `scratch` (the
+// tag step keeps sources up to a budget, and an incremental run reads only those it must). The
+// read sets the node's own slot of `pageFiles` only, so the thread computing the page may do
+// it while others compute theirs.
+std::string_view SourceText(const Generation& g, std::vector<FileInfo>& pageFiles,
+                            std::size_t node, std::string& scratch) {
+    if (g.site.sourceLoaded[node]) return g.site.pageSources[node];
+    try {
+        ReadFileIfExists(g.context.ProjectFile(g.site.nodes[node].text), scratch,
+                         &pageFiles[node]);
+    } catch (const std::exception& error) {
+        RethrowForNode(g.site.nodes[node].text, error);
+    }
+    return scratch;
+}
+
 // Pages are handed out in tree order; a window bounds how far computing may run ahead of the
 // commits, so the results waiting in memory stay few. A worker that finds the window full waits
 // until half of it is committed, and each side wakes the other only when that one waits: so the
@@ -36,8 +52,10 @@ namespace {
 class ParallelPages {
   public:
     // Starts up to `workers` threads; fewer when the system will not start more (Workers()).
-    ParallelPages(const Generation& g, std::vector<int> pages, unsigned workers)
+    ParallelPages(const Generation& g, std::vector<FileInfo>& pageFiles, std::vector<int> pages,
+                  unsigned workers)
         : g_(g),
+          pageFiles_(pageFiles),
           pages_(std::move(pages)),
           results_(pages_.size()),
           ready_(pages_.size(), 0),
@@ -116,7 +134,8 @@ class ParallelPages {
         const int node = pages_[k];
         PageResult result;
         try {
-            result = ComputePage(g_, node, g_.site.pageSources[node]);
+            std::string scratch;
+            result = ComputePage(g_, node, SourceText(g_, pageFiles_, node, scratch));
             AddFileKeys(maker, result);
         } catch (...) {  // out of memory on a worker: the committing thread tries again
             result = PageResult();
@@ -129,6 +148,7 @@ class ParallelPages {
     }
 
     const Generation& g_;
+    std::vector<FileInfo>& pageFiles_;  // a worker sets the slot of the page it reads
     std::vector<int> pages_;
     std::vector<PageResult> results_;
     std::vector<char> ready_;
@@ -151,19 +171,6 @@ void DropSource(Generation& g, std::size_t node) {
 }
 
 }  // namespace
-
-// An incremental run computes only the pages that PageUnchanged does not vouch for; their
-// sources are read now when the tag step took them from the last run's record.
-void LoadSource(Generation& g, std::size_t node) {
-    if (g.site.sourceLoaded[node]) return;
-    try {
-        ReadFileIfExists(g.context.ProjectFile(g.site.nodes[node].text), g.site.pageSources[node],
-                         &g.site.pageFiles[node]);
-    } catch (const std::exception& error) {
-        RethrowForNode(g.site.nodes[node].text, error);
-    }
-    g.site.sourceLoaded[node] = 1;
-}
 
 void GenerateAllPages(Generation& g) {
     std::vector<int> pages;
@@ -188,7 +195,6 @@ void GenerateAllPages(Generation& g) {
             outputOf[i] != 0 && pagesPerOutput[g.outcome.produced[outputOf[i] - 1]] > 1;
         if (g.context.input.incremental && !g.incremental.sharesFiles[i] && PageUnchanged(g, node))
             continue;
-        LoadSource(g, i);
         pages.push_back(node);
         compute[i] = 1;
     }
@@ -196,7 +202,7 @@ void GenerateAllPages(Generation& g) {
     const unsigned threads = g.context.Threads();
     std::unique_ptr<ParallelPages> parallel;
     if (threads > 1 && pages.size() > 1) {
-        parallel = std::make_unique<ParallelPages>(g, pages, threads - 1);
+        parallel = std::make_unique<ParallelPages>(g, g.site.pageFiles, pages, threads - 1);
         if (parallel->Workers() == 0) parallel.reset();
     }
 
@@ -212,7 +218,8 @@ void GenerateAllPages(Generation& g) {
             const int node = static_cast<int>(i);
             PageResult result = parallel->Take(k++);
             if (result.unchecked || written.AnyOf(result.readKeys)) {
-                result = ComputePage(g, node, g.site.pageSources[i]);
+                std::string scratch;
+                result = ComputePage(g, node, SourceText(g, g.site.pageFiles, i, scratch));
                 AddFileKeys(parallel->TakerKeys(), result);
             }
             CommitPage(g, node, result, &written);
@@ -226,7 +233,9 @@ void GenerateAllPages(Generation& g) {
             RepeatSpanWarnings(g, static_cast<int>(i));
             continue;
         }
-        PageResult result = ComputePage(g, static_cast<int>(i), g.site.pageSources[i]);
+        std::string scratch;
+        PageResult result =
+            ComputePage(g, static_cast<int>(i), SourceText(g, g.site.pageFiles, i, scratch));
         CommitPage(g, static_cast<int>(i), result);
         DropSource(g, i);
     }

@@ -364,10 +364,12 @@ PageResult ComputePage(const Generation& g, int index, std::string_view sourceTe
         if (markdown) result.filesRead.push_back(cache);
         std::time_t cacheTime = 0;
         const PageRecord* last = g.incremental.lastRecords[index];
-        bool useCache = markdown && ModTimeIfFileExists(cache, cacheTime) &&
-                        cacheTime == sourceTime && last != nullptr &&
-                        last->sourceReads.fingerprint != 0 && !g.incremental.sharesFiles[index] &&
-                        last->sourceHash == g.incremental.records[index].sourceHash;
+        // The record is looked at first: without one (a first run) the cache is not even
+        // looked for.
+        bool useCache = markdown && last != nullptr && last->sourceReads.fingerprint != 0 &&
+                        !g.incremental.sharesFiles[index] &&
+                        last->sourceHash == g.incremental.records[index].sourceHash &&
+                        ModTimeIfFileExists(cache, cacheTime) && cacheTime == sourceTime;
         std::uint64_t cachedGenerated = 0;
         if (useCache) {
             cachedGenerated = GeneratedPart(generated, last->sourceReads.variables);

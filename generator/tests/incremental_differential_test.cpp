@@ -419,6 +419,8 @@ void IncrementalDifferential::CheckEdits(const char* editsVariable, int defaultE
             // does, and the next incremental run removes them.
             input.incremental = !Chance(10);
             input.threads = Chance(50) ? 1 : 3;
+            // Every other run keeps no source from the tag step: each page reads its own again.
+            if (step % 2 == 1) input.keptSourceBytes = 0;
             std::map<std::string, std::string> now = Snapshot();
             if (step > 0 && Chance(50)) {
                 input.changedFiles = Changes(lastRun, now);
