@@ -386,8 +386,9 @@ class PageWorker : public HtmlAttributeSink {
 
   private:
     // The page `path` (relative to the output directory), whole, valid until the next Read: one
-    // open (relative to the directory), normally one read (a read that does not fill the buffer
-    // is the end of the file, so no size is asked for first) and one close.
+    // open (relative to the directory), reads until one returns nothing (no size is asked for
+    // first; a file system may hand a file over in parts, so a short read is not its end) and
+    // one close.
     std::string_view Read(const std::string& path) {
         const UniqueFd fd(::openat(site_.RootFd(), path.c_str(), O_RDONLY | O_CLOEXEC));
         if (!fd.IsOpen()) ThrowFileError("read", site_.Root() + path, errno);
@@ -406,8 +407,8 @@ class PageWorker : public HtmlAttributeSink {
                 if (errno == EINTR) continue;
                 ThrowFileError("read", site_.Root() + path, errno);
             }
+            if (n == 0) break;
             used += static_cast<std::size_t>(n);
-            if (static_cast<std::size_t>(n) < want) break;
         }
         return {buffer_.get(), used};
     }
