@@ -367,7 +367,12 @@ class PageWorker : public HtmlAttributeSink {
         page.anchorsEnd = anchors.size();
         // Room for the anchors of the worker's share of pages, guessed from its first: the list
         // is not copied over and over as it grows (with a wrong guess it still grows as needed).
-        if (result.pages == 0) anchors.reserve(anchors.size() * (pageShare_ + pageShare_ / 4 + 1));
+        // The guess is capped: a first page full of anchors says little about the others.
+        if (result.pages == 0) {
+            constexpr std::size_t kMostGuessed = std::size_t{1} << 20;
+            anchors.reserve(
+                std::min(kMostGuessed, anchors.size() * (pageShare_ + pageShare_ / 4 + 1)));
+        }
         ++result.pages;
     }
 
