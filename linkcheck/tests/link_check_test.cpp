@@ -58,8 +58,11 @@ TEST_F(LinkCheckTest, ReportsEveryBrokenLinkAndAnchorByPageAndLine) {
           "<a href=\"\">self</a> <a href=\"%61bout.html\">pct</a> <a href=\" about.html \">sp</a>\n"
           "<!-- <a href=\"commented.html\"> -->\n"                                            // 14
           "<script>var s = '<a href=\"inscript.html\">';</script>\n"                          // 15
-          "<a href=\"sub/page.html#sec\">sec</a> <a href=\"sub/page.html#Sec\">case</a>\n");  // 16
-    Write("about.html", "<div id=\"team\"></div>\n");
+          "<a href=\"sub/page.html#sec\">sec</a> <a href=\"sub/page.html#Sec\">case</a>\n"  // 16
+          // Anchors of one length and one ending that differ in their first bytes.
+          "<a href=\"about.html#founders-of-the-team\">f</a>\n"
+          "<a href=\"about.html#builders-of-the-team\">b</a>\n");  // 18
+    Write("about.html", "<div id=\"team\"></div><p id=\"founders-of-the-team\">\n");
     Write("style.css", "a { color: red }\n");
     Write("img/logo.png", "png");
     Write("sub/index.html",
@@ -78,15 +81,16 @@ TEST_F(LinkCheckTest, ReportsEveryBrokenLinkAndAnchorByPageAndLine) {
         "index.html:8: broken link \"img/logo.pgn\" (no such file)",
         "index.html:9: broken link \"../outside.html\" (outside the output directory)",
         "index.html:16: broken link \"sub/page.html#Sec\" (no such anchor)",
+        "index.html:18: broken link \"about.html#builders-of-the-team\" (no such anchor)",
         "sub/index.html:4: broken link \"about.html\" (no such file)",
     };
     EXPECT_EQ(result.lines, expected);
     EXPECT_EQ(result.pages, 4);
-    EXPECT_EQ(result.broken, 8);
+    EXPECT_EQ(result.broken, 9);
     EXPECT_EQ(result.externalLinks, 3);
-    EXPECT_EQ(result.internalLinks, 25);
+    EXPECT_EQ(result.internalLinks, 27);
     EXPECT_EQ(LinkCheckSummary(result),
-              "4 pages, 25 internal links, 3 external links (not fetched), 8 broken");
+              "4 pages, 27 internal links, 3 external links (not fetched), 9 broken");
 }
 
 TEST_F(LinkCheckTest, ListsExternalLinksOnlyWhenAskedAndNeverCountsThemBroken) {
@@ -105,6 +109,8 @@ TEST_F(LinkCheckTest, ListsExternalLinksOnlyWhenAskedAndNeverCountsThemBroken) {
                                 "index.html:4: external link \"ed2k-9.x+:y\"",
                             }));
     EXPECT_EQ(listed.broken, 0);
+    EXPECT_EQ(LinkCheckSummary(listed),
+              "1 page, 0 internal links, 5 external links (not fetched), 0 broken");
     EXPECT_TRUE(CheckSiteLinks(out_, {}).lines.empty());
 }
 
