@@ -209,8 +209,8 @@ class StateBytes {
         body_ += text;
         return *this;
     }
-    std::string File() const {
-        std::string file = "velko generation state 7\n" + body_;
+    std::string File(std::string_view magic = "velko generation state 7\n") const {
+        std::string file = std::string(magic) + body_;
         const std::uint64_t check = gen::HashBytes(body_);
         for (int i = 0; i < 8; ++i) file += static_cast<char>(check >> (8 * i));
         return file;
@@ -255,6 +255,28 @@ TEST_F(KeptStateFile, CountsAndLengthsBeyondTheFileAreNoState) {
           StateBytes(head).Number(0).Number(2).Text("a.html").Number(99).File());
     EXPECT_FALSE(gen::LoadKeptState(Path(), read));
     EXPECT_TRUE(read.written.empty());
+}
+
+// The run marker: what is saved is read back; a missing file is no marker; a cut file, a list out
+// of order and bytes after the list (under a right checksum) are a damaged one.
+TEST_F(KeptStateFile, TheRunMarkerIsWholeOrDamaged) {
+    const std::string marker = PathOf("marker");
+    std::vector<std::string> files;
+    EXPECT_EQ(gen::LoadRunMarker(marker, files), gen::RunMarker::None);
+    gen::SaveRunMarker(marker, {"a.html", "b/c.html"});
+    EXPECT_EQ(gen::LoadRunMarker(marker, files), gen::RunMarker::Intact);
+    EXPECT_EQ(files, (std::vector<std::string>{"a.html", "b/c.html"}));
+    const std::string whole = Read("marker");
+    Write("marker", whole.substr(0, whole.size() - 1));
+    EXPECT_EQ(gen::LoadRunMarker(marker, files), gen::RunMarker::Damaged);
+    EXPECT_TRUE(files.empty());
+    constexpr std::string_view kMagic = "velko generation run 1\n";
+    Write("marker", StateBytes().Number(2).Text("b.html").Text("a.html").File(kMagic));
+    EXPECT_EQ(gen::LoadRunMarker(marker, files), gen::RunMarker::Damaged);
+    Write("marker", StateBytes().Number(1).Text("a.html").Number(0).File(kMagic));
+    EXPECT_EQ(gen::LoadRunMarker(marker, files), gen::RunMarker::Damaged);
+    Write("marker", StateBytes().Number(1).Text("a.html").File(kMagic));
+    EXPECT_EQ(gen::LoadRunMarker(marker, files), gen::RunMarker::Intact);
 }
 
 TEST(KeptStatePieces, PackedListsHoldWholeEntriesOnly) {
