@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <string>
 
 #include "generation.h"
@@ -92,12 +94,43 @@ void FileKeyMaker::AddKeys(std::string path, FileKeys& keys) {
 
 bool WrittenFiles::AnyOf(const FileKeys& keys) const {
     for (const std::uint64_t key : keys)
-        if (keys_.contains(key)) return true;
+        if (Contains(key)) return true;
     return false;
 }
 
 void WrittenFiles::Add(const FileKeys& keys) {
-    keys_.insert(keys.begin(), keys.end());
+    for (const std::uint64_t key : keys) Insert(key);
+}
+
+bool WrittenFiles::Contains(std::uint64_t key) const {
+    if (key == 0) return haveZero_;
+    if (slots_.empty()) return false;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Home(key);; i = (i + 1) & mask) {
+        if (slots_[i] == key) return true;
+        if (slots_[i] == 0) return false;
+    }
+}
+
+void WrittenFiles::Insert(std::uint64_t key) {
+    if (key == 0) {
+        haveZero_ = true;
+        return;
+    }
+    if (2 * (count_ + 1) > slots_.size()) {
+        std::vector<std::uint64_t> old(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
+        old.swap(slots_);
+        shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
+        count_ = 0;
+        for (const std::uint64_t kept : old)
+            if (kept != 0) Insert(kept);
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = Home(key);
+    for (; slots_[i] != 0; i = (i + 1) & mask)
+        if (slots_[i] == key) return;
+    slots_[i] = key;
+    ++count_;
 }
 
 }  // namespace velko::gen

@@ -220,6 +220,21 @@ TEST_F(SiteTest, FileKeysMeetForEveryNameOfAFile) {
     EXPECT_FALSE(meet("dir/file.txt", "dir/missing.txt"));
 }
 
+// The set of written keys holds every key added, through its growth, and no other; keys alike in
+// their low bits and the key 0 included.
+TEST(WrittenFilesTest, HoldsEveryKeyAddedAndNoOther) {
+    gen::WrittenFiles written;
+    EXPECT_FALSE(written.AnyOf({0, 1, 1024}));
+    gen::FileKeys keys;
+    for (std::uint64_t i = 1; i <= 5000; ++i) keys.push_back(i << 32);
+    written.Add(keys);
+    written.Add(keys);  // added again: nothing changes
+    for (const std::uint64_t key : keys) ASSERT_TRUE(written.AnyOf({key})) << key;
+    EXPECT_FALSE(written.AnyOf({0, 3, std::uint64_t{5001} << 32, std::uint64_t{1} << 31}));
+    written.Add({0});
+    EXPECT_TRUE(written.AnyOf({7, 0}));
+}
+
 // Page sources are read on the threads too (from 64 pages on); the first source in tree order
 // that cannot be read stops the run, whichever thread came to it first.
 TEST_F(ParallelPagesTest, SourcesReadOnThreadsStopAtTheFirstUnreadableOneInTreeOrder) {
