@@ -1,5 +1,7 @@
 #include "compiled_variables.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 #include "variables.h"
@@ -7,6 +9,30 @@
 namespace velko {
 
 namespace detail {
+
+namespace {
+
+// The automaton of `names`: the one made last on this thread for the same names in the same
+// order, or a new one. Every page's variables (its header, then the generated ones) mostly have
+// the names of the page before, and both substitutions of a page have the same. Only short
+// lists are kept; a long one (a site's global variables) is made once per run anyway.
+std::shared_ptr<const NameMatcher> MatcherFor(const std::vector<std::string_view>& names) {
+    constexpr std::size_t kMostNamesKept = 256;
+    struct Kept {
+        std::vector<std::string> names;
+        std::shared_ptr<const NameMatcher> matcher;
+    };
+    thread_local Kept kept;
+    if (names.size() > kMostNamesKept) return std::make_shared<const NameMatcher>(names);
+    if (kept.matcher != nullptr && kept.names.size() == names.size() &&
+        std::equal(names.begin(), names.end(), kept.names.begin()))
+        return kept.matcher;
+    kept.matcher = std::make_shared<const NameMatcher>(names);
+    kept.names.assign(names.begin(), names.end());
+    return kept.matcher;
+}
+
+}  // namespace
 
 VariableSegment::VariableSegment(std::vector<calls::VariableLine> classified)
     : lines(std::move(classified)) {
@@ -38,7 +64,7 @@ VariableSegment::VariableSegment(std::vector<calls::VariableLine> classified)
         if (nameOfLine[i] >= 0)
             lineIndex[lineStart[nameOfLine[i]] + filled[nameOfLine[i]]++] =
                 static_cast<std::int32_t>(i);
-    if (!names.empty()) matcher.emplace(names);
+    if (!names.empty()) matcher = MatcherFor(names);
 }
 
 std::int32_t VariableSegment::Find(std::string_view name) const {

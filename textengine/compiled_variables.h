@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -29,7 +30,9 @@ struct VariableSegment {
     std::vector<char> valueHasCr;        // per line
     std::vector<char> nameHasLf;         // per line
     std::size_t firstPlain = kNoLine;    // the first plain variable line
-    std::optional<NameMatcher> matcher;  // none when there are no names
+    // None when there are no names. Shared: a list of the same names in the same order (the
+    // variables of one page after another) takes the automaton made for the last one.
+    std::shared_ptr<const NameMatcher> matcher;
 
     explicit VariableSegment(std::vector<calls::VariableLine> classified);
 
