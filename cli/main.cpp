@@ -1,9 +1,12 @@
 // velko-cli: the headless front of Velko. Parses the command line and runs one subcommand.
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <csignal>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli_commands.h"
@@ -21,15 +24,32 @@ void PrintError(const std::string& message) {
 
 }  // namespace velko::cli
 
+namespace {
+
+// Whether the command is a run over a site large enough for a heap in huge pages to pay for
+// starting again (a few milliseconds): generate or serve of a tree of some 3,000 nodes or more.
+bool WantsHugePages(const velko::cli::ParseResult& parsed) {
+    constexpr long long kLargeTreeBytes = 64 * 1024;
+    if (!parsed.error.empty() || parsed.options.command != velko::cli::CommandKind::Subcommand)
+        return false;
+    const std::string_view name = parsed.options.subcommand->name;
+    if (name != "generate" && name != "serve") return false;
+    struct stat info;
+    return ::stat((parsed.options.projectDir + "/project.velko").c_str(), &info) == 0 &&
+           info.st_size >= kLargeTreeBytes;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace velko::cli;
-    velko::StartWithHugePages(argv);
+    const ParseResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    velko::StartWithHugePages(argv, WantsHugePages(parsed));
     // Dates, times and numbers in generated pages follow the user's locale.
     std::setlocale(LC_ALL, "");
     // A closed pipe on stdout is reported as a write error rather than killing the process.
     std::signal(SIGPIPE, SIG_IGN);
 
-    const ParseResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         WriteAllStderr("velko-cli: " + parsed.error + "\n" + UsageText());
         return 2;

@@ -34,11 +34,12 @@ std::optional<std::string> TunablesForHugePages(const char* current, std::string
     return std::string(current) + ":" + std::string(kHugeHeap);
 }
 
-void StartWithHugePages(char** argv) {
+void StartWithHugePages(char** argv, bool wanted) {
     if (const char* original = std::getenv(kOriginal)) {
         Restore(original);
         return;
     }
+    if (!wanted) return;
     std::string mode;
     try {
         if (!ReadFileIfExists("/sys/kernel/mm/transparent_hugepage/enabled", mode)) return;

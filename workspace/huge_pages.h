@@ -21,9 +21,11 @@ namespace velko {
 // heaps get huge pages anyway, in "never" mode none.
 std::optional<std::string> TunablesForHugePages(const char* current, std::string_view thpEnabled);
 
-// Called first thing in main: starts this program again (same arguments, /proc/self/exe) with
-// huge pages when TunablesForHugePages says so, or, in the program started so, restores the
-// environment. Returns when there is nothing to do or the new start failed.
-void StartWithHugePages(char** argv);
+// Called early in main, before anything reads the environment: when `wanted`, starts this
+// program again (same arguments, /proc/self/exe) with huge pages when TunablesForHugePages says
+// so; in the program started so, restores the environment (whatever `wanted`). Returns when there
+// is nothing to do or the new start failed. Starting again costs a few milliseconds: a caller
+// whose run is short wants none.
+void StartWithHugePages(char** argv, bool wanted = true);
 
 }  // namespace velko

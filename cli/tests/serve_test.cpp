@@ -329,6 +329,11 @@ TEST_F(ServeTest, ABusyPortGivenWithPortIsAnErrorThatNamesItsHolder) {
 
 TEST_F(ServeTest, ABusyDefaultPortMovesToTheNextAndOpenStartsTheBrowserThere) {
     WriteProject("site");
+    // A tree of some 6,000 nodes (files that are neither pages nor copied): large enough for
+    // serve to want its heap in huge pages.
+    std::string tree = ReadFile(dir_ / "site/project.velko");
+    for (int i = 0; i < 6000; ++i) tree += "note" + std::to_string(i) + ".txt\n";
+    Put("site/project.velko", tree);
     // The browser of velko.config: a script that notes its arguments and its environment.
     Put("browser.sh", "#!/bin/sh\nenv > '" + (dir_ / "browser.env") + "'\necho \"$@\" > '" +
                           (dir_ / "browser.args") + "'\n");
@@ -474,6 +479,9 @@ TEST_F(ServeTest, StrictMakesARunWithWarningsFailAndQuietPrintsOnlyTheAddress) {
                      dir_ / "serve");
     const int port = serve.Port();
     ASSERT_NE(port, 0) << serve.Err();
+    // A small site's serve does not start itself again for huge pages (not worth the time).
+    EXPECT_EQ(ReadFile("/proc/" + std::to_string(serve.Pid()) + "/environ").find("hugetlb"),
+              std::string::npos);
     ReloadSocketClient socket(port);
     ASSERT_TRUE(socket.Open()) << socket.Error();
     // The first run's end as the socket tells it (a poll afterwards could see a later run: a
