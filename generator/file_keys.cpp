@@ -2,12 +2,12 @@
 // read is one that an earlier page wrote, however each of them named it.
 
 #include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 #include <string>
 
 #include "generation.h"
@@ -46,10 +46,9 @@ std::string OutputKey(std::string_view name) {
 const std::string& FileKeyMaker::ResolvedDirectory(const std::string& directory) {
     const auto found = directories_.find(directory);
     if (found != directories_.end()) return found->second;
-    char buffer[PATH_MAX];
-    std::string resolved =
-        ::realpath(directory.c_str(), buffer) != nullptr ? buffer : LexicallyNormal(directory);
-    return directories_.emplace(directory, std::move(resolved)).first->second;
+    std::optional<std::string> resolved = RealPath(directory);
+    if (!resolved) resolved = LexicallyNormal(directory);
+    return directories_.emplace(directory, std::move(*resolved)).first->second;
 }
 
 // Every key of `path`: the name with its directory resolved, then, while that name is a
