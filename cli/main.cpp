@@ -13,6 +13,7 @@
 #include "cli_options.h"
 #include "cli_output.h"
 #include "huge_pages.h"
+#include "page_tree.h"
 #include "subcommands.h"
 #include "velko_error.h"
 
@@ -35,7 +36,7 @@ bool WantsHugePages(const velko::cli::ParseResult& parsed) {
     const std::string_view name = parsed.options.subcommand->name;
     if (name != "generate" && name != "serve") return false;
     struct stat info;
-    return ::stat((parsed.options.projectDir + "/project.velko").c_str(), &info) == 0 &&
+    return ::stat(velko::ProjectFilePath(parsed.options.projectDir).c_str(), &info) == 0 &&
            info.st_size >= kLargeTreeBytes;
 }
 
