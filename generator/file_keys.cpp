@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <optional>
 #include <string>
 
@@ -119,7 +118,6 @@ void WrittenFiles::Insert(std::uint64_t key) {
     if (2 * (count_ + 1) > slots_.size()) {
         std::vector<std::uint64_t> old(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
         old.swap(slots_);
-        shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
         count_ = 0;
         for (const std::uint64_t kept : old)
             if (kept != 0) Insert(kept);

@@ -4,6 +4,7 @@
 // copy-and-div pass and the page writer. Internal to the generator.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -133,16 +134,16 @@ class WrittenFiles {
   private:
     bool Contains(std::uint64_t key) const;
     void Insert(std::uint64_t key);
-    // The first slot to look at: the high bits of the key times an odd constant, so that keys
-    // alike in their low bits still spread.
+    // The first slot to look at (there are slots): the high bits of the key times an odd
+    // constant, so that keys alike in their low bits still spread.
     std::size_t Home(std::uint64_t key) const {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
+        const int bits = std::countr_zero(slots_.size());
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
     }
 
     // An open-address set of the keys: a power of two of slots, at most half used; 0 marks a
     // free slot, so the key 0 is held apart.
     std::vector<std::uint64_t> slots_;
-    unsigned shift_ = 64;  // 64 minus the bits of a slot number
     std::size_t count_ = 0;
     bool haveZero_ = false;
 };
