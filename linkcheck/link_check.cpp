@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -357,7 +356,7 @@ class PageWorker : public HtmlAttributeSink {
 
     void CheckPage(int file) {
         SiteFile& page = site_.files[static_cast<std::size_t>(file)];
-        const std::string_view text = Read(page.path);
+        const std::string_view text = reader_.Read(site_.RootFd(), page.path, site_.Root());
         file_ = file;
         lines_ = LineCounter(text);
         known_ = &resolved_[static_cast<std::size_t>(page.directoryNumber)];
@@ -390,34 +389,6 @@ class PageWorker : public HtmlAttributeSink {
     std::vector<std::uint64_t> anchors;  // of the pages this worker read, one after the other
 
   private:
-    // The page `path` (relative to the output directory), whole, valid until the next Read: one
-    // open (relative to the directory), reads until one returns nothing (no size is asked for
-    // first; a file system may hand a file over in parts, so a short read is not its end) and
-    // one close.
-    std::string_view Read(const std::string& path) {
-        const UniqueFd fd(::openat(site_.RootFd(), path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!fd.IsOpen()) ThrowFileError("read", site_.Root() + path, errno);
-        std::size_t used = 0;
-        for (;;) {
-            if (used == capacity_) {
-                const std::size_t capacity = std::max<std::size_t>(capacity_ * 2, 1 << 16);
-                std::unique_ptr<char[]> grown(new char[capacity]);
-                if (used > 0) std::memcpy(grown.get(), buffer_.get(), used);
-                buffer_ = std::move(grown);
-                capacity_ = capacity;
-            }
-            const std::size_t want = capacity_ - used;
-            const ssize_t n = ::read(fd.Get(), buffer_.get() + used, want);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                ThrowFileError("read", site_.Root() + path, errno);
-            }
-            if (n == 0) break;
-            used += static_cast<std::size_t>(n);
-        }
-        return {buffer_.get(), used};
-    }
-
     // What `value` (a link as written) comes to from a page in this directory.
     LinkOutcome WorkOut(std::string_view value) {
         const std::string_view link = TrimmedLink(value, scratch_);
@@ -483,8 +454,7 @@ class PageWorker : public HtmlAttributeSink {
     const int number_;
     const std::size_t pageShare_;  // about how many pages it will check
     int file_ = 0;
-    std::unique_ptr<char[]> buffer_;  // holds the page being checked
-    std::size_t capacity_ = 0;
+    ReadBuffer reader_;  // holds the page being checked
     LineCounter lines_{std::string_view()};
     // Per page directory (by number): what each link text comes to (worked out once per worker).
     std::vector<LinkMemo> resolved_;

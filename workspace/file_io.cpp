@@ -96,29 +96,26 @@ std::string ReadFile(const std::string& path) {
     return data;
 }
 
-std::string_view ReadBuffer::Read(const std::string& path) {
-    struct stat st;
-    const UniqueFd fd = OpenToRead(path, st);
-    // As ReadOpenFile, into memory that is kept and not cleared first: one byte more than the
-    // size, so that a short read is the end; a file that grew meanwhile is read on in steps.
+std::string_view ReadBuffer::Read(int dirFd, const std::string& name,
+                                  std::string_view shownDirectory) {
+    const UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen()) ThrowFileError("read", std::string(shownDirectory) + name, errno);
     std::size_t used = 0;
-    std::size_t want = static_cast<std::size_t>(st.st_size) + 1;
     for (;;) {
-        if (used + want > capacity_) {
-            const std::size_t capacity = std::max(used + want, capacity_ * 2);
+        if (used == capacity_) {
+            const std::size_t capacity = std::max<std::size_t>(capacity_ * 2, 1 << 16);
             std::unique_ptr<char[]> grown(new char[capacity]);
             if (used > 0) std::memcpy(grown.get(), data_.get(), used);
             data_ = std::move(grown);
             capacity_ = capacity;
         }
-        const ssize_t n = ::read(fd.Get(), data_.get() + used, want);
+        const ssize_t n = ::read(fd.Get(), data_.get() + used, capacity_ - used);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ThrowFileError("read", path, errno);
+            ThrowFileError("read", std::string(shownDirectory) + name, errno);
         }
+        if (n == 0) break;
         used += static_cast<std::size_t>(n);
-        if (n == 0 || static_cast<std::size_t>(n) < want) break;
-        want = 65536;
     }
     return {data_.get(), used};
 }

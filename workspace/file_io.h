@@ -76,8 +76,11 @@ class UniqueFd {
 // allocation and no clearing per file, for loops over many files (the link check's pages).
 class ReadBuffer {
   public:
-    // The whole file, valid until the next Read. Raises VelkoError naming the file.
-    std::string_view Read(const std::string& path);
+    // The whole file `name` (relative to the open directory `dirFd`), valid until the next Read:
+    // one open, reads until one returns nothing (no size is asked for first; a file system may
+    // hand a file over in parts, so a short read is not its end) and one close. Raises
+    // VelkoError naming the file as `shownDirectory` followed by `name`.
+    std::string_view Read(int dirFd, const std::string& name, std::string_view shownDirectory);
 
   private:
     std::unique_ptr<char[]> data_;
