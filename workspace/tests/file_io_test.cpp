@@ -72,6 +72,25 @@ class FileIoTest : public ::testing::Test {
     const std::string dir_ = temp_.Path();
 };
 
+// One buffer reads file after file relative to an open directory: a file larger than the
+// buffer's first size whole, a smaller one after it without the larger one's tail, an empty one,
+// and a missing one raises an error naming it as shown.
+TEST_F(FileIoTest, ReadBufferReadsEachFileWholeRelativeToItsDirectory) {
+    std::string large(200000, 'x');
+    for (std::size_t i = 0; i < large.size(); i += 997) large[i] = static_cast<char>('a' + i % 26);
+    WriteFileAtomic(dir_ + "/large.html", large);
+    WriteFileAtomic(dir_ + "/small.html", "small");
+    WriteFileAtomic(dir_ + "/empty.html", "");
+    const UniqueFd dirFd(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(dirFd.IsOpen());
+    ReadBuffer reader;
+    EXPECT_EQ(reader.Read(dirFd.Get(), "large.html", "site/"), large);
+    EXPECT_EQ(reader.Read(dirFd.Get(), "small.html", "site/"), "small");
+    EXPECT_EQ(reader.Read(dirFd.Get(), "empty.html", "site/"), "");
+    EXPECT_EQ(ErrorOf([&] { reader.Read(dirFd.Get(), "gone.html", "site/"); }),
+              "cannot read 'site/gone.html': No such file or directory");
+}
+
 TEST_F(FileIoTest, AtomicWriteReplacesTheFileWithANewOne) {
     const std::string path = dir_ + "/page.html";
     EXPECT_EQ(WriteFileAtomic(path, "old"), WriteMode::Atomic);
