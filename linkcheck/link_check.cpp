@@ -43,7 +43,9 @@ constexpr int kOutside = -2;
 constexpr int kSelf = -3;  // the page the link is on (an empty address, or only a query)
 
 // A 64-bit hash of a short text, a word at a time: the key of the link maps and the anchors'
-// fingerprint (an anchor matches a fragment when their hashes are equal).
+// fingerprint (an anchor matches a fragment when their hashes are equal). Not the generator's
+// HashBytes: that one mixes each word twice and the length apart, which for links a dozen bytes
+// long costs 5 % of a check.
 std::uint64_t HashText(std::string_view text) {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
     const char* p = text.data();
